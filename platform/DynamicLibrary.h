@@ -1,0 +1,36 @@
+// A library loaded at run time: LoadLibraryA/GetProcAddress/FreeLibrary on Windows,
+// dlopen/dlsym/dlclose elsewhere.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+class DynamicLibrary {
+public:
+    DynamicLibrary() = default;
+    ~DynamicLibrary();
+    DynamicLibrary(const DynamicLibrary&) = delete;
+    DynamicLibrary& operator=(const DynamicLibrary&) = delete;
+
+    // Loads the library. A bare file name is looked for next to the executable first, then
+    // where the system looks. False with a reason (name and system message) on failure.
+    bool Load(const std::string& name);
+    // Address of an exported name, or null (with the reason kept).
+    void* Resolve(const char* symbol);
+    // Releases the library; nothing happens when none is loaded.
+    void Unload();
+
+    bool Loaded() const { return handle != nullptr; }
+    // Library name and system reason of the last failure; empty after a success.
+    const std::string& Problem() const { return problem; }
+
+private:
+    void* handle = nullptr;
+    std::string problem;
+};
+
+// Directory of the running executable, with its trailing separator; empty when unknown.
+std::string ExecutableDirectory();
+
+}  // namespace platform

@@ -1,0 +1,16 @@
+// The parallel-port I/O library, loaded at run time. Without a library the driver counts
+// as not open and no port write happens.
+#pragma once
+
+namespace platform {
+
+void OpenDriver();
+void CloseDriver();
+int IsDriverOpened();
+int ActiveHW();
+void WritePort(unsigned short port, unsigned char value);
+
+// Why the port library is not in use (name and system reason); empty when it is.
+const char* PortLibraryProblem();
+
+}  // namespace platform
