@@ -18,7 +18,7 @@ using TimeStorage = storage_block::Storage<int, float>;
 using HistogramStorage = storage_block::Storage<float, int>;
 
 class CCrate {
-public:
+  public:
     CCrate();
     virtual ~CCrate();
     CCrate(const CCrate&) = delete;
@@ -36,6 +36,10 @@ public:
 
     bool PrepareTdc();
     int SplitChannel(int& channel);
+
+    // Steps a 16-bit scan code by step. False, with the code unchanged, when the next code
+    // would leave the signed 16-bit range: the scan has then measured its last code.
+    static bool StepCode(int16_t& code, int step);
 
     // The measurement procedures, entries 0 to 7 of the table.
     void CountVsDac();
@@ -79,7 +83,15 @@ public:
     TimeStorage* rmsStorage[2] = {nullptr, nullptr};
     HistogramStorage* histogramStorage[2] = {nullptr, nullptr};
 
-private:
+  private:
+    // Zeroes both working histograms.
+    void ZeroHistograms();
+    // Adds one hit to the working histogram of its slot. A time outside 0 to 1023 has no
+    // bin and is not entered anywhere.
+    void EnterHit(int32_t channel, int32_t time);
+    // Counts one hit into slot1 or slot2 by its TDC channel.
+    void CountHit(int32_t channel, int slot1[16], int slot2[16]);
+
     // Working histograms of the time statistics and the hit-time histogram, reused from
     // point to point: 1024 time bins by 16 channels per slot.
     int32_t histogram[2][1024][16] = {};

@@ -1,0 +1,136 @@
+// The stand crate: construction, run settings, container pairs and the steps every
+// measurement shares.
+#include "crate/CCrate.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "camac/Camac_73a.h"
+
+namespace stand_crate {
+
+namespace {
+
+// The low 16 bits of value read as a signed 16-bit number, without relying on how the
+// compiler narrows out-of-range values.
+int16_t Low16(int32_t value) {
+    const auto bits = static_cast<uint16_t>(static_cast<uint32_t>(value) & 0xFFFFu);
+    return bits >= 0x8000u ? static_cast<int16_t>(static_cast<int32_t>(bits) - 0x10000)
+                           : static_cast<int16_t>(bits);
+}
+
+}  // namespace
+
+CCrate::CCrate() {
+    // The settings hold their initial values from the member initialisers. The generator
+    // comes first: constructing it opens the controller connection.
+    generator = new le32_module::CLe32(23);
+    tdc = new tdc3377_module::CamTdc(21);
+    for (int slot = 0; slot < 2; ++slot) {
+        countStorage[slot] = nullptr;
+        timeStorage[slot] = nullptr;
+        rmsStorage[slot] = nullptr;
+        histogramStorage[slot] = nullptr;
+    }
+    measurement = 0;
+    measurements[0] = [this] { CountVsDac(); };
+    measurements[1] = [this] { OutOfWindowVsDac(); };
+    measurements[2] = [this] { TimeVsDac(); };
+    measurements[3] = [this] { CountVsTime(); };
+    measurements[4] = [this] { TimeVsDelay(); };
+    measurements[5] = [this] { OutOfWindowVsThresholdUp(); };
+    measurements[6] = [this] { OutOfWindowVsThresholdDown(); };
+    measurements[7] = [this] { PulseBurst(); };
+}
+
+CCrate::~CCrate() {
+    delete generator;
+    delete tdc;
+}
+
+void CCrate::SetParameters(const RunParameters& p) {
+    codeMin = Low16(p.codeMin);
+    codeMax = Low16(p.codeMax);
+    codeStep = Low16(p.codeStep);
+    pulses = p.pulses;
+    windowLow = Low16(2 * static_cast<int32_t>(Low16(p.timeMin)));
+    windowHigh = Low16(2 * static_cast<int32_t>(Low16(p.timeMax)));
+    thresholdCode = Low16(p.thresholdCode);
+    tdc->SetStation(Low16(p.tdcStation));
+    generator->SetStation(Low16(p.generatorStation));
+    controlWord = p.controlWord;
+    thresholdStation = Low16(p.thresholdStation);
+    // The procedures that fire at one code fire at the first code of the range.
+    currentCode = codeMin;
+}
+
+void CCrate::SetCountStorages(CountStorage* pair[2]) {
+    countStorage[0] = pair[0];
+    countStorage[1] = pair[1];
+}
+
+void CCrate::SetTimeStorages(TimeStorage* pair[2]) {
+    timeStorage[0] = pair[0];
+    timeStorage[1] = pair[1];
+}
+
+void CCrate::SetRmsStorages(TimeStorage* pair[2]) {
+    rmsStorage[0] = pair[0];
+    rmsStorage[1] = pair[1];
+}
+
+void CCrate::SetHistogramStorages(HistogramStorage* pair[2]) {
+    histogramStorage[0] = pair[0];
+    histogramStorage[1] = pair[1];
+}
+
+bool CCrate::PrepareTdc() {
+    camac_controller::CamacInitialize();
+    camac_controller::CamacSetBranch(1);
+    // Mode 1, 0.5 ns per count, at most 2 hits per channel, no edge recording, request
+    // delay 550 ns, time-out 511 ns. A failed read-back does not stop the measurement.
+    tdc->Setup(1, 0, 2, 0, 550, 511);
+    return true;
+}
+
+int CCrate::SplitChannel(int& channel) {
+    if (channel < 16) {
+        return 1;
+    }
+    channel -= 16;
+    return 2;
+}
+
+bool CCrate::StepCode(int16_t& code, int step) {
+    const int32_t next = static_cast<int32_t>(code) + step;
+    if (next > INT16_MAX || next < INT16_MIN) {
+        return false;
+    }
+    code = static_cast<int16_t>(next);
+    return true;
+}
+
+void CCrate::ZeroHistograms() {
+    std::memset(histogram, 0, sizeof histogram);
+}
+
+void CCrate::EnterHit(int32_t channel, int32_t time) {
+    if (time < 0 || time > 1023) {
+        return;
+    }
+    int within = channel;
+    const int slot = SplitChannel(within);
+    ++histogram[slot == 1 ? 0 : 1][time][within];
+}
+
+void CCrate::CountHit(int32_t channel, int slot1[16], int slot2[16]) {
+    int within = channel;
+    const int slot = SplitChannel(within);
+    if (slot == 1) {
+        ++slot1[within];
+    } else {
+        ++slot2[within];
+    }
+}
+
+}  // namespace stand_crate

@@ -1,0 +1,105 @@
+// Mean and RMS hit time per channel: the per-point statistics, and their scan over the
+// generator DAC code.
+#include <cmath>
+
+#include "crate/CCrate.h"
+
+namespace stand_crate {
+
+bool CCrate::TimeStatistics(float mean1[16], float mean2[16], float rms1[16], float rms2[16]) {
+    const float bin = tdc->TimeBinNs();
+    // The window is clamped to the histogram, and stays clamped in the crate.
+    if (windowLow < 0) {
+        windowLow = 0;
+    } else if (windowLow >= 1024) {
+        windowLow = 1023;
+    }
+    if (windowHigh < 0) {
+        windowHigh = 0;
+    } else if (windowHigh >= 1024) {
+        windowHigh = 1023;
+    }
+    ZeroHistograms();
+
+    for (int32_t pulse = 0; pulse < pulses; ++pulse) {
+        if (stop) {
+            return false;
+        }
+        tdc->Clear();
+        generator->Fire();
+        tdc->ReadEvent();
+        // Every hit is entered, whatever its time; the window applies to the sums below.
+        for (int i = 0; i < 64 && tdc->NextHit(i); ++i) {
+            EnterHit(tdc->HitChannel(), tdc->HitTime());
+        }
+    }
+
+    float* means[2] = {mean1, mean2};
+    float* rmss[2] = {rms1, rms2};
+    for (int k = 0; k < 16; ++k) {
+        for (int slot = 0; slot < 2; ++slot) {
+            int32_t n = 0;
+            double sum = 0.0;
+            for (int t = windowLow; t <= windowHigh; ++t) {
+                const int32_t count = histogram[slot][t][k];
+                n += count;
+                sum += static_cast<double>(t * count);
+            }
+            const float mean = n == 0 ? 0.0f : static_cast<float>((sum * bin) / n);
+            means[slot][k] = mean;
+            double spread = 0.0;
+            for (int t = windowLow; t <= windowHigh; ++t) {
+                const double deviation =
+                    static_cast<double>(mean) - static_cast<double>(static_cast<float>(t) * bin);
+                spread += deviation * deviation * histogram[slot][t][k];
+            }
+            rmss[slot][k] = n == 0 ? 0.0f : static_cast<float>(std::sqrt(spread / n));
+        }
+    }
+    return true;
+}
+
+void CCrate::TimeVsDac() {
+    PrepareTdc();
+    timeStorage[0]->Clear();
+    rmsStorage[0]->Clear();
+    timeStorage[1]->Clear();
+    rmsStorage[1]->Clear();
+
+    le32_module::CLe32::SetDac2On(thresholdCode, thresholdStation);
+    le32_module::CLe32::SetDac1On(0, thresholdStation);
+    le32_module::CLe32::SetControlOn(0, thresholdStation);
+
+    generator->SetDac1Both(codeMin);
+    currentCode = codeMin;
+
+    float mean1[16];
+    float mean2[16];
+    float rms1[16];
+    float rms2[16];
+    while (currentCode <= codeMax) {
+        if (stop) {
+            return;
+        }
+        // Arm the generator at this code; its first pulse is not read.
+        generator->SetDac1Both(currentCode);
+        generator->SetControl(controlWord);
+        generator->Fire();
+        tdc->Clear();
+        tdc->Enable();
+
+        if (!TimeStatistics(mean1, mean2, rms1, rms2)) {
+            return;
+        }
+        timeStorage[0]->Append(currentCode, mean1);
+        timeStorage[1]->Append(currentCode, mean2);
+        rmsStorage[0]->Append(currentCode, rms1);
+        rmsStorage[1]->Append(currentCode, rms2);
+        dataReady = true;
+        if (!StepCode(currentCode, codeStep)) {
+            break;
+        }
+    }
+}
+
+}  // namespace stand_crate
