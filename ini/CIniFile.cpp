@@ -1,0 +1,347 @@
+#include "ini/CIniFile.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <new>
+
+#include "platform/ReplaceFile.h"
+
+namespace {
+
+// Letter case is ignored for the ASCII letters only; every other byte compares exactly.
+std::string ToUpper(std::string text) {
+    for (char& each : text) {
+        if (each >= 'a' && each <= 'z') {
+            each = static_cast<char>(each - 'a' + 'A');
+        }
+    }
+    return text;
+}
+
+// The kind of a line, judged on the part before its first ";".
+std::uint8_t Classify(const std::string& text) {
+    const std::string body = text.substr(0, text.find(';'));
+    if (body.find('[') != std::string::npos && body.find(']') != std::string::npos) {
+        return kIniSection;
+    }
+    if (body.find('=') != std::string::npos) {
+        return kIniKey;
+    }
+    return kIniOther;
+}
+
+std::string SystemReason(int code) {
+    return std::strerror(code);
+}
+
+}  // namespace
+
+CIniFile::~CIniFile() {
+    Clear();
+}
+
+void CIniFile::Clear() {
+    IniLine* line = firstLine;
+    while (line != nullptr) {
+        IniLine* following = line->next;
+        delete line;
+        line = following;
+    }
+    firstLine = nullptr;
+    lastLine = nullptr;
+}
+
+void CIniFile::Close() {
+    Clear();
+    if (file != nullptr) {
+        std::fclose(file);
+        file = nullptr;
+    }
+}
+
+int CIniFile::Open(const char* path) {
+    Clear();
+    lastError.clear();
+    if (path == nullptr) {
+        lastError = "no file name";
+        return 0;
+    }
+    // Binary mode: the line ends are found here, the same way on every system.
+    file = std::fopen(path, "rb");
+    if (file == nullptr) {
+        lastError = SystemReason(errno);
+        return 0;
+    }
+    try {
+        std::string contents;
+        char chunk[4096];
+        std::size_t count = 0;
+        while ((count = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+            contents.append(chunk, count);
+        }
+        if (std::ferror(file) != 0) {
+            lastError = SystemReason(errno);
+            std::fclose(file);
+            file = nullptr;
+            return 0;
+        }
+        std::fclose(file);
+        file = nullptr;
+
+        std::size_t start = 0;
+        while (start < contents.size()) {
+            std::size_t end = contents.find('\n', start);
+            const bool ended = end != std::string::npos;
+            if (!ended) {
+                end = contents.size();
+            }
+            std::size_t textEnd = end;
+            // A CR directly before the LF belongs to the line end.
+            if (ended && textEnd > start && contents[textEnd - 1] == '\r') {
+                --textEnd;
+            }
+            std::string text = contents.substr(start, textEnd - start);
+            const std::uint8_t kind = Classify(text);
+            if (AppendLine(kind, text) == 0) {
+                Clear();
+                lastError = SystemReason(ENOMEM);
+                return 0;
+            }
+            start = end + 1;
+        }
+    } catch (const std::bad_alloc&) {
+        if (file != nullptr) {
+            std::fclose(file);
+            file = nullptr;
+        }
+        Clear();
+        lastError = SystemReason(ENOMEM);
+        return 0;
+    }
+    return 1;
+}
+
+bool CIniFile::Save(const char* path) {
+    if (file != nullptr) {
+        std::fclose(file);
+        file = nullptr;
+    }
+    lastError.clear();
+    if (path == nullptr || path[0] == '\0') {
+        lastError = SystemReason(ENOENT);
+        return false;
+    }
+    std::string contents;
+    for (const IniLine* line = firstLine; line != nullptr; line = line->next) {
+        contents += line->text;
+        contents += "\r\n";
+    }
+
+    // The temporary file sits beside the old one, so that replacing is a rename within one
+    // directory; a name already in use is never overwritten.
+    const std::string target = path;
+    std::string temporary = target + ".tmp";
+    for (int attempt = 1; platform::FileExists(temporary); ++attempt) {
+        temporary = target + "." + std::to_string(attempt) + ".tmp";
+    }
+    file = std::fopen(temporary.c_str(), "wb");
+    if (file == nullptr) {
+        lastError = SystemReason(errno);
+        return false;
+    }
+    bool written = std::fwrite(contents.data(), 1, contents.size(), file) == contents.size();
+    if (!written) {
+        lastError = SystemReason(errno);
+    }
+    if (std::fflush(file) != 0 && written) {
+        written = false;
+        lastError = SystemReason(errno);
+    }
+    if (std::fclose(file) != 0 && written) {
+        written = false;
+        lastError = SystemReason(errno);
+    }
+    file = nullptr;
+    if (!written) {
+        std::remove(temporary.c_str());
+        return false;
+    }
+    std::string reason;
+    if (!platform::ReplaceExistingFile(temporary, target, reason)) {
+        std::remove(temporary.c_str());
+        lastError = reason;
+        return false;
+    }
+    return true;
+}
+
+IniLine* CIniFile::FindSection(const char* section) const {
+    const std::string pattern = ToUpper("[" + std::string(section) + "]");
+    for (IniLine* line = firstLine; line != nullptr; line = line->next) {
+        if (line->kind == kIniSection && ToUpper(line->text) == pattern) {
+            return line;
+        }
+    }
+    return nullptr;
+}
+
+bool CIniFile::FindKey(const char* section, const char* key, KeyLookup& lookup) const {
+    lookup.sectionLine = nullptr;
+    lookup.keyLine = nullptr;
+    IniLine* header = FindSection(section);
+    if (header == nullptr) {
+        return false;
+    }
+    lookup.sectionLine = header;
+    lookup.keyName.clear();
+    lookup.value.clear();
+    lookup.comment.clear();
+    const std::string pattern = ToUpper(key);
+    for (IniLine* line = header->next; line != nullptr; line = line->next) {
+        if (line->kind == kIniSection) {
+            return false;
+        }
+        if (line->kind != kIniKey) {
+            continue;
+        }
+        std::string body = line->text;
+        const std::size_t semicolon = body.find(';');
+        if (semicolon != std::string::npos) {
+            lookup.comment = body.substr(semicolon);
+            body.resize(semicolon);
+        } else {
+            lookup.comment.clear();
+        }
+        const std::size_t equals = body.find('=');
+        if (equals == std::string::npos) {
+            // A key line formed from a key name that holds a ";".
+            continue;
+        }
+        // The name is not trimmed: "Name =" is not the key "Name".
+        lookup.keyName = body.substr(0, equals);
+        if (ToUpper(lookup.keyName) == pattern) {
+            lookup.value = body.substr(equals + 1);
+            lookup.keyLine = line;
+            return true;
+        }
+    }
+    return false;
+}
+
+IniLine* CIniFile::NewLine() {
+    auto* line = new (std::nothrow) IniLine;
+    if (line == nullptr) {
+        return nullptr;
+    }
+    line->previous = lastLine;
+    if (lastLine != nullptr) {
+        lastLine->next = line;
+    } else {
+        firstLine = line;
+    }
+    lastLine = line;
+    return line;
+}
+
+int CIniFile::AppendLine(std::uint8_t kind, const std::string& text) {
+    std::string copy = text;
+    IniLine* line = NewLine();
+    if (line == nullptr) {
+        return 0;
+    }
+    line->kind = kind;
+    line->text = std::move(copy);
+    return 1;
+}
+
+int CIniFile::InsertLineAfter(IniLine* line, std::uint8_t kind, const std::string& text) {
+    std::string copy = text;
+    auto* inserted = new (std::nothrow) IniLine;
+    if (inserted == nullptr) {
+        return 0;
+    }
+    inserted->kind = kind;
+    inserted->text = std::move(copy);
+    inserted->previous = line;
+    inserted->next = line->next;
+    if (line->next != nullptr) {
+        line->next->previous = inserted;
+    } else {
+        lastLine = inserted;
+    }
+    line->next = inserted;
+    return 1;
+}
+
+int CIniFile::AppendSectionAndKey(const char* section, const char* key, const char* value) {
+    const std::string header = "[" + std::string(section) + "]";
+    const std::string keyLine = std::string(key) + "=" + value;
+    if (AppendLine(kIniSection, header) == 0) {
+        return 0;
+    }
+    return AppendLine(kIniKey, keyLine);
+}
+
+int CIniFile::InsertKey(IniLine* sectionLine, const char* key, const char* value) {
+    return InsertLineAfter(sectionLine, kIniKey, std::string(key) + "=" + value);
+}
+
+void CIniFile::WriteString(const char* section, const char* key, const char* value) {
+    if (section == nullptr || key == nullptr || value == nullptr) {
+        return;
+    }
+    KeyLookup lookup;
+    if (FindKey(section, key, lookup)) {
+        lookup.keyLine->text = lookup.keyName + "=" + value + lookup.comment;
+    } else if (lookup.sectionLine != nullptr) {
+        InsertKey(lookup.sectionLine, key, value);
+    } else {
+        AppendSectionAndKey(section, key, value);
+    }
+}
+
+void CIniFile::WriteBool(const char* section, const char* key, bool value) {
+    WriteString(section, key, value ? "1" : "0");
+}
+
+void CIniFile::WriteInteger(const char* section, const char* key, int value) {
+    WriteString(section, key, std::to_string(value).c_str());
+}
+
+const char* CIniFile::ReadString(const char* section, const char* key, const char* defaultText) {
+    if (section == nullptr || key == nullptr || defaultText == nullptr) {
+        return defaultText;
+    }
+    KeyLookup lookup;
+    if (!FindKey(section, key, lookup)) {
+        return defaultText;
+    }
+    readBuffer = lookup.value;
+    return readBuffer.c_str();
+}
+
+int CIniFile::ReadInteger(const char* section, const char* key, int defaultValue) {
+    const std::string defaultText = std::to_string(defaultValue);
+    const char* text = ReadString(section, key, defaultText.c_str());
+    while (*text == ' ' || *text == '\t' || *text == '\n' || *text == '\v' || *text == '\f' ||
+           *text == '\r') {
+        ++text;
+    }
+    bool negative = false;
+    if (*text == '+' || *text == '-') {
+        negative = *text == '-';
+        ++text;
+    }
+    // Accumulated as a negative number, whose range reaches INT_MIN.
+    long long number = 0;
+    for (; *text >= '0' && *text <= '9'; ++text) {
+        if (number > -static_cast<long long>(INT_MAX) - 1) {
+            number = number * 10 - (*text - '0');
+        }
+    }
+    if (negative) {
+        return number < INT_MIN ? INT_MIN : static_cast<int>(number);
+    }
+    return -number > INT_MAX ? INT_MAX : static_cast<int>(-number);
+}

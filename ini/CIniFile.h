@@ -1,0 +1,86 @@
+// The condition file kept in memory line by line: sections, key lines and everything else
+// (comments, blank and unrecognised lines) are written back exactly as they were read.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+// One line of the file, without its line end.
+struct IniLine {
+    // 1 section header, 2 key line, 3 any other line; 0 only while a record is being filled.
+    std::uint8_t kind = 0;
+    // The whole line as read or as formed, comment included. Kept whole whatever its length.
+    std::string text;
+    IniLine* previous = nullptr;
+    IniLine* next = nullptr;
+};
+
+// Line kinds.
+enum : std::uint8_t { kIniSection = 1, kIniKey = 2, kIniOther = 3 };
+
+class CIniFile {
+  public:
+    CIniFile() = default;
+    ~CIniFile();
+    CIniFile(const CIniFile&) = delete;
+    CIniFile& operator=(const CIniFile&) = delete;
+
+    // Replaces the store's contents by the file at path. CR LF and a lone LF both end a line;
+    // a lone CR is part of its line. 1 when the file was read to its end; 0 (store empty,
+    // reason in LastError) for a null path, a file that cannot be read, or no memory.
+    int Open(const char* path);
+    // Writes every line, each ending in CR LF, to path. The new contents go in full to a
+    // temporary file beside it, which then replaces the old file; on any failure the old
+    // file stays as it was, the temporary file is removed, the store keeps its lines and
+    // the system's reason is in LastError. A file this user may not write stays untouched.
+    bool Save(const char* path);
+    // Empties the store.
+    void Close();
+    // Frees every line.
+    void Clear();
+
+    // Sets the key's value. An existing key line keeps its spelling and its comment; a new
+    // key goes directly under its section's header; a new section goes at the end of the
+    // file. Nothing happens when any argument is null.
+    void WriteString(const char* section, const char* key, const char* value);
+    void WriteBool(const char* section, const char* key, bool value);
+    void WriteInteger(const char* section, const char* key, int value);
+
+    // The key's value text (valid until the next read), or the default pointer itself when
+    // an argument is null or the key is not found.
+    const char* ReadString(const char* section, const char* key, const char* defaultText);
+    // The key's value as a decimal integer: leading white space skipped, an optional sign,
+    // then digits up to the first other character; no digits gives 0. A number beyond the
+    // int range gives the nearest end of the range. The default when the key is not found.
+    int ReadInteger(const char* section, const char* key, int defaultValue);
+
+    // The system's reason for the last failed Open or Save; empty after a success.
+    const std::string& LastError() const { return lastError; }
+    // The lines, first to last; null when the store is empty.
+    const IniLine* FirstLine() const { return firstLine; }
+
+  private:
+    // What a key search found.
+    struct KeyLookup {
+        IniLine* sectionLine = nullptr;
+        IniLine* keyLine = nullptr;
+        std::string keyName;  // the key as spelled in the file: the text before the first "="
+        std::string value;    // after the first "=", up to the first ";" or the line end
+        std::string comment;  // from the first ";" (included) to the line end; may be empty
+    };
+
+    IniLine* FindSection(const char* section) const;
+    bool FindKey(const char* section, const char* key, KeyLookup& lookup) const;
+    IniLine* NewLine();
+    int AppendLine(std::uint8_t kind, const std::string& text);
+    int InsertLineAfter(IniLine* line, std::uint8_t kind, const std::string& text);
+    int AppendSectionAndKey(const char* section, const char* key, const char* value);
+    int InsertKey(IniLine* sectionLine, const char* key, const char* value);
+
+    IniLine* firstLine = nullptr;
+    IniLine* lastLine = nullptr;
+    std::string readBuffer;
+    std::FILE* file = nullptr;
+    std::string lastError;
+};

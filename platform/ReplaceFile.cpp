@@ -1,0 +1,74 @@
+#include "platform/ReplaceFile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#if defined(_WIN32)
+#include <io.h>
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace platform {
+
+namespace {
+
+#if defined(_WIN32)
+std::string SystemMessage(DWORD code) {
+    char text[256] = {};
+    const DWORD length =
+        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
+                       MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), text, sizeof text, nullptr);
+    std::string message(text, length);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
+                                message.back() == ' ' || message.back() == '.')) {
+        message.pop_back();
+    }
+    if (message.empty()) {
+        message = "system error " + std::to_string(code);
+    }
+    return message;
+}
+#endif
+
+}  // namespace
+
+bool FileExists(const std::string& path) {
+#if defined(_WIN32)
+    return _access(path.c_str(), 0) == 0;
+#else
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0;
+#endif
+}
+
+bool ReplaceExistingFile(const std::string& from, const std::string& to, std::string& reason) {
+    // A rename replaces a read-only file on POSIX systems as long as the directory may be
+    // written, so the old file's own write permission is checked first.
+#if defined(_WIN32)
+    if (_access(to.c_str(), 0) == 0 && _access(to.c_str(), 2) != 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ==
+        0) {
+        reason = SystemMessage(GetLastError());
+        return false;
+    }
+#else
+    if (::access(to.c_str(), F_OK) == 0 && ::access(to.c_str(), W_OK) != 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    if (std::rename(from.c_str(), to.c_str()) != 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+#endif
+    return true;
+}
+
+}  // namespace platform
