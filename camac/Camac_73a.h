@@ -39,11 +39,14 @@ bool CamacConnected();
 const std::string& CamacConnectionProblem();
 // Number of module objects that use the connection.
 int CamacUserCount();
+// Library that the next fresh open loads (a bare file name or a path); an empty name
+// restores the built-in one. An open connection is not affected.
+void CamacSetLibraryName(const std::string& name);
 
 // Base of the module classes: constructing one opens or joins the connection,
 // destroying one leaves it.
 class CCamac {
-public:
+  public:
     CCamac();
     virtual ~CCamac();
     CCamac(const CCamac&) = delete;

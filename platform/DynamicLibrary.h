@@ -7,7 +7,7 @@
 namespace platform {
 
 class DynamicLibrary {
-public:
+  public:
     DynamicLibrary() = default;
     ~DynamicLibrary();
     DynamicLibrary(const DynamicLibrary&) = delete;
@@ -15,7 +15,7 @@ public:
 
     // Loads the library. A bare file name is looked for next to the executable first, then
     // where the system looks. False with a reason (name and system message) on failure.
-    bool Load(const std::string& name);
+    bool Load(const std::string& libraryName);
     // Address of an exported name, or null (with the reason kept).
     void* Resolve(const char* symbol);
     // Releases the library; nothing happens when none is loaded.
@@ -25,8 +25,9 @@ public:
     // Library name and system reason of the last failure; empty after a success.
     const std::string& Problem() const { return problem; }
 
-private:
+  private:
     void* handle = nullptr;
+    std::string name;
     std::string problem;
 };
 
