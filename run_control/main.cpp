@@ -1,2 +1,42 @@
 // Entry point of one measurement run on the test stand.
-int main() { return 0; }
+#include <iostream>
+
+#include "camac/CCntlDel.h"
+#include "camac/Camac_73a.h"
+#include "crate/CCrate.h"
+#include "ini/CIniFile.h"
+#include "platform/KeyPress.h"
+#include "run_control/Console.h"
+#include "run_control/RunOptions.h"
+
+// Created at start-up in this order and never destroyed: the crate opens the controller
+// connection, the delay controller the port driver; both stay open until the process ends.
+stand_crate::CCrate* theCrate = new stand_crate::CCrate;
+CCntlDel* theDelay = new CCntlDel;
+
+int main(int argc, char* argv[]) {
+    CIniFile conditionFile;
+    RunOptions options;
+    theCrate->delay = theDelay;
+    if (!camac_controller::CamacConnected()) {
+        std::cerr << "pelorin: no CAMAC controller: " << camac_controller::CamacConnectionProblem()
+                  << "; a measurement cannot run" << std::endl;
+    }
+
+    PrintBanner(std::cout);
+    if (argc < 2) {
+        PrintHint(std::cout);
+        platform::WaitForKey();
+        return 0;
+    }
+    switch (ReadArguments(argc, argv, options, std::cerr)) {
+        case ReadOutcome::Help:
+            PrintHelp(std::cout);
+            return 0;
+        case ReadOutcome::Refused:
+            return 2;
+        case ReadOutcome::Run:
+            break;
+    }
+    return 0;
+}

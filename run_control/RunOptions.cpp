@@ -1,0 +1,211 @@
+#include "run_control/RunOptions.h"
+
+#include <cstring>
+#include <limits>
+#include <sstream>
+
+namespace {
+
+constexpr int32_t kSixteenBitMax = std::numeric_limits<int16_t>::max();
+// The window end goes to the crate doubled, as TDC counts of 0.5 ns.
+constexpr int32_t kTimeMax = kSixteenBitMax / 2;
+
+const char* const kOrdinals[3] = {"first", "second", "third"};
+
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Walks the arguments by the reading rules and keeps the messages of refused values.
+class ArgumentReader {
+  public:
+    ArgumentReader(int argc, const char* const argv[], RunOptions& options)
+        : count(argc), arguments(argv), options(options) {}
+
+    ReadOutcome Read() {
+        for (position = 1; position < count; ++position) {
+            const char* argument = arguments[position];
+            if (std::strcmp(argument, "-help") == 0 || std::strcmp(argument, "?") == 0) {
+                return ReadOutcome::Help;
+            }
+            ReadOne(argument);
+        }
+        return refusals.tellp() > 0 ? ReadOutcome::Refused : ReadOutcome::Run;
+    }
+
+    std::string Refusals() const { return refusals.str(); }
+
+  private:
+    void ReadOne(const char* argument) {
+        if (std::strcmp(argument, "-ini") == 0) {
+            TakeText(argument, options.iniFileName, kNameLimit, "name");
+        } else if (std::strcmp(argument, "-dir") == 0) {
+            if (TakeText(argument, options.directory, kDirectoryLimit, "directory")) {
+                options.directoryGiven = true;
+            }
+        } else if (argument[0] != '-') {
+            // a stray argument
+        } else if (std::strcmp(argument, "-measurement") == 0) {
+            TakeMeasurement();
+        } else if (std::strcmp(argument, "-codes") == 0) {
+            RunParameters& p = options.parameters;
+            int32_t* fields[3] = {&p.codeMin, &p.codeMax, &p.codeStep};
+            for (int i = 0; i < 3; ++i) {
+                if (!TakeSixteenBit(argument, *fields[i], kOrdinals[i])) {
+                    break;
+                }
+            }
+        } else if (std::strcmp(argument, "-pulses") == 0) {
+            TakePulses(argument);
+        } else if (std::strcmp(argument, "-tdc") == 0) {
+            TakeSixteenBit(argument, options.parameters.tdcStation, nullptr);
+        } else if (std::strcmp(argument, "-le32") == 0) {
+            TakeSixteenBit(argument, options.parameters.generatorStation, nullptr);
+        } else if (std::strcmp(argument, "-le32_trh") == 0) {
+            TakeSixteenBit(argument, options.parameters.thresholdStation, nullptr);
+        } else if (std::strcmp(argument, "-threshold") == 0) {
+            TakeSixteenBit(argument, options.parameters.thresholdCode, nullptr);
+        } else if (std::strcmp(argument, "-time") == 0) {
+            if (TakeTime(argument, options.parameters.timeMin, kOrdinals[0])) {
+                TakeTime(argument, options.parameters.timeMax, kOrdinals[1]);
+            }
+        } else if (std::strcmp(argument, "-slot1") == 0) {
+            TakeText(argument, options.slot1Name, kNameLimit, "name");
+        } else if (std::strcmp(argument, "-slot2") == 0) {
+            TakeText(argument, options.slot2Name, kNameLimit, "name");
+        } else if (std::strcmp(argument, "-add1") == 0) {
+            TakeText(argument, options.add1Name, kNameLimit, "name");
+        } else if (std::strcmp(argument, "-add2") == 0) {
+            TakeText(argument, options.add2Name, kNameLimit, "name");
+        } else if (std::strcmp(argument, "-files") == 0) {
+            if (const char* value = TakeValue()) {
+                options.filesTemplate = value;
+            }
+        } else if (std::strcmp(argument, "-files_add") == 0) {
+            if (const char* value = TakeValue()) {
+                options.filesAddTemplate = value;
+            }
+        }
+        // any other argument beginning with '-' is no option of ours
+    }
+
+    // The value at the next position, or null when there is none: at the last position
+    // nothing is left; an argument beginning with '-' in the value position is used up.
+    const char* TakeValue() {
+        if (position + 1 >= count) {
+            return nullptr;
+        }
+        ++position;
+        const char* value = arguments[position];
+        return value[0] == '-' ? nullptr : value;
+    }
+
+    bool TakeText(const char* option, std::string& field, std::size_t limit, const char* what) {
+        const char* value = TakeValue();
+        if (value == nullptr) {
+            return false;
+        }
+        const std::size_t length = std::strlen(value);
+        if (length > limit) {
+            refusals << "pelorin: " << option << ": the " << what << " has " << length
+                     << " characters; at most " << limit << " fit\n";
+            return true;
+        }
+        field = value;
+        return true;
+    }
+
+    void TakeMeasurement() {
+        const char* value = TakeValue();
+        if (value == nullptr) {
+            return;
+        }
+        static const struct {
+            const char* name;
+            int32_t index;
+        } kNames[] = {{"CountVsDac", 0}, {"TimeVsDac", 2}, {"CountVsTime", 3}, {"TimeVsDelay", 4}};
+        for (const auto& each : kNames) {
+            if (std::strcmp(value, each.name) == 0) {
+                options.measurement = each.index;
+            }
+        }
+    }
+
+    // Takes an integer value of at most limit into field; false when no value was taken.
+    bool TakeInteger(const char* option, int32_t& field, int32_t limit, const char* ordinal,
+                     const char* why) {
+        const char* value = TakeValue();
+        if (value == nullptr) {
+            return false;
+        }
+        bool tooLarge = false;
+        const int32_t number = ReadDecimal(value, tooLarge);
+        if (tooLarge || number > limit) {
+            refusals << "pelorin: " << option << ": the " << (ordinal ? ordinal : "")
+                     << (ordinal ? " " : "") << "value \"" << value << "\" is above " << limit
+                     << why << "\n";
+            return true;
+        }
+        field = number;
+        return true;
+    }
+
+    bool TakeSixteenBit(const char* option, int32_t& field, const char* ordinal) {
+        return TakeInteger(option, field, kSixteenBitMax, ordinal,
+                           ", the largest value a crate setting holds (signed 16 bits)");
+    }
+
+    bool TakeTime(const char* option, int32_t& field, const char* ordinal) {
+        return TakeInteger(option, field, kTimeMax, ordinal,
+                           " ns: the crate keeps the window in TDC counts of 0.5 ns, at most "
+                           "32767 (signed 16 bits)");
+    }
+
+    void TakePulses(const char* option) {
+        TakeInteger(option, options.parameters.pulses, std::numeric_limits<int32_t>::max(), nullptr,
+                    ", the largest pulse count per point");
+    }
+
+    int count;
+    const char* const* arguments;
+    RunOptions& options;
+    int position = 1;
+    std::ostringstream refusals;
+};
+
+}  // namespace
+
+int32_t ReadDecimal(const char* text, bool& tooLarge) {
+    tooLarge = false;
+    while (IsSpace(*text)) {
+        ++text;
+    }
+    if (*text == '+') {
+        ++text;
+    }
+    int64_t value = 0;
+    for (; IsDigit(*text); ++text) {
+        if (!tooLarge) {
+            value = value * 10 + (*text - '0');
+            if (value > std::numeric_limits<int32_t>::max()) {
+                tooLarge = true;
+                value = std::numeric_limits<int32_t>::max();
+            }
+        }
+    }
+    return static_cast<int32_t>(value);
+}
+
+ReadOutcome ReadArguments(int argc, const char* const argv[], RunOptions& options,
+                          std::ostream& err) {
+    ArgumentReader reader(argc, argv, options);
+    const ReadOutcome outcome = reader.Read();
+    if (outcome == ReadOutcome::Refused) {
+        err << reader.Refusals() << std::flush;
+    }
+    return outcome;
+}

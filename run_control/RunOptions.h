@@ -1,0 +1,46 @@
+// Everything the command line sets for one run, and the reading of the arguments.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+
+#include "crate/RunParameters.h"
+
+// Longest text a file-name field holds (the condition file's name included).
+inline constexpr std::size_t kNameLimit = 79;
+// Longest text the result directory holds.
+inline constexpr std::size_t kDirectoryLimit = 254;
+
+struct RunOptions {
+    RunParameters parameters;
+    int32_t measurement = 0;  // CountVsDac
+    std::string iniFileName = "Condition.ini";
+    std::string directory;
+    bool directoryGiven = false;  // "-dir" was given: it wins over the condition file's key
+    std::string slot1Name;
+    std::string slot2Name;
+    std::string add1Name;
+    std::string add2Name;
+    // Name templates: the argument strings themselves, which live for the whole run.
+    const char* filesTemplate = nullptr;
+    const char* filesAddTemplate = nullptr;
+};
+
+// What the arguments ask for.
+enum class ReadOutcome {
+    Run,      // the options are read; the run follows
+    Help,     // a help argument was met: print the help text and end
+    Refused,  // a value does not fit where it goes; the messages are on the error stream
+};
+
+// Reads the arguments argv[1] .. argv[argc - 1] into options. A value that does not fit its
+// field is left out and named on err ("pelorin: <option>: ..."); every such value is named,
+// and the outcome is then Refused unless a help argument came first.
+ReadOutcome ReadArguments(int argc, const char* const argv[], RunOptions& options,
+                          std::ostream& err);
+
+// The decimal reading of an integer value: leading white space skipped, an optional '+',
+// then the digits up to the first other character; no digits read as 0. tooLarge is set
+// when the digits stand for more than 2,147,483,647 (value is then that limit).
+int32_t ReadDecimal(const char* text, bool& tooLarge);

@@ -1,0 +1,337 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "run_control/RunOptions.h"
+
+namespace {
+
+// Reads the arguments after a program name; argv keeps the strings alive for the templates.
+struct Reading {
+    explicit Reading(const std::vector<std::string>& args) : strings(args) {
+        strings.insert(strings.begin(), "pelorin");
+        for (const std::string& s : strings) {
+            argv.push_back(s.c_str());
+        }
+        outcome = ReadArguments(static_cast<int>(argv.size()), argv.data(), options, err);
+    }
+    // The argument at position i (0 is the program name), to check a template reference.
+    const char* Argument(int i) const { return argv[static_cast<std::size_t>(i)]; }
+
+    std::vector<std::string> strings;
+    std::vector<const char*> argv;
+    RunOptions options;
+    std::ostringstream err;
+    ReadOutcome outcome = ReadOutcome::Refused;
+};
+
+// Every field of two option records, named where they differ.
+void ExpectSameOptions(const RunOptions& actual, const RunOptions& expected,
+                       const std::string& context) {
+    const RunParameters& a = actual.parameters;
+    const RunParameters& e = expected.parameters;
+    EXPECT_EQ(a.codeMin, e.codeMin) << context;
+    EXPECT_EQ(a.codeMax, e.codeMax) << context;
+    EXPECT_EQ(a.codeStep, e.codeStep) << context;
+    EXPECT_EQ(a.pulses, e.pulses) << context;
+    EXPECT_EQ(a.timeMin, e.timeMin) << context;
+    EXPECT_EQ(a.timeMax, e.timeMax) << context;
+    EXPECT_EQ(a.tdcStation, e.tdcStation) << context;
+    EXPECT_EQ(a.generatorStation, e.generatorStation) << context;
+    EXPECT_EQ(a.thresholdCode, e.thresholdCode) << context;
+    EXPECT_EQ(a.thresholdStation, e.thresholdStation) << context;
+    EXPECT_EQ(a.controlWord, e.controlWord) << context;
+    EXPECT_EQ(actual.measurement, expected.measurement) << context;
+    EXPECT_EQ(actual.iniFileName, expected.iniFileName) << context;
+    EXPECT_EQ(actual.directory, expected.directory) << context;
+    EXPECT_EQ(actual.directoryGiven, expected.directoryGiven) << context;
+    EXPECT_EQ(actual.slot1Name, expected.slot1Name) << context;
+    EXPECT_EQ(actual.slot2Name, expected.slot2Name) << context;
+    EXPECT_EQ(actual.add1Name, expected.add1Name) << context;
+    EXPECT_EQ(actual.add2Name, expected.add2Name) << context;
+}
+
+std::string Joined(const std::vector<std::string>& args) {
+    std::string text;
+    for (const std::string& a : args) {
+        text += "[" + a + "] ";
+    }
+    return text;
+}
+
+TEST(ReadArguments, DefaultsBeforeAnyArgument) {
+    const RunOptions o;
+    EXPECT_EQ(o.parameters.codeMin, 0);
+    EXPECT_EQ(o.parameters.codeMax, 15);
+    EXPECT_EQ(o.parameters.codeStep, 1);
+    EXPECT_EQ(o.parameters.pulses, 100);
+    EXPECT_EQ(o.parameters.timeMin, 0);
+    EXPECT_EQ(o.parameters.timeMax, 500);
+    EXPECT_EQ(o.parameters.tdcStation, 21);
+    EXPECT_EQ(o.parameters.generatorStation, 23);
+    EXPECT_EQ(o.parameters.thresholdCode, 23);
+    EXPECT_EQ(o.parameters.thresholdStation, 23);
+    EXPECT_EQ(o.parameters.controlWord, 3);
+    EXPECT_EQ(o.measurement, 0);
+    EXPECT_EQ(o.iniFileName, "Condition.ini");
+    EXPECT_TRUE(o.directory.empty());
+    EXPECT_EQ(o.filesTemplate, nullptr);
+    EXPECT_EQ(o.filesAddTemplate, nullptr);
+}
+
+struct ReadCase {
+    std::vector<std::string> args;
+    ReadOutcome outcome;
+    std::function<void(RunOptions&)> change;  // what the arguments change from the defaults
+};
+
+const std::string k79(79, 'n');
+const std::string k254(254, 'd');
+
+const ReadCase kReadCases[] = {
+    {{"stray", "x"}, ReadOutcome::Run, [](RunOptions&) {}},
+    // help in option position, wherever it stands; the arguments after it are not read
+    {{"-help"}, ReadOutcome::Help, [](RunOptions&) {}},
+    {{"?"}, ReadOutcome::Help, [](RunOptions&) {}},
+    {{"-codes", "1", "2", "3", "?", "-slot1", "x"}, ReadOutcome::Help, [](RunOptions&) {}},
+    {{"-slot1", std::string(80, 'n'), "-help"}, ReadOutcome::Help, [](RunOptions&) {}},
+    // a value position is never read as an option
+    {{"-ini", "?"}, ReadOutcome::Run, [](RunOptions& o) { o.iniFileName = "?"; }},
+    {{"-slot1", "?", "-slot2", "?"},
+     ReadOutcome::Run,
+     [](RunOptions& o) { o.slot1Name = o.slot2Name = "?"; }},
+    // an option in a value position is used up: neither value nor option
+    {{"-dir", "-help"}, ReadOutcome::Run, [](RunOptions&) {}},
+    {{"-codes", "5", "-time", "0", "100"},
+     ReadOutcome::Run,
+     [](RunOptions& o) { o.parameters.codeMin = 5; }},
+    {{"-codes", "-5", "10", "1"}, ReadOutcome::Run, [](RunOptions&) {}},
+    {{"-measurement", "-codes", "5", "6"}, ReadOutcome::Run, [](RunOptions&) {}},
+    {{"-files", "-slot1", "a.txt"}, ReadOutcome::Run, [](RunOptions&) {}},
+    {{"-time", "7", "-pulses", "9"},
+     ReadOutcome::Run,
+     [](RunOptions& o) { o.parameters.timeMin = 7; }},
+    // missing values at the end leave the fields as they were
+    {{"-pulses"}, ReadOutcome::Run, [](RunOptions&) {}},
+    {{"-dir"}, ReadOutcome::Run, [](RunOptions&) {}},
+    {{"-codes", "4", "9"},
+     ReadOutcome::Run,
+     [](RunOptions& o) {
+         o.parameters.codeMin = 4;
+         o.parameters.codeMax = 9;
+     }},
+    {{"-codes", "3", "4", "5", "6"},
+     ReadOutcome::Run,
+     [](RunOptions& o) {
+         o.parameters.codeMin = 3;
+         o.parameters.codeMax = 4;
+         o.parameters.codeStep = 5;
+     }},
+    // repeats: a later value replaces the earlier one only in the fields it reaches
+    {{"-codes", "1", "2", "3", "-codes", "7"},
+     ReadOutcome::Run,
+     [](RunOptions& o) {
+         o.parameters.codeMin = 7;
+         o.parameters.codeMax = 2;
+         o.parameters.codeStep = 3;
+     }},
+    {{"-time", "10", "20", "-time", "5"},
+     ReadOutcome::Run,
+     [](RunOptions& o) {
+         o.parameters.timeMin = 5;
+         o.parameters.timeMax = 20;
+     }},
+    {{"-slot1", "a", "-slot1", "b"}, ReadOutcome::Run, [](RunOptions& o) { o.slot1Name = "b"; }},
+    // measurement names, compared exactly; an unknown name changes nothing
+    {{"-measurement", "TimeVsDac"}, ReadOutcome::Run, [](RunOptions& o) { o.measurement = 2; }},
+    {{"-measurement", "CountVsTime"}, ReadOutcome::Run, [](RunOptions& o) { o.measurement = 3; }},
+    {{"-measurement", "TimeVsDelay"}, ReadOutcome::Run, [](RunOptions& o) { o.measurement = 4; }},
+    {{"-measurement", "TimeVsDelay", "-measurement", "CountVsDac"},
+     ReadOutcome::Run,
+     [](RunOptions&) {}},
+    {{"-measurement", "timevsdac"}, ReadOutcome::Run, [](RunOptions&) {}},
+    {{"-measurement", "TimeVsDac", "-measurement", "PulseBurst"},
+     ReadOutcome::Run,
+     [](RunOptions& o) { o.measurement = 2; }},
+    // options spelled in other letter case are no options; their values become strays
+    {{"-Help", "-PULSES", "5", "-Slot1", "a"}, ReadOutcome::Run, [](RunOptions&) {}},
+    {{"-unknown", "-pulses", "8"},
+     ReadOutcome::Run,
+     [](RunOptions& o) { o.parameters.pulses = 8; }},
+    // values are passed on as read, whatever the help text's ranges
+    {{"-pulses", "100000", "-tdc", "30"},
+     ReadOutcome::Run,
+     [](RunOptions& o) {
+         o.parameters.pulses = 100000;
+         o.parameters.tdcStation = 30;
+     }},
+    {{"-le32", "5", "-le32_trh", "6", "-threshold", "300"},
+     ReadOutcome::Run,
+     [](RunOptions& o) {
+         o.parameters.generatorStation = 5;
+         o.parameters.thresholdStation = 6;
+         o.parameters.thresholdCode = 300;
+     }},
+    // integer conversion
+    {{"-pulses", "12ns"}, ReadOutcome::Run, [](RunOptions& o) { o.parameters.pulses = 12; }},
+    {{"-pulses", " \t+42x"}, ReadOutcome::Run, [](RunOptions& o) { o.parameters.pulses = 42; }},
+    {{"-pulses", "abc"}, ReadOutcome::Run, [](RunOptions& o) { o.parameters.pulses = 0; }},
+    {{"-pulses", "+"}, ReadOutcome::Run, [](RunOptions& o) { o.parameters.pulses = 0; }},
+    {{"-pulses", "++5"}, ReadOutcome::Run, [](RunOptions& o) { o.parameters.pulses = 0; }},
+    {{"-pulses", " -5"}, ReadOutcome::Run, [](RunOptions& o) { o.parameters.pulses = 0; }},
+    {{"-pulses", ""}, ReadOutcome::Run, [](RunOptions& o) { o.parameters.pulses = 0; }},
+    {{"-threshold", "007"},
+     ReadOutcome::Run,
+     [](RunOptions& o) { o.parameters.thresholdCode = 7; }},
+    // the largest values that fit
+    {{"-pulses", "2147483647", "-codes", "32767", "32767", "32767", "-time", "16383", "16383"},
+     ReadOutcome::Run,
+     [](RunOptions& o) {
+         o.parameters.pulses = 2147483647;
+         o.parameters.codeMin = o.parameters.codeMax = o.parameters.codeStep = 32767;
+         o.parameters.timeMin = o.parameters.timeMax = 16383;
+     }},
+    {{"-tdc", "32767", "-le32", "32767", "-le32_trh", "32767", "-threshold", "32767"},
+     ReadOutcome::Run,
+     [](RunOptions& o) {
+         o.parameters.tdcStation = o.parameters.generatorStation = 32767;
+         o.parameters.thresholdStation = o.parameters.thresholdCode = 32767;
+     }},
+    // the texts, copied whole up to the length of their fields
+    {{"-ini", k79, "-dir", k254, "-slot1", k79, "-slot2", "b", "-add1", "c", "-add2", ""},
+     ReadOutcome::Run,
+     [](RunOptions& o) {
+         o.iniFileName = k79;
+         o.directory = k254;
+         o.directoryGiven = true;
+         o.slot1Name = k79;
+         o.slot2Name = "b";
+         o.add1Name = "c";
+         o.add2Name = "";
+     }},
+};
+
+TEST(ReadArguments, SetsTheFieldsByTheReadingRules) {
+    for (const ReadCase& c : kReadCases) {
+        const Reading r(c.args);
+        RunOptions expected;
+        c.change(expected);
+        const std::string context = Joined(c.args);
+        EXPECT_EQ(r.outcome, c.outcome) << context;
+        if (c.outcome != ReadOutcome::Help) {
+            ExpectSameOptions(r.options, expected, context);
+        }
+        EXPECT_EQ(r.err.str(), "") << context;
+    }
+}
+
+TEST(ReadArguments, TemplatesReferToTheArgumentsAndWinOverNames) {
+    const Reading r(
+        {"-files", "run_slot.txt", "-slot1", "a.txt", "-files_add", "x_run", "-files", "slot.dat"});
+    EXPECT_EQ(r.outcome, ReadOutcome::Run);
+    // the later "-files" replaces the earlier one; the reference is the argument itself
+    EXPECT_EQ(r.options.filesTemplate, r.Argument(8));
+    EXPECT_EQ(r.options.filesAddTemplate, r.Argument(6));
+    EXPECT_EQ(r.options.slot1Name, "a.txt");
+
+    // a template has no length limit of its own
+    const std::string longTemplate(500, 't');
+    const Reading l({"-files_add", longTemplate});
+    EXPECT_EQ(l.outcome, ReadOutcome::Run);
+    EXPECT_EQ(l.options.filesAddTemplate, l.Argument(2));
+}
+
+struct RefusalCase {
+    std::vector<std::string> args;
+    const char* message;  // the whole error text
+};
+
+const RefusalCase kRefusals[] = {
+    {{"-slot1", std::string(83, 'a')},
+     "pelorin: -slot1: the name has 83 characters; at most 79 fit\n"},
+    {{"-slot2", std::string(80, 'a')},
+     "pelorin: -slot2: the name has 80 characters; at most 79 fit\n"},
+    {{"-add1", std::string(80, 'a')},
+     "pelorin: -add1: the name has 80 characters; at most 79 fit\n"},
+    {{"-add2", std::string(200, 'a')},
+     "pelorin: -add2: the name has 200 characters; at most 79 fit\n"},
+    {{"-ini", std::string(80, 'a')}, "pelorin: -ini: the name has 80 characters; at most 79 fit\n"},
+    {{"-dir", std::string(255, 'd')},
+     "pelorin: -dir: the directory has 255 characters; at most 254 fit\n"},
+    {{"-codes", "0", "32768"},
+     "pelorin: -codes: the second value \"32768\" is above 32767, the largest value a crate "
+     "setting holds (signed 16 bits)\n"},
+    {{"-codes", "70000"},
+     "pelorin: -codes: the first value \"70000\" is above 32767, the largest value a crate "
+     "setting holds (signed 16 bits)\n"},
+    {{"-codes", "0", "10", "40000x"},
+     "pelorin: -codes: the third value \"40000x\" is above 32767, the largest value a crate "
+     "setting holds (signed 16 bits)\n"},
+    {{"-tdc", "40000"},
+     "pelorin: -tdc: the value \"40000\" is above 32767, the largest value a crate setting "
+     "holds (signed 16 bits)\n"},
+    {{"-le32", "32768"},
+     "pelorin: -le32: the value \"32768\" is above 32767, the largest value a crate setting "
+     "holds (signed 16 bits)\n"},
+    {{"-le32_trh", "99999999999999999999"},
+     "pelorin: -le32_trh: the value \"99999999999999999999\" is above 32767, the largest value "
+     "a crate setting holds (signed 16 bits)\n"},
+    {{"-threshold", " +65536"},
+     "pelorin: -threshold: the value \" +65536\" is above 32767, the largest value a crate "
+     "setting holds (signed 16 bits)\n"},
+    {{"-time", "16384"},
+     "pelorin: -time: the first value \"16384\" is above 16383 ns: the crate keeps the window "
+     "in TDC counts of 0.5 ns, at most 32767 (signed 16 bits)\n"},
+    {{"-time", "0", "20000"},
+     "pelorin: -time: the second value \"20000\" is above 16383 ns: the crate keeps the window "
+     "in TDC counts of 0.5 ns, at most 32767 (signed 16 bits)\n"},
+    {{"-pulses", "2147483648"},
+     "pelorin: -pulses: the value \"2147483648\" is above 2147483647, the largest pulse count "
+     "per point\n"},
+    {{"-pulses", "18446744073709551617"},
+     "pelorin: -pulses: the value \"18446744073709551617\" is above 2147483647, the largest "
+     "pulse count per point\n"},
+    // every value that does not fit is named, in the order of the arguments
+    {{"-slot1", std::string(80, 'a'), "-pulses", "5", "-tdc", "32768"},
+     "pelorin: -slot1: the name has 80 characters; at most 79 fit\n"
+     "pelorin: -tdc: the value \"32768\" is above 32767, the largest value a crate setting "
+     "holds (signed 16 bits)\n"},
+};
+
+TEST(ReadArguments, RefusesValuesThatDoNotFitAndNamesThem) {
+    for (const RefusalCase& c : kRefusals) {
+        const Reading r(c.args);
+        EXPECT_EQ(r.outcome, ReadOutcome::Refused) << Joined(c.args);
+        EXPECT_EQ(r.err.str(), c.message) << Joined(c.args);
+    }
+}
+
+TEST(ReadDecimal, StopsAtTheFirstNonDigitAndFlagsOverflow) {
+    const struct {
+        const char* text;
+        int32_t value;
+        bool tooLarge;
+    } cases[] = {
+        {"0", 0, false},
+        {"123", 123, false},
+        {"  \t\n 9x", 9, false},
+        {"+17", 17, false},
+        {"1 2", 1, false},
+        {"x12", 0, false},
+        {"", 0, false},
+        {"2147483647", 2147483647, false},
+        {"0000000000002147483647", 2147483647, false},
+        {"2147483648", 2147483647, true},
+        {"99999999999999999999999999", 2147483647, true},
+    };
+    for (const auto& c : cases) {
+        bool tooLarge = !c.tooLarge;
+        EXPECT_EQ(ReadDecimal(c.text, tooLarge), c.value) << '"' << c.text << '"';
+        EXPECT_EQ(tooLarge, c.tooLarge) << '"' << c.text << '"';
+    }
+}
+
+}  // namespace
