@@ -43,20 +43,49 @@ enum SimEntry {
 
 // One recorded call. Fields an entry point does not have stay 0.
 struct SimCall {
-    int entry;  // SimEntry
-    int f;      // cssa, csubc: function code
-    int b, c, n, a;  // cdreg: the register declared; cssa, csubc, ccc*: the register of ext
-    int data;   // cssa: data word sent (writes, commands) or returned (reads);
-                // csubc: words transferred; WritePort: the byte; cdchn: its result
-    int arg;    // csubc: requested count cb[0]; WritePort: the port; cdroute, cdchn: route;
-                // ccctype, cccbyp, cccoff, ccci: the second argument
-    int q;      // cssa, csubc: Q of the action
-    char text[80];  // cdroute: the node name
+    int entry;        // SimEntry
+    int f;            // cssa, csubc: function code
+    int b, c, n, a;   // cdreg: the register declared; cssa, csubc, ccc*: the register of ext
+    int data;         // cssa: data word sent (writes, commands) or returned (reads);
+                      // csubc: words transferred; WritePort: the byte; cdchn: its result
+    int arg;          // csubc: requested count cb[0]; WritePort: the port; cdroute, cdchn: route;
+                      // ccctype, cccbyp, cccoff, ccci: the second argument
+    int q;            // cssa, csubc: Q of the action
+    char text[80];    // cdroute: the node name
+    int arg2;         // cdroute: the int argument before the node name; cdchn: the open
+                      // argument; ccctype: the third argument; csubc: cb[3] at the call
+    char system[16];  // cdroute: the first text ("unix")
+    char iface[16];   // cdroute: the second text ("pmw")
 };
+// qrespn, xrespn: q holds the answer returned. cdchn: data holds its result. cssa with a
+// read function: data holds the word returned; otherwise the word found in *data.
+
+// Settings, "key=value" items separated by ';' (spaces around keys and values allowed):
+//   tdc=N            station of the TDC (default 21)
+//   generator=N      station of the generator/DAC module whose F25 fires pulses (23)
+//   threshold=N      station of the module whose second DAC sets the chips' thresholds (23)
+//                    (the TDC cannot share a station with either)
+//   empty=N[,N...]   stations that hold no module (none); "empty=" empties the list
+//   channel_fails=1  cdchn returns an even status: the channel does not open (0)
+//   mode_load=never  F13 never gives Q, so a mode load never completes; mode_load=N: the
+//                    load completes on the N-th F13 after its execute (1)
+//   powerup_mode=M   TDC acquisition mode 0..3 at power-up; setting it re-powers the mode (1)
+//   port=off         ActiveHW and IsDriverOpened return 0 (on)
+//   seed=N           seed of the chip parameters and of the random stream; setting it
+//                    restarts the stream (20261220)
+//   events=W,W/W/... scripted TDC events: events separated by '/', each a comma-separated
+//                    list of hexadecimal data words without header; an empty item is an
+//                    event without data. Each pulse while the TDC is enabled takes the next
+//                    event instead of the chips' hits; after the last one, pulses give a
+//                    header and no data. Setting it restarts the script (none: physics)
+//   noise_hits=P     chance in parts per million of a noise hit per channel and pulse at
+//                    threshold 0; it falls as the threshold rises (300000)
+//   afterpulses=P    chance in parts per million of an after-pulse per pulse hit (20000)
+// The environment variable PELORIN_SIM is read once, at the first call into the library.
 
 // Back to power-up: default settings, no faults, empty record, recording off.
 PELORIN_SIM_API void pelorin_sim_reset(void);
-// Applies "key=value;key=value" settings (see sim/README or SimSettings.cpp for keys).
+// Applies "key=value;key=value" settings (keys above).
 // Returns 0 and changes nothing when a key or value is not understood.
 PELORIN_SIM_API int pelorin_sim_configure(const char* settings);
 // Recording of calls: on (1) or off (0); clear; size; one entry (0 when out of range).
@@ -68,5 +97,7 @@ PELORIN_SIM_API int pelorin_sim_record_entry(int index, struct SimCall* out);
 // far, so that a test can act between pulses (for instance set the crate's stop flag).
 typedef void (*SimPulseHook)(long pulses, void* context);
 PELORIN_SIM_API void pelorin_sim_set_pulse_hook(SimPulseHook hook, void* context);
+// Generator pulses fired since power-up.
+PELORIN_SIM_API long pelorin_sim_pulse_count(void);
 
 }  // extern "C"

@@ -1,0 +1,113 @@
+// The simulated stand's state, shared by the files of the simulator library.
+//
+// One instance per process, reached through Stand(); it is built at first use, so no
+// global constructor runs before the program's own.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sim/SimControl.h"
+#include "sim/SimRandom.h"
+
+namespace pelorin_sim {
+
+constexpr int kStations = 24;  // stations 1 to 23; index 0 unused
+constexpr int kChannels = 32;  // TDC channels: 0..15 chip of slot 1, 16..31 chip of slot 2
+constexpr size_t kFifoWords = 32768;
+constexpr uint16_t kPortData = 0x378;
+constexpr uint16_t kPortControl = 0x37A;
+
+// Everything a test can set; see SimControl.h for the keys.
+struct Settings {
+    bool channelFails = false;
+    bool empty[kStations] = {};
+    int modeLoadAfter = 1;  // F13 tests until a mode load completes; 0: never
+    int powerupMode = 1;
+    bool portOff = false;
+    int tdcStation = 21;
+    int generatorStation = 23;
+    int thresholdStation = 23;
+    uint64_t seed = 20261220;
+    bool scripted = false;
+    std::vector<std::vector<uint16_t>> events;
+    int64_t noiseHitsPpm = 300000;  // noise hit chance per channel and pulse at threshold 0
+    int64_t afterpulsePpm = 20000;  // after-pulse chance per pulse hit
+};
+
+// Parses "key=value;key=value" onto a copy of settings; false (and settings untouched) when
+// a key or a value is not understood. Keys that take effect at once are listed in changed.
+struct Changed {
+    bool seed = false;
+    bool powerupMode = false;
+    bool events = false;
+};
+bool ParseSettings(const char* text, Settings& settings, Changed& changed, std::string& problem);
+
+// Per-channel behaviour of the two chips, drawn from the seed.
+struct ChannelModel {
+    int64_t gain;       // generator code -> amplitude, amplitude units per code
+    int64_t offset;     // baseline, amplitude units
+    int64_t latencyPs;  // fixed part of the hit time
+};
+
+struct Tdc {
+    uint16_t reg[5] = {};
+    bool enabled = false;
+    int loadStep = 0;  // 0 idle, 1 started (F30), 2 mode chosen, 3 executed (F25)
+    int loadMode = 0;
+    int loadTests = 0;  // F13 tests since the execute
+    std::vector<uint16_t> fifo;
+    size_t fifoRead = 0;
+    size_t scriptNext = 0;
+
+    size_t FifoSize() const { return fifo.size() - fifoRead; }
+};
+
+struct Le32 {
+    uint16_t dac1[2] = {};
+    uint16_t dac2[2] = {};
+    uint16_t control = 0;
+};
+
+struct DelayUnit {
+    uint8_t data = 0;
+    uint8_t control = 0;
+    bool driverOpen = false;
+    uint64_t shift = 0;  // bits received since the frame began, first bit highest
+    int bits = 0;
+    int code[2] = {};       // channel 1, channel 2
+    int tap[2] = {-1, -1};  // tap index per channel; -1 no tap bit
+};
+
+struct State {
+    Settings settings;
+    Random random;
+    ChannelModel channels[kChannels] = {};
+    Tdc tdc;
+    Le32 le32[kStations];
+    DelayUnit delay;
+    bool lastQ = false;
+    bool lastX = false;
+    long pulses = 0;
+    bool recording = false;
+    std::vector<SimCall> record;
+    SimPulseHook hook = nullptr;
+    void* hookContext = nullptr;
+};
+
+// The one stand of the process; the first call also applies PELORIN_SIM.
+State& Stand();
+// Power-up: default settings, modules cleared, record empty and off, no hook.
+void PowerUp(State& s);
+// Applies what changed settings mean to the modules now.
+void ApplyChanged(State& s, const Changed& changed);
+// Draws the chip parameters from the seed and restarts the random stream.
+void SeedModel(State& s);
+// One generator pulse: the TDC event, the pulse count, the hook.
+void GeneratorPulse(State& s);
+// One byte written to an I/O port: the delay unit follows its data and control lines.
+void PortWrite(State& s, uint16_t port, uint8_t value);
+
+}  // namespace pelorin_sim
