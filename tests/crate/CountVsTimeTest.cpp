@@ -1,0 +1,112 @@
+// The hit-time histogram read through the FIFO: its rows, their keys and order, the slot
+// split, and a stop.
+#include <vector>
+
+#include "CrateFixture.h"
+
+namespace crate_test {
+namespace {
+
+struct HistRow {
+    float key;
+    std::vector<std::pair<int, int>> counts;  // channel within the slot, count
+};
+
+void ExpectRows(const HistogramStorage& s, const std::vector<HistRow>& want) {
+    ASSERT_EQ(s.rows.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "row " << i);
+        EXPECT_FLOAT_EQ(s.rows[i].key, want[i].key);
+        int expected[16] = {};
+        for (const auto& c : want[i].counts) {
+            expected[c.first] = c.second;
+        }
+        for (int k = 0; k < 16; ++k) {
+            EXPECT_EQ(s.rows[i].values[k], expected[k]) << "channel " << k;
+        }
+    }
+}
+
+TEST_F(CrateTest, HistogramHasOneRowPerFilledBinInAscendingTime) {
+    RunParameters p;
+    p.pulses = 3;
+    Configure(p);
+    FillMarkers();
+    Script({
+        {Word(0, 1023), Word(3, 0), Word(16, 5)},
+        {Word(0, 1023), Word(2, 7), Word(2, 7)},
+        {Word(31, 1023)},
+    });
+    crate->measurements[3]();
+    ExpectRows(histogram[0], {{0.0f, {{3, 1}}}, {3.5f, {{2, 2}}}, {511.5f, {{0, 2}}}});
+    ExpectRows(histogram[1], {{2.5f, {{0, 1}}}, {511.5f, {{15, 1}}}});
+    EXPECT_TRUE(crate->done);
+    EXPECT_EQ(pulsesFired, 3);
+}
+
+TEST_F(CrateTest, HistogramStoresNothingWithoutPulsesOrWhenStopped) {
+    struct Case {
+        int pulses;
+        long stopAfter;  // -1: no stop
+        bool startStopped;
+        bool done;
+        long fired;
+    };
+    const Case cases[] = {
+        {0, -1, false, true, 0},
+        {-3, -1, false, true, 0},
+        {5, -1, true, false, 0},
+        {5, 2, false, false, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.pulses << " pulses, stop after " << c.stopAfter);
+        RunParameters p;
+        p.pulses = c.pulses;
+        Configure(p);
+        crate->SetStop(c.startStopped);
+        Script({{Word(1, 40)}, {Word(1, 40)}, {Word(17, 40)}, {Word(17, 40)}, {Word(1, 40)}});
+        FillMarkers();
+        pulsesFired = 0;
+        stopAfterPulse = c.stopAfter;
+        crate->measurements[3]();
+        EXPECT_TRUE(histogram[0].rows.empty());
+        EXPECT_TRUE(histogram[1].rows.empty());
+        EXPECT_EQ(crate->done, c.done);
+        EXPECT_EQ(pulsesFired, c.fired);
+    }
+}
+
+// The double-word data format carries times beyond the histogram. The TDC is switched to
+// it between the two pulses, so the second event is read as double words: a time of 1024
+// or more has no bin and must not land in any other bin or slot.
+TEST_F(CrateTest, HistogramDropsTimesBeyondItsLastBin) {
+    RunParameters p;
+    p.pulses = 2;
+    Configure(p);
+    const auto high = [](int channel, int byte) {
+        return (static_cast<unsigned>(channel) << 10) | 0x100u | static_cast<unsigned>(byte);
+    };
+    const auto low = [](int channel, int byte) {
+        return (static_cast<unsigned>(channel) << 10) | static_cast<unsigned>(byte);
+    };
+    Script({
+        {Word(1, 40)},
+        {high(3, 0x04), low(3, 0x00),     // channel 3 at 1024
+         high(4, 0x01), low(4, 0x2C),     // channel 4 at 300
+         high(5, 0x7F), low(5, 0x10),     // channel 5 at 32528
+         high(19, 0x03), low(19, 0xFF)},  // channel 19 at 1023
+    });
+    onPulse = [](long pulse) {
+        if (pulse == 1) {
+            ASSERT_EQ(pelorin_sim_configure("powerup_mode=2"), 1);
+        }
+    };
+    crate->measurements[3]();
+    EXPECT_FALSE(crate->tdc->SingleWord());
+    ExpectRows(histogram[0], {{20.0f, {{1, 1}}}, {150.0f, {{4, 1}}}});
+    ExpectRows(histogram[1], {{511.5f, {{3, 1}}}});
+    EXPECT_TRUE(crate->done);
+}
+
+}  // namespace
+}  // namespace crate_test
