@@ -99,5 +99,8 @@ typedef void (*SimPulseHook)(long pulses, void* context);
 PELORIN_SIM_API void pelorin_sim_set_pulse_hook(SimPulseHook hook, void* context);
 // Generator pulses fired since power-up.
 PELORIN_SIM_API long pelorin_sim_pulse_count(void);
+// What the delay unit holds for its channel 1 or 2, as decoded from the port writes: the
+// 4-bit code and the tap index (-1 when no tap bit is set). Returns 0 for another channel.
+PELORIN_SIM_API int pelorin_sim_delay_setting(int channel, int* code, int* tap);
 
 }  // extern "C"

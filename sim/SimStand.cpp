@@ -520,4 +520,18 @@ PELORIN_SIM_API long pelorin_sim_pulse_count(void) {
     return Stand().pulses;
 }
 
+PELORIN_SIM_API int pelorin_sim_delay_setting(int channel, int* code, int* tap) {
+    const State& s = Stand();
+    if (channel != 1 && channel != 2) {
+        return 0;
+    }
+    if (code != nullptr) {
+        *code = s.delay.code[channel - 1];
+    }
+    if (tap != nullptr) {
+        *tap = s.delay.tap[channel - 1];
+    }
+    return 1;
+}
+
 }  // extern "C"
