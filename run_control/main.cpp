@@ -8,6 +8,7 @@
 #include "platform/KeyPress.h"
 #include "run_control/Console.h"
 #include "run_control/RunOptions.h"
+#include "run_control/RunSequence.h"
 
 // Created at start-up in this order and never destroyed: the crate opens the controller
 // connection, the delay controller the port driver; both stay open until the process ends.
@@ -34,9 +35,9 @@ int main(int argc, char* argv[]) {
             PrintHelp(std::cout);
             return 0;
         case ReadOutcome::Refused:
-            return 2;
+            return kRunRefused;
         case ReadOutcome::Run:
             break;
     }
-    return 0;
+    return RunMeasurement(options, conditionFile, *theCrate, std::cout, std::cerr);
 }

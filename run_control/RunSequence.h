@@ -1,0 +1,22 @@
+// One measurement run: condition file read and counted, summary printed, the selected scan
+// run on the crate, result files written, bookkeeping saved.
+#pragma once
+
+#include <ostream>
+
+#include "crate/CCrate.h"
+#include "ini/CIniFile.h"
+#include "run_control/RunOptions.h"
+
+// Exit statuses of a run.
+inline constexpr int kRunCompleted = 0;
+// Refused before anything was measured; the condition file is neither counted nor saved.
+inline constexpr int kRunRefused = 2;
+// Measured, but a result file or the condition file could not be written.
+inline constexpr int kRunNotSaved = 3;
+
+// Performs the run with the options read from the command line, the condition-file store
+// and the crate. The run's console lines go to out, messages about failures to err.
+// Returns the exit status.
+int RunMeasurement(RunOptions& options, CIniFile& conditionFile, stand_crate::CCrate& crate,
+                   std::ostream& out, std::ostream& err);

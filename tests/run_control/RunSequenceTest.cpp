@@ -1,0 +1,243 @@
+// The run against the simulated stand, in this process: refusals before anything is
+// touched, failures after the scan, and where the files go.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "crate/CCrate.h"
+#include "ini/CIniFile.h"
+#include "platform/PathSeparator.h"
+#include "run_control/RunSequence.h"
+#include "run_control/TestFiles.h"
+
+namespace {
+
+using test_files::Names;
+using test_files::ReadBytes;
+using test_files::ReadResultRows;
+using test_files::TempDir;
+using test_files::WriteBytes;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+const std::string kSeparator(1, platform::kPathSeparator);
+
+struct Outcome {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+// One run with a fresh condition-file store.
+Outcome RunOnce(RunOptions& options, stand_crate::CCrate& crate) {
+    CIniFile store;
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = RunMeasurement(options, store, crate, out, err);
+    return {status, out.str(), err.str()};
+}
+
+// Options for a short run in the folder: condition file and results there.
+RunOptions ShortRun(const TempDir& dir) {
+    RunOptions o;
+    o.iniFileName = (dir / "Condition.ini").string();
+    o.directory = dir.Path().string();
+    o.directoryGiven = true;
+    o.parameters.pulses = 10;
+    return o;
+}
+
+const std::string kStartFile = "[Current_Measurements_Parameters]\r\nRun_Number=4\r\nSlot_1=3\r\n";
+
+struct RefusalCase {
+    const char* what;
+    std::function<void(RunOptions&)> change;
+    std::string conditionFile;
+    std::string message;  // a part of the error text
+};
+
+const std::string kLongDirectory(250, 'd');
+const std::string kTemplate80 = std::string(78, 'x') + "_run";  // run 5: 80 characters
+const std::string kTemplate79 = std::string(77, 'x') + "_run";  // run 5: 79 characters
+
+TEST(RunMeasurement, RefusedRunsTouchNeitherCrateNorFiles) {
+    const RefusalCase cases[] = {
+        {"count scan with step 0", [](RunOptions& o) { o.parameters.codeStep = 0; }, kStartFile,
+         "pelorin: -codes: a step of 0 never gets from 0 to 15; the scan needs a step of at "
+         "least 1\n"},
+        {"time scan, one code, step 0",
+         [](RunOptions& o) {
+             o.measurement = 2;
+             o.parameters.codeMin = o.parameters.codeMax = 3;
+             o.parameters.codeStep = 0;
+         },
+         kStartFile, "pelorin: -codes: a step of 0 never gets from 3 to 3"},
+        {"delay scan, negative step",
+         [](RunOptions& o) {
+             o.measurement = 4;
+             o.parameters.codeStep = -1;
+         },
+         kStartFile, "pelorin: -codes: a step of -1 never gets from 0 to 15"},
+        {"built name of 80 characters",
+         [](RunOptions& o) { o.filesTemplate = kTemplate80.c_str(); }, kStartFile,
+         "pelorin: -files: the file name \"" + std::string(78, 'x') +
+             "_5\" has 80 characters; at most 79 fit\n"},
+        {"built additional name of 80 characters, even where it is not written",
+         [](RunOptions& o) { o.filesAddTemplate = kTemplate80.c_str(); }, kStartFile,
+         "pelorin: -files_add: the file name \"" + std::string(78, 'x') +
+             "_5\" has 80 characters; at most 79 fit\n"},
+        {"path of 259 characters",
+         [](RunOptions& o) {
+             o.directory = kLongDirectory;
+             o.slot2Name = "abcd.txt";
+         },
+         kStartFile,
+         "pelorin: the path \"" + kLongDirectory + kSeparator +
+             "abcd.txt\" has 259 characters; at most 254 fit\n"},
+        {"directory of the condition file too long for a path",
+         [](RunOptions& o) {
+             o.directoryGiven = false;
+             o.measurement = 3;
+             o.slot1Name = "h.txt";
+         },
+         kStartFile + "[Dirrectory_and_File_Templates]\r\nRaw_Del_Directory=" +
+             std::string(300, 'k') + "\r\n",
+         "has 306 characters; at most 254 fit\n"},
+        {"run number at its end", [](RunOptions&) {},
+         "[Current_Measurements_Parameters]\r\nRun_Number=2147483647\r\n",
+         "Run_Number 2147483647 cannot be counted further\n"},
+        {"measurement outside the table", [](RunOptions& o) { o.measurement = 8; }, kStartFile,
+         "pelorin: there is no measurement 8\n"},
+    };
+    auto crate = std::make_unique<stand_crate::CCrate>();
+    for (const RefusalCase& c : cases) {
+        TempDir dir("refusal");
+        WriteBytes(dir / "Condition.ini", c.conditionFile);
+        RunOptions options = ShortRun(dir);
+        options.slot1Name = "a.txt";
+        c.change(options);
+        const Outcome run = RunOnce(options, *crate);
+        EXPECT_EQ(run.status, kRunRefused) << c.what;
+        EXPECT_THAT(run.err, HasSubstr(c.message)) << c.what;
+        EXPECT_EQ(run.out, "") << c.what;
+        EXPECT_EQ(ReadBytes(dir / "Condition.ini"), c.conditionFile) << c.what;
+        EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"Condition.ini"}) << c.what;
+    }
+    // The crate was neither configured nor started: its settings are those of construction.
+    EXPECT_EQ(crate->codeMax, 1023);
+    EXPECT_EQ(crate->pulses, 100);
+    EXPECT_TRUE(crate->stop);
+}
+
+TEST(RunMeasurement, RunsWhatFitsAndChecksOnlyTheFilesItWrites) {
+    const RefusalCase cases[] = {
+        {"step 0 over an empty range",
+         [](RunOptions& o) {
+             o.parameters.codeMin = 5;
+             o.parameters.codeMax = 4;
+             o.parameters.codeStep = 0;
+         },
+         kStartFile, ""},
+        {"built name of 79 characters",
+         [](RunOptions& o) { o.filesTemplate = kTemplate79.c_str(); }, kStartFile, ""},
+        {"long path of an additional file that a count scan does not write",
+         [](RunOptions& o) {
+             o.slot1Name.clear();
+             o.directory = kLongDirectory;
+             o.add1Name = "abcd.txt";
+         },
+         kStartFile, ""},
+    };
+    auto crate = std::make_unique<stand_crate::CCrate>();
+    for (const RefusalCase& c : cases) {
+        TempDir dir("accepted");
+        WriteBytes(dir / "Condition.ini", c.conditionFile);
+        RunOptions options = ShortRun(dir);
+        options.slot1Name = "a.txt";
+        c.change(options);
+        const Outcome run = RunOnce(options, *crate);
+        EXPECT_EQ(run.status, kRunCompleted) << c.what;
+        EXPECT_EQ(run.err, "") << c.what;
+        EXPECT_THAT(ReadBytes(dir / "Condition.ini"), HasSubstr("Run_Number=5\r\n")) << c.what;
+    }
+}
+
+TEST(RunMeasurement, AFileThatCannotBeWrittenIsReportedAndTheOthersAreSaved) {
+    TempDir dir("unwritable");
+    RunOptions options = ShortRun(dir);
+    options.slot1Name = "missing" + kSeparator + "a.txt";
+    options.slot2Name = "b.txt";
+    auto crate = std::make_unique<stand_crate::CCrate>();
+    const Outcome run = RunOnce(options, *crate);
+
+    EXPECT_EQ(run.status, kRunNotSaved);
+    EXPECT_EQ(run.err, "pelorin: cannot write " + (dir / "missing").string() + kSeparator +
+                           "a.txt: No such file or directory\n");
+    EXPECT_EQ(ReadResultRows(dir / "b.txt").size(), 16U);
+    EXPECT_THAT(run.out, HasSubstr("Files Saved : missing" + kSeparator + "a.txt , b.txt\n"));
+    // The run is counted, so its number is not given to the next run as well.
+    EXPECT_THAT(ReadBytes(dir / "Condition.ini"), HasSubstr("Run_Number=1\r\n"));
+}
+
+TEST(RunMeasurement, AConditionFileThatCannotBeSavedIsReported) {
+    TempDir dir("unsaveable");
+    RunOptions options = ShortRun(dir);
+    const std::string iniName = (dir / "nodir").string() + kSeparator + "C.ini";
+    options.iniFileName = iniName;
+    options.slot1Name = "a.txt";
+    auto crate = std::make_unique<stand_crate::CCrate>();
+    const Outcome run = RunOnce(options, *crate);
+
+    EXPECT_EQ(run.status, kRunNotSaved);
+    EXPECT_THAT(run.out, StartsWith("Configurational IniFile \"" + iniName + "\" was CREATED!!!"));
+    EXPECT_THAT(run.err, StartsWith("pelorin: cannot save the condition file " + iniName + ": "));
+    EXPECT_EQ(ReadResultRows(dir / "a.txt").size(), 16U);
+    EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"a.txt"});
+}
+
+TEST(RunMeasurement, DirectoryOptionWinsAndTheSeparatorIsAlwaysAppended) {
+    TempDir dir("directory");
+    // The key's text ends with a separator already: one more is appended.
+    const std::string keyDirectory = (dir / "fromkey").string() + kSeparator;
+    const std::string file =
+        "[Dirrectory_and_File_Templates]\r\nRaw_Del_Directory=" + keyDirectory + "\r\n";
+    WriteBytes(dir / "Condition.ini", file);
+    auto crate = std::make_unique<stand_crate::CCrate>();
+
+    RunOptions fromKey = ShortRun(dir);
+    fromKey.directoryGiven = false;
+    fromKey.slot1Name = "a.txt";
+    const Outcome first = RunOnce(fromKey, *crate);
+    EXPECT_EQ(first.status, kRunNotSaved);
+    EXPECT_THAT(first.err, HasSubstr("cannot write " + keyDirectory + kSeparator + "a.txt: "));
+
+    test_files::fs::create_directory(dir / "given");
+    RunOptions given = ShortRun(dir);
+    given.directory = (dir / "given").string();
+    given.slot1Name = "a.txt";
+    const Outcome second = RunOnce(given, *crate);
+    EXPECT_EQ(second.status, kRunCompleted) << second.err;
+    EXPECT_EQ(ReadResultRows(dir / "given" / "a.txt").size(), 16U);
+    EXPECT_THAT(ReadBytes(dir / "Condition.ini"), HasSubstr("Run_Number=2\r\n"));
+}
+
+TEST(RunMeasurement, AResultWithoutRowsWritesNoFileAndIsNoFailure) {
+    TempDir dir("empty");
+    RunOptions options = ShortRun(dir);
+    options.measurement = 3;  // the histograms hold only bins with hits: none without pulses
+    options.parameters.pulses = 0;
+    options.slot1Name = "h1.txt";
+    options.slot2Name = "h2.txt";
+    auto crate = std::make_unique<stand_crate::CCrate>();
+    const Outcome run = RunOnce(options, *crate);
+    EXPECT_EQ(run.status, kRunCompleted);
+    EXPECT_EQ(run.err, "");
+    EXPECT_THAT(run.out, HasSubstr("Files Saved : h1.txt , h2.txt\n"));
+    EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"Condition.ini"});
+}
+
+}  // namespace
