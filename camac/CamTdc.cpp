@@ -14,6 +14,7 @@ using camac_controller::CamacWrite;
 // Control register 0: resolution in bits 8-9, edge recording in bit 10, mode in bits 14-15.
 constexpr unsigned kResolutionMask = 0x0300;
 constexpr unsigned kEdgeMask = 0x0400;
+constexpr unsigned kModeMask = 0xC000;
 // Control register 2: maximum hits per channel in bits 0-3.
 constexpr unsigned kMaxHitsMask = 0x000F;
 
@@ -124,14 +125,15 @@ void CamTdc::LoadMode(int mode) {
 }
 
 // The setters of registers 0 and 2 read their register and change only their own field,
-// so that one setting does not undo another written before it.
+// so that one setting does not undo another written before it. The mode bits of register 0
+// are read-only (only a mode load sets them) and are left out of the word written.
 void CamTdc::SetResolution(short code) {
     if (code > 3) {
         code = 3;
     }
     const unsigned word = ReadRegister(0);
     const unsigned field = (static_cast<unsigned>(code) << 8) & kResolutionMask;
-    WriteRegister(static_cast<int>((word & ~kResolutionMask) | field), 0);
+    WriteRegister(static_cast<int>((word & ~(kResolutionMask | kModeMask)) | field), 0);
     resolution = static_cast<short>(field >> 8);
 }
 
@@ -139,7 +141,7 @@ void CamTdc::SetEdge(short flag) {
     const unsigned word = ReadRegister(0);
     if (flag < 2) {
         const unsigned field = (static_cast<unsigned>(flag) << 10) & kEdgeMask;
-        WriteRegister(static_cast<int>((word & ~kEdgeMask) | field), 0);
+        WriteRegister(static_cast<int>((word & ~(kEdgeMask | kModeMask)) | field), 0);
     }
 }
 

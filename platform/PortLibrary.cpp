@@ -13,9 +13,11 @@ namespace platform {
 
 namespace {
 
-// The port library and its five functions, loaded when first needed. All five must be
-// present; otherwise none is used.
+// The port library and its five functions, loaded at the first call. All five must be
+// present; otherwise none is used and the driver counts as not open.
 struct PortFunctions {
+    std::string name = PELORIN_PORT_LIBRARY;
+    bool tried = false;
     DynamicLibrary library;
     OpenDriverFn openDriver = nullptr;
     CloseDriverFn closeDriver = nullptr;
@@ -25,8 +27,9 @@ struct PortFunctions {
     bool usable = false;
     std::string problem;
 
-    PortFunctions() {
-        if (!library.Load(PELORIN_PORT_LIBRARY)) {
+    void Load() {
+        tried = true;
+        if (!library.Load(name)) {
             problem = library.Problem();
             return;
         }
@@ -45,11 +48,34 @@ struct PortFunctions {
         activeHw = reinterpret_cast<ActiveHwFn>(addresses[3]);
         writePort = reinterpret_cast<WritePortFn>(addresses[4]);
         usable = true;
+        problem.clear();
+    }
+
+    void Release() {
+        library.Unload();
+        openDriver = nullptr;
+        closeDriver = nullptr;
+        isDriverOpened = nullptr;
+        activeHw = nullptr;
+        writePort = nullptr;
+        usable = false;
+        tried = false;
+        problem.clear();
     }
 };
 
-PortFunctions& Port() {
+// Built at first use: the delay controller is constructed by a start-up initialiser of
+// another source file.
+PortFunctions& PortState() {
     static PortFunctions port;
+    return port;
+}
+
+PortFunctions& Port() {
+    PortFunctions& port = PortState();
+    if (!port.tried) {
+        port.Load();
+    }
     return port;
 }
 
@@ -88,6 +114,13 @@ void WritePort(unsigned short port, unsigned char value) {
 
 const char* PortLibraryProblem() {
     return Port().problem.c_str();
+}
+
+void UsePortLibrary(const char* name) {
+    PortFunctions& port = PortState();
+    port.Release();
+    port.name =
+        (name != nullptr && *name != '\0') ? std::string(name) : std::string(PELORIN_PORT_LIBRARY);
 }
 
 }  // namespace platform

@@ -1,0 +1,205 @@
+// The operating-system stand-ins: run-time libraries, the replaceable wait, the key-press
+// wait and the port library.
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/DynamicLibrary.h"
+#include "platform/KeyPress.h"
+#include "platform/PathSeparator.h"
+#include "platform/PortLibrary.h"
+#include "platform/Wait.h"
+#include "sim/SimControl.h"
+
+#if !defined(_WIN32)
+#include <unistd.h>
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Extension() {
+    const std::string sim = PELORIN_SIM_FILE;
+    const size_t dot = sim.rfind('.');
+    return dot == std::string::npos ? std::string() : sim.substr(dot);
+}
+
+TEST(DynamicLibrary, ExecutableDirectoryIsTheDirectoryOfThisProgram) {
+    const std::string dir = platform::ExecutableDirectory();
+    ASSERT_FALSE(dir.empty());
+    EXPECT_EQ(dir.back(), platform::kPathSeparator);
+    EXPECT_TRUE(fs::equivalent(fs::path(dir), fs::path(PELORIN_TEST_EXE_DIR)));
+}
+
+TEST(DynamicLibrary, ABareNameIsFoundBesideTheExecutable) {
+    // A copy under a name no other program uses, so that only the look-up beside the
+    // executable can find it.
+    const std::string name =
+        "pelorin_copy_" +
+        std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + Extension();
+    const fs::path copy = fs::path(platform::ExecutableDirectory()) / name;
+    fs::copy_file(fs::path(PELORIN_TEST_EXE_DIR) / PELORIN_SIM_FILE, copy);
+    {
+        platform::DynamicLibrary library;
+        EXPECT_TRUE(library.Load(name)) << library.Problem();
+        EXPECT_TRUE(library.Loaded());
+        EXPECT_EQ(library.Problem(), "");
+        EXPECT_NE(library.Resolve("cssa"), nullptr);
+        library.Unload();
+        EXPECT_FALSE(library.Loaded());
+        library.Unload();  // nothing loaded: nothing happens
+    }
+    std::error_code ignored;
+    fs::remove(copy, ignored);
+}
+
+TEST(DynamicLibrary, FailuresNameTheLibraryAndTheReason) {
+    platform::DynamicLibrary library;
+    const std::string missing = "pelorin_no_such_library" + Extension();
+    EXPECT_FALSE(library.Load(missing));
+    EXPECT_FALSE(library.Loaded());
+    EXPECT_EQ(library.Problem().rfind(missing + ": ", 0), 0U) << library.Problem();
+    EXPECT_GT(library.Problem().size(), missing.size() + 2) << "no system reason";
+
+    ASSERT_TRUE(library.Load(PELORIN_SIM_FILE)) << library.Problem();
+    EXPECT_EQ(library.Problem(), "") << "a success clears the last failure";
+    EXPECT_EQ(library.Resolve("pelorin_no_such_entry"), nullptr);
+    const std::string problem = library.Problem();
+    EXPECT_EQ(problem.rfind(std::string(PELORIN_SIM_FILE) + ": ", 0), 0U) << problem;
+    EXPECT_NE(problem.find("pelorin_no_such_entry"), std::string::npos) << problem;
+}
+
+std::vector<int> calls;
+void CountingWait(int milliseconds) {
+    calls.push_back(milliseconds);
+}
+
+TEST(Wait, AReplacedWaitIsCalledAndTheRealOneComesBack) {
+    calls.clear();
+    const platform::WaitFunction real = platform::SetWaitFunction(CountingWait);
+    ASSERT_NE(real, nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    platform::Wait(1000);
+    platform::Wait(1000);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_EQ(calls, (std::vector<int>{1000, 1000}));
+
+    EXPECT_EQ(platform::SetWaitFunction(nullptr), CountingWait);
+    const auto before = std::chrono::steady_clock::now();
+    platform::Wait(30);
+    EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(30));
+    EXPECT_EQ(calls.size(), 2U) << "the real wait is back";
+    EXPECT_EQ(platform::SetWaitFunction(nullptr), real);
+}
+
+#if !defined(_WIN32)
+// Standard input from a file holding the given bytes; the prompt printed; then what is
+// left of the input.
+struct KeyPressResult {
+    std::string printed;
+    int next;
+};
+
+KeyPressResult PressWith(const std::string& input, const std::string& file) {
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << input;
+    }
+    EXPECT_NE(std::freopen(file.c_str(), "rb", stdin), nullptr);
+    ::testing::internal::CaptureStdout();
+    platform::WaitForKey();
+    KeyPressResult result;
+    result.printed = ::testing::internal::GetCapturedStdout();
+    result.next = std::getchar();
+    return result;
+}
+
+TEST(KeyPress, PromptsAndReadsOneByte) {
+    const fs::path dir = fs::temp_directory_path() / ("pelorin_key_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const KeyPressResult two = PressWith("xy", (dir / "two").string());
+    EXPECT_EQ(two.printed, "Press any key to continue . . . ");
+    EXPECT_EQ(two.next, 'y') << "exactly one byte is taken";
+
+    const KeyPressResult none = PressWith("", (dir / "none").string());
+    EXPECT_EQ(none.printed, "Press any key to continue . . . ");
+    EXPECT_EQ(none.next, EOF);
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+}
+#endif
+
+std::vector<SimCall> PortRecord() {
+    std::vector<SimCall> record;
+    for (int i = 0; i < pelorin_sim_record_size(); ++i) {
+        SimCall call{};
+        pelorin_sim_record_entry(i, &call);
+        record.push_back(call);
+    }
+    return record;
+}
+
+TEST(PortLibrary, TheFiveFunctionsReachTheLibrary) {
+    platform::UsePortLibrary(nullptr);
+    pelorin_sim_reset();
+    pelorin_sim_record(1);
+    platform::OpenDriver();
+    EXPECT_EQ(platform::PortLibraryProblem(), std::string());
+    EXPECT_NE(platform::IsDriverOpened(), 0);
+    EXPECT_NE(platform::ActiveHW(), 0);
+    platform::WritePort(0x378, 0xA5);
+    platform::CloseDriver();
+    const std::vector<SimCall> record = PortRecord();
+    const int entries[] = {kSimOpenDriver, kSimIsDriverOpened, kSimActiveHw, kSimWritePort,
+                           kSimCloseDriver};
+    ASSERT_EQ(record.size(), 5U);
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(record[i].entry, entries[i]) << "call " << i;
+    }
+    EXPECT_EQ(record[3].arg, 0x378);
+    EXPECT_EQ(record[3].data, 0xA5);
+
+    // The library's answers are passed on as they are.
+    ASSERT_EQ(pelorin_sim_configure("port=off"), 1);
+    EXPECT_EQ(platform::ActiveHW(), 0);
+    EXPECT_EQ(platform::IsDriverOpened(), 0);
+}
+
+TEST(PortLibrary, WithoutAUsableLibraryTheDriverIsNotOpenAndNothingIsWritten) {
+    const std::string missing = "pelorin_no_such_library" + Extension();
+#if defined(_WIN32)
+    const std::string lacking = "kernel32.dll";
+#else
+    const std::string lacking = "libm.so.6";
+#endif
+    struct Case {
+        std::string library;
+        std::string mentions;
+    };
+    const Case cases[] = {{missing, missing + ": "}, {lacking, "OpenDriver"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.library);
+        pelorin_sim_reset();
+        pelorin_sim_record(1);
+        platform::UsePortLibrary(c.library.c_str());
+        platform::OpenDriver();
+        EXPECT_EQ(platform::IsDriverOpened(), 0);
+        EXPECT_EQ(platform::ActiveHW(), 0);
+        platform::WritePort(0x378, 0x40);
+        platform::CloseDriver();
+        EXPECT_EQ(pelorin_sim_record_size(), 0);
+        const std::string problem = platform::PortLibraryProblem();
+        EXPECT_EQ(problem.rfind(c.library + ": ", 0), 0U) << problem;
+        EXPECT_NE(problem.find(c.mentions), std::string::npos) << problem;
+    }
+    platform::UsePortLibrary(nullptr);
+    EXPECT_NE(platform::ActiveHW(), 0) << "the built-in library is back";
+}
+
+}  // namespace
