@@ -137,7 +137,7 @@ TEST_P(IniEdit, SavesExactBytes) {
     EXPECT_EQ(ReadBytes(copy), c.after);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, IniEdit, ::testing::ValuesIn(kEditCases),
+INSTANTIATE_TEST_SUITE_P(IniFixtures, IniEdit, ::testing::ValuesIn(kEditCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
