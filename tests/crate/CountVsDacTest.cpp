@@ -31,6 +31,7 @@ TEST_F(CrateTest, CountsHitsInsideTheWindowPerSlotAndPoint) {
     p.timeMin = 5;
     p.timeMax = 500;
     Configure(p);
+    crate->dataReady = false;
     Script({
         {Word(5, 100), Word(20, 100)},  // unread pulse of code 0
         {Word(0, 9), Word(1, 10), Word(2, 1000), Word(3, 1001), Word(15, 500), Word(16, 500),
@@ -69,7 +70,10 @@ TEST_F(CrateTest, CountVsDacStopEndsTheScanBeforeTheNextPulse) {
         Configure(p);
         pulsesFired = 0;
         stopAfterPulse = c.stopAfter;
+        crate->dataReady = false;
         crate->measurements[0]();
+        // Set after each stored point only.
+        EXPECT_EQ(crate->dataReady, c.rowsLeft > 0);
         EXPECT_EQ(static_cast<int>(count[0].rows.size()), c.rowsLeft);
         EXPECT_EQ(static_cast<int>(count[1].rows.size()), c.rowsLeft);
         // No pulse is fired once the flag is seen.
@@ -91,52 +95,58 @@ TEST_F(CrateTest, CountVsDacStartedWhileStoppedOnlyPrepares) {
 
 // The whole conversation with the modules after the TDC set-up, for one code and two
 // pulses: threshold module, generator armed, the unread pulse, TDC clear and enable, then
-// per pulse TDC clear, pulse, event read.
-TEST_F(CrateTest, CountVsDacDrivesGeneratorAndTdcInOrder) {
-    RunParameters p;
-    p.codeMin = 7;
-    p.codeMax = 7;
-    p.pulses = 2;
-    p.thresholdCode = 40;
-    p.thresholdStation = 9;
-    p.controlWord = 0x10003;
-    Configure(p);
-    Script({{}, {Word(3, 100)}, {Word(4, 200)}});
-    pelorin_sim_record_clear();
-    pelorin_sim_record(1);
-    crate->measurements[0]();
-    pelorin_sim_record(0);
+// per pulse TDC clear, pulse, event read. The count scan and the time scan (entries 0 and
+// 2) drive the modules alike.
+TEST_F(CrateTest, DacScansDriveGeneratorAndTdcInOrder) {
+    for (int entry : {0, 2}) {
+        SCOPED_TRACE(testing::Message() << "entry " << entry);
+        RunParameters p;
+        p.codeMin = 7;
+        p.codeMax = 7;
+        p.pulses = 2;
+        p.thresholdCode = 40;
+        p.thresholdStation = 9;
+        p.controlWord = 0x10005;
+        Configure(p);
+        Script({{}, {Word(3, 100)}, {Word(4, 200)}});
+        pelorin_sim_record_clear();
+        pelorin_sim_record(1);
+        crate->measurements[entry]();
+        pelorin_sim_record(0);
 
-    struct Expected {
-        int entry, f, n, a, data;  // data -1: not compared (reads, pulses)
-    };
-    const Expected expected[] = {
-        {kSimCssa, 17, 9, 0, 40},  {kSimCssa, 17, 9, 1, 40},  {kSimCssa, 16, 9, 0, 0},
-        {kSimCssa, 16, 9, 1, 0},   {kSimCssa, 16, 9, 4, 0},   {kSimCssa, 16, 23, 0, 7},
-        {kSimCssa, 16, 23, 1, 7},  {kSimCssa, 16, 23, 0, 7},  {kSimCssa, 16, 23, 1, 7},
-        {kSimCssa, 16, 23, 4, 3},  {kSimCssa, 25, 23, 0, -1}, {kSimCssa, 9, 21, 0, 0},
-        {kSimCssa, 26, 21, 1, 0},  {kSimCssa, 9, 21, 0, 0},   {kSimCssa, 25, 23, 0, -1},
-        {kSimCssa, 0, 21, 0, -1},  {kSimCsubc, 0, 21, 0, -1}, {kSimCssa, 9, 21, 0, 0},
-        {kSimCssa, 25, 23, 0, -1}, {kSimCssa, 0, 21, 0, -1},  {kSimCsubc, 0, 21, 0, -1},
-    };
-    const auto actions = RecordedActions();
-    const int start = AfterSetup(actions);
-    ASSERT_GE(start, 0);
-    const size_t count_expected = sizeof expected / sizeof expected[0];
-    ASSERT_EQ(actions.size() - static_cast<size_t>(start), count_expected);
-    for (size_t i = 0; i < count_expected; ++i) {
-        const Action& got = actions[static_cast<size_t>(start) + i];
-        const Expected& want = expected[i];
-        SCOPED_TRACE(testing::Message() << "action " << i << ": " << Describe(got));
-        EXPECT_EQ(got.entry, want.entry);
-        EXPECT_EQ(got.f, want.f);
-        EXPECT_EQ(got.n, want.n);
-        EXPECT_EQ(got.a, want.a);
-        if (want.data >= 0) {
-            EXPECT_EQ(got.data, want.data);
+        struct Expected {
+            int entry, f, n, a, data;  // data -1: not compared (reads, pulses)
+        };
+        const Expected expected[] = {
+            {kSimCssa, 17, 9, 0, 40},  {kSimCssa, 17, 9, 1, 40},  {kSimCssa, 16, 9, 0, 0},
+            {kSimCssa, 16, 9, 1, 0},   {kSimCssa, 16, 9, 4, 0},   {kSimCssa, 16, 23, 0, 7},
+            {kSimCssa, 16, 23, 1, 7},  {kSimCssa, 16, 23, 0, 7},  {kSimCssa, 16, 23, 1, 7},
+            {kSimCssa, 16, 23, 4, 5},  {kSimCssa, 25, 23, 0, -1}, {kSimCssa, 9, 21, 0, 0},
+            {kSimCssa, 26, 21, 1, 0},  {kSimCssa, 9, 21, 0, 0},   {kSimCssa, 25, 23, 0, -1},
+            {kSimCssa, 0, 21, 0, -1},  {kSimCsubc, 0, 21, 0, -1}, {kSimCssa, 9, 21, 0, 0},
+            {kSimCssa, 25, 23, 0, -1}, {kSimCssa, 0, 21, 0, -1},  {kSimCsubc, 0, 21, 0, -1},
+        };
+        const auto actions = RecordedActions();
+        const int start = AfterSetup(actions);
+        ASSERT_GE(start, 0);
+        const size_t count_expected = sizeof expected / sizeof expected[0];
+        ASSERT_EQ(actions.size() - static_cast<size_t>(start), count_expected);
+        for (size_t i = 0; i < count_expected; ++i) {
+            const Action& got = actions[static_cast<size_t>(start) + i];
+            const Expected& want = expected[i];
+            SCOPED_TRACE(testing::Message() << "action " << i << ": " << Describe(got));
+            EXPECT_EQ(got.entry, want.entry);
+            EXPECT_EQ(got.f, want.f);
+            EXPECT_EQ(got.n, want.n);
+            EXPECT_EQ(got.a, want.a);
+            if (want.data >= 0) {
+                EXPECT_EQ(got.data, want.data);
+            }
         }
     }
     EXPECT_EQ(Values(count[0].rows.at(0)), With({{3, 1}, {4, 1}}));
+    EXPECT_FLOAT_EQ(time[0].rows.at(0).values[3], 50.0f);
+    EXPECT_FLOAT_EQ(time[0].rows.at(0).values[4], 100.0f);
 }
 
 // On the simulated chips a default scan (codes 0 to 15, 100 pulses, window 0 to 1000

@@ -1,6 +1,9 @@
 // The crate object: its values after construction, the run settings it takes, the slot
 // split of a TDC channel and the table of procedures.
 #include <set>
+#include <utility>
+
+#include "camac/Camac_73a.h"
 
 #include "CrateFixture.h"
 
@@ -174,6 +177,56 @@ TEST_F(CrateTest, TableEntriesRunTheirProcedures) {
             EXPECT_EQ(!rms[slot].rows.empty() && rms[slot].rows[0].key == -99, !timeCleared);
             EXPECT_EQ(!histogram[slot].rows.empty() && histogram[slot].rows[0].key == -99.0f,
                       !histCleared);
+        }
+    }
+}
+
+// The set-up at the start of every measurement: dataway initialise, branch 1 for every
+// later register, the TDC programmed (2 hits per channel, request delay and time-out),
+// cleared and enabled. A TDC whose mode cannot be loaded does not stop the measurement.
+TEST_F(CrateTest, PrepareTdcInitialisesAndSetsUpTheTdc) {
+    struct Case {
+        const char* settings;
+        bool enabledAtEnd;
+    };
+    const Case cases[] = {{"", true}, {"powerup_mode=2;mode_load=never", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settings);
+        ASSERT_EQ(pelorin_sim_configure(c.settings), 1);
+        camac_controller::CamacSetBranch(3);
+        pelorin_sim_record_clear();
+        pelorin_sim_record(1);
+        EXPECT_TRUE(crate->PrepareTdc());
+        pelorin_sim_record(0);
+        const int size = pelorin_sim_record_size();
+        ASSERT_GT(size, 0);
+        SimCall first{};
+        pelorin_sim_record_entry(0, &first);
+        EXPECT_EQ(first.entry, kSimCccz);
+        std::set<std::pair<int, int>> writes;  // (subaddress, data) of register writes
+        for (int i = 1; i < size; ++i) {
+            SimCall call{};
+            pelorin_sim_record_entry(i, &call);
+            if (call.entry == kSimCdreg) {
+                EXPECT_EQ(call.b, 1) << "register N" << call.n << " A" << call.a;
+            }
+            if (call.entry == kSimCssa && call.f == 17 && call.n == 21) {
+                writes.insert({call.a, call.data});
+            }
+        }
+        const auto actions = RecordedActions();
+        ASSERT_GE(actions.size(), 2u);
+        if (c.enabledAtEnd) {
+            EXPECT_EQ(writes, (std::set<std::pair<int, int>>{{0, 0}, {2, 2}, {3, 1008}, {4, 10}}));
+            const Action& clear = actions[actions.size() - 2];
+            const Action& enable = actions.back();
+            EXPECT_EQ(clear.f, 9) << Describe(clear);
+            EXPECT_EQ(enable.f, 26) << Describe(enable);
+            EXPECT_EQ(enable.a, 1) << Describe(enable);
+        } else {
+            // The set-up gave up after the mode load: nothing was programmed.
+            EXPECT_TRUE(writes.empty());
+            EXPECT_NE(actions.back().f, 26);
         }
     }
 }

@@ -37,7 +37,30 @@ TEST_F(CrateTest, CountOutOfWindowCountsOnlyHitsBeyondTheEnds) {
         slot1[k] = 5;
         slot2[k] = 5;
     }
+    pelorin_sim_record_clear();
+    pelorin_sim_record(1);
     crate->CountOutOfWindow(slot1, slot2);
+    pelorin_sim_record(0);
+    // Leaving out the FIFO reads: the first DAC, then per pulse TDC clear, TDC enable and
+    // the pulse.
+    struct Expected {
+        int f, n, a;
+    };
+    const Expected expected[] = {{16, 23, 0}, {16, 23, 1}, {9, 21, 0},  {26, 21, 1},
+                                 {25, 23, 0}, {9, 21, 0},  {26, 21, 1}, {25, 23, 0}};
+    std::vector<Action> actions;
+    for (const Action& x : RecordedActions()) {
+        if (!(x.f == 0 && x.n == 21)) {
+            actions.push_back(x);
+        }
+    }
+    ASSERT_EQ(actions.size(), sizeof expected / sizeof expected[0]);
+    for (size_t i = 0; i < actions.size(); ++i) {
+        SCOPED_TRACE(Describe(actions[i]));
+        EXPECT_EQ(actions[i].f, expected[i].f);
+        EXPECT_EQ(actions[i].n, expected[i].n);
+        EXPECT_EQ(actions[i].a, expected[i].a);
+    }
     EXPECT_EQ(Row16(slot1), With({{0, 2}, {3, 1}}));
     EXPECT_EQ(Row16(slot2), With({{1, 1}}));
     EXPECT_EQ(pulsesFired, 2);

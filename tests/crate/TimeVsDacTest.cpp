@@ -115,7 +115,9 @@ TEST_F(CrateTest, TimeVsDacStopLeavesOnlyFinishedPoints) {
         Configure(p);
         pulsesFired = 0;
         stopAfterPulse = c.stopAfter;
+        crate->dataReady = false;
         crate->measurements[2]();
+        EXPECT_EQ(crate->dataReady, c.rowsLeft > 0);
         EXPECT_EQ(static_cast<int>(time[0].rows.size()), c.rowsLeft);
         EXPECT_EQ(static_cast<int>(time[1].rows.size()), c.rowsLeft);
         EXPECT_EQ(static_cast<int>(rms[0].rows.size()), c.rowsLeft);
