@@ -155,7 +155,8 @@ TEST(Program, HelpPrintsTheBannerAndTheHelpTextAndTouchesNothing) {
     // One line naming the program and its version, then an empty line.
     EXPECT_THAT(banner, ::testing::MatchesRegex("Pelorin [0-9]+\\.[0-9]+\\.[0-9]+ - [^\n]+\n\n"));
     // Help wins over a value that would refuse a run, when it comes after it.
-    const std::string cases[] = {"-help", "?", "-codes 1 2 3 ? -slot1 x",
+    // "?" is quoted: a shell would otherwise be free to expand it.
+    const std::string cases[] = {"-help", "\"?\"", "-codes 1 2 3 \"?\" -slot1 x",
                                  "-slot1 " + std::string(83, 'a') + " -help"};
     for (const std::string& args : cases) {
         const Stand stand("help");
@@ -171,8 +172,14 @@ TEST(Program, WithoutArgumentsPrintsTheHintAndWaitsForAKey) {
     const Stand stand("noargs");
     const Started run = stand.Run("");
     EXPECT_EQ(run.status, 0);
-    EXPECT_THAT(run.out, StartsWith(Banner() + "  for help use keys -help or ?\n\n" +
-                                    "Press any key to continue . . . "));
+    EXPECT_THAT(run.out, StartsWith(Banner() + "  for help use keys -help or ?\n\n"));
+#if defined(_WIN32)
+    // The command interpreter's own prompt.
+    EXPECT_THAT(run.out, HasSubstr("Press any key to continue"));
+#else
+    EXPECT_EQ(run.out,
+              Banner() + "  for help use keys -help or ?\n\n" + "Press any key to continue . . . ");
+#endif
     EXPECT_EQ(run.err, "");
     EXPECT_TRUE(Names(stand.Work()).empty());
 }
