@@ -88,25 +88,48 @@ TEST_F(CrateTest, OutOfWindowVsDacStoresOnlySlotsWithHitsOutside) {
     EXPECT_EQ(Row16(count[1].rows[0].values), With({{4, 1}}));
 }
 
-TEST_F(CrateTest, ThresholdScanStoresEveryPointAndItsPartialPointOnStop) {
-    RunParameters p;
-    p.pulses = 3;
-    Configure(p);
-    crate->thresholdMin = 10;
-    crate->thresholdMax = 50;
-    crate->thresholdStep = 10;
-    Script({{Word(1, 1020)}, {}, {}, {}, {Word(1, 1020)}, {Word(1, 1020)}});
-    // Stopped during the second point, after its second pulse: that point's partial counts
-    // are stored, then the scan ends at its next check.
-    stopAfterPulse = 5;
-    crate->measurements[5]();
-    ASSERT_EQ(Keys(count[0]), (std::vector<int>{10, 20}));
-    ASSERT_EQ(Keys(count[1]), (std::vector<int>{10, 20}));
-    EXPECT_EQ(Row16(count[0].rows[0].values), With({{1, 1}}));
-    EXPECT_EQ(Row16(count[0].rows[1].values), With({{1, 1}}));
-    EXPECT_EQ(Row16(count[1].rows[1].values), With({}));
-    EXPECT_EQ(pulsesFired, 5);
-    EXPECT_EQ(crate->generator->Dac2(0), 20);
+// Stopped during the second point, after its second pulse: that point's partial counts
+// are stored as the scan stores any point (the code scan only where non-zero, the
+// threshold scans always), then the scan ends at its next check.
+TEST_F(CrateTest, OutOfWindowScansStoreThePartialPointOnStop) {
+    struct Case {
+        int entry;
+        std::vector<int> keys1, keys2;
+        int lastThreshold;  // second DAC of the generator at the end
+        int lastCode;       // first DAC: no later point was begun
+    };
+    const Case cases[] = {
+        {1, {10, 20}, {}, 33, 20},
+        {5, {10, 20}, {10, 20}, 20, 10},
+        {6, {50, 40}, {50, 40}, 40, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        RunParameters p;
+        p.pulses = 3;
+        p.codeMin = 10;
+        p.codeMax = 50;
+        p.codeStep = 10;
+        p.thresholdCode = 33;
+        Configure(p);
+        crate->thresholdMin = 10;
+        crate->thresholdMax = 50;
+        crate->thresholdStep = 10;
+        Script({{Word(1, 1020)}, {}, {}, {}, {Word(1, 1020)}, {Word(1, 1020)}});
+        pulsesFired = 0;
+        stopAfterPulse = 5;
+        crate->measurements[c.entry]();
+        ASSERT_EQ(Keys(count[0]), c.keys1);
+        ASSERT_EQ(Keys(count[1]), c.keys2);
+        EXPECT_EQ(Row16(count[0].rows[0].values), With({{1, 1}}));
+        EXPECT_EQ(Row16(count[0].rows[1].values), With({{1, 1}}));
+        for (const auto& row : count[1].rows) {
+            EXPECT_EQ(Row16(row.values), With({}));
+        }
+        EXPECT_EQ(pulsesFired, 5);
+        EXPECT_EQ(crate->generator->Dac2(0), c.lastThreshold);
+        EXPECT_EQ(crate->generator->Dac1(0), c.lastCode);
+    }
 }
 
 TEST_F(CrateTest, PulseBurstFiresAMillionPulsesAndStoresNothing) {

@@ -121,9 +121,10 @@ TEST_F(CrateTest, DelayScanStopLeavesOnlyFinishedPoints) {
     struct Case {
         long stopAfter;
         int rowsLeft;
+        int lastLoaded;  // no point is begun after the stop
     };
     // 3 pulses per point, none unread.
-    const Case cases[] = {{1, 0}, {3, 1}, {4, 1}, {6, 2}};
+    const Case cases[] = {{1, 0, 0}, {3, 1, 0}, {4, 1, 1}, {6, 2, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stopAfter);
         RunParameters p;
@@ -136,6 +137,8 @@ TEST_F(CrateTest, DelayScanStopLeavesOnlyFinishedPoints) {
             EXPECT_EQ(static_cast<int>(s->rows.size()), c.rowsLeft);
         }
         EXPECT_EQ(pulsesFired, c.stopAfter);
+        EXPECT_EQ(delay.Code(0), c.lastLoaded);
+        EXPECT_EQ(delay.Tap(), c.lastLoaded);
     }
 }
 
