@@ -112,14 +112,7 @@ bool DynamicLibrary::Load(const std::string& libraryName) {
     Unload();
     name = libraryName;
     problem.clear();
-    std::string path = name;
-    if (IsBareName(name)) {
-        // The copy beside the executable wins over whatever the system search would find.
-        const std::string besideExecutable = ExecutableDirectory() + name;
-        if (besideExecutable != name && FileExists(besideExecutable)) {
-            path = besideExecutable;
-        }
-    }
+    const std::string path = LibraryFile(name);
     handle = OpenLibrary(path);
     if (handle == nullptr) {
         problem = name + ": " + Reason(path);
@@ -145,6 +138,17 @@ void DynamicLibrary::Unload() {
         CloseLibrary(handle);
         handle = nullptr;
     }
+}
+
+std::string LibraryFile(const std::string& name) {
+    if (IsBareName(name)) {
+        // The copy beside the executable wins over whatever the system search would find.
+        std::string besideExecutable = ExecutableDirectory() + name;
+        if (besideExecutable != name && FileExists(besideExecutable)) {
+            return besideExecutable;
+        }
+    }
+    return name;
 }
 
 std::string ExecutableDirectory() {

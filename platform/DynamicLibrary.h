@@ -33,5 +33,8 @@ class DynamicLibrary {
 
 // Directory of the running executable, with its trailing separator; empty when unknown.
 std::string ExecutableDirectory();
+// The file Load opens for a name: for a bare file name the file beside the executable when
+// there is one; otherwise the name as given, for the system to look up.
+std::string LibraryFile(const std::string& name);
 
 }  // namespace platform

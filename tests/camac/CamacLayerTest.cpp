@@ -18,7 +18,6 @@ using camac_test::Action;
 using camac_test::Cdreg;
 using camac_test::Cssa;
 using camac_test::Csubc;
-using camac_test::Entry;
 using camac_test::ExpectActions;
 using camac_test::kAny;
 using camac_test::Recorded;
@@ -323,7 +322,7 @@ TEST_F(CamacLayer, ALibraryThatCannotBeLoadedLeavesNoConnectionAndAReason) {
         CCamac module;
         EXPECT_FALSE(CamacConnected());
         EXPECT_EQ(CamacUserCount(), 0);
-        const std::string problem = CamacConnectionProblem();
+        const std::string& problem = CamacConnectionProblem();
         EXPECT_EQ(problem.rfind(name + ": ", 0), 0U) << problem;
         EXPECT_GT(problem.size(), name.size() + 2) << "the system's reason is missing";
         ExpectSilentPrimitives();
@@ -350,7 +349,7 @@ TEST_F(CamacLayer, ALibraryWithoutTheEntryPointsLeavesNoConnection) {
     CCamac module;
     EXPECT_FALSE(CamacConnected());
     EXPECT_EQ(CamacUserCount(), 0);
-    const std::string problem = CamacConnectionProblem();
+    const std::string& problem = CamacConnectionProblem();
     EXPECT_EQ(problem.rfind(name + ": ", 0), 0U) << problem;
     EXPECT_NE(problem.find("cdchn"), std::string::npos) << problem;
     ExpectSilentPrimitives();

@@ -59,6 +59,25 @@ TEST(DynamicLibrary, ABareNameIsFoundBesideTheExecutable) {
     fs::remove(copy, ignored);
 }
 
+TEST(DynamicLibrary, OnlyABareNameWithAFileBesideTheExecutableIsTakenFromThere) {
+    const std::string dir = platform::ExecutableDirectory();
+    const std::string missing = "pelorin_no_such_library" + Extension();
+    struct Case {
+        std::string name;
+        std::string file;
+    };
+    const Case cases[] = {
+        {PELORIN_SIM_FILE, dir + PELORIN_SIM_FILE},
+        {missing, missing},
+        {dir + PELORIN_SIM_FILE, dir + PELORIN_SIM_FILE},
+        {std::string("./") + PELORIN_SIM_FILE, std::string("./") + PELORIN_SIM_FILE},
+        {std::string(".\\") + PELORIN_SIM_FILE, std::string(".\\") + PELORIN_SIM_FILE},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(platform::LibraryFile(c.name), c.file) << c.name;
+    }
+}
+
 TEST(DynamicLibrary, FailuresNameTheLibraryAndTheReason) {
     platform::DynamicLibrary library;
     const std::string missing = "pelorin_no_such_library" + Extension();
