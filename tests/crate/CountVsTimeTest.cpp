@@ -30,6 +30,8 @@ void ExpectRows(const HistogramStorage& s, const std::vector<HistRow>& want) {
 TEST_F(CrateTest, HistogramHasOneRowPerFilledBinInAscendingTime) {
     RunParameters p;
     p.pulses = 3;
+    p.codeMin = 12;  // the one generator code of the histogram
+    p.thresholdCode = 31;
     Configure(p);
     FillMarkers();
     Script({
@@ -42,6 +44,10 @@ TEST_F(CrateTest, HistogramHasOneRowPerFilledBinInAscendingTime) {
     ExpectRows(histogram[1], {{2.5f, {{0, 1}}}, {511.5f, {{15, 1}}}});
     EXPECT_TRUE(crate->done);
     EXPECT_EQ(pulsesFired, 3);
+    for (int chip = 0; chip < 2; ++chip) {
+        EXPECT_EQ(crate->generator->Dac1(chip), 12);
+        EXPECT_EQ(crate->generator->Dac2(chip), 31);
+    }
 }
 
 TEST_F(CrateTest, HistogramStoresNothingWithoutPulsesOrWhenStopped) {
