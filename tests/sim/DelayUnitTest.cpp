@@ -7,7 +7,7 @@
 namespace simtest {
 namespace {
 
-using DelayUnit = SimTest;
+using SimDelayUnit = SimTest;
 
 struct Setting {
     int code, tap;
@@ -19,7 +19,7 @@ Setting Held(int channel) {
     return s;
 }
 
-TEST_F(DelayUnit, LoadOf123WritesGivesBothCodesAndTheTap) {
+TEST_F(SimDelayUnit, LoadOf123WritesGivesBothCodesAndTheTap) {
     struct Case {
         int code1, code2, tap;
         int heldTap;
@@ -73,7 +73,7 @@ std::vector<int> FortyBits(int code1, int code2, int tap1, int tap2) {
     return bits;
 }
 
-TEST_F(DelayUnit, OnlyACompleteFrameChangesTheSetting) {
+TEST_F(SimDelayUnit, OnlyACompleteFrameChangesTheSetting) {
     LoadDelay(6, 9, 4);
     std::vector<int> bits = FortyBits(1, 2, 3, 3);
     bits.pop_back();
@@ -92,7 +92,7 @@ TEST_F(DelayUnit, OnlyACompleteFrameChangesTheSetting) {
     EXPECT_EQ(Held(2).tap, 1);
 }
 
-TEST_F(DelayUnit, DataIsTakenOnTheRisingClockOnly) {
+TEST_F(SimDelayUnit, DataIsTakenOnTheRisingClockOnly) {
     // Every bit with its data line flipped while the clock is high and after it falls: the
     // unit must still see the level present at the rising edge.
     std::vector<unsigned char> writes;

@@ -10,7 +10,7 @@
 namespace simtest {
 namespace {
 
-using Physics = SimTest;
+using SimPhysics = SimTest;
 
 constexpr int kWindowHigh = 1000;  // counts: 500 ns at 0.5 ns per count
 
@@ -46,7 +46,7 @@ double Crossing(const std::vector<int>& curve, double level) {
     return -1;
 }
 
-TEST_F(Physics, CountScanGivesSCurvesThatMoveUpWithTheThreshold) {
+TEST_F(SimPhysics, CountScanGivesSCurvesThatMoveUpWithTheThreshold) {
     const int pulses = 100;
     const std::vector<std::vector<int>> low = CountScan(23, pulses);
     const std::vector<std::vector<int>> high = CountScan(30, pulses);
@@ -107,7 +107,7 @@ TimeStats Times(int pulses) {
     return s;
 }
 
-TEST_F(Physics, MeanTimeFallsAsTheAmplitudeRises) {
+TEST_F(SimPhysics, MeanTimeFallsAsTheAmplitudeRises) {
     ASSERT_TRUE(pelorin_sim_configure("afterpulses=0"));
     StartTdc(2);
     const int codes[] = {12, 20, 60};
@@ -152,7 +152,7 @@ void ChipTimes(int pulses, double mean[2], double share[2]) {
     }
 }
 
-TEST_F(Physics, DelayUnitShiftsHitTimesMonotonicallyInTheCode) {
+TEST_F(SimPhysics, DelayUnitShiftsHitTimesMonotonicallyInTheCode) {
     ASSERT_TRUE(pelorin_sim_configure("afterpulses=0"));
     StartTdc(2);
     SetDacs(0, 23);  // as the delay scan leaves the generator: only the unit's pulse fires
@@ -188,7 +188,7 @@ TEST_F(Physics, DelayUnitShiftsHitTimesMonotonicallyInTheCode) {
     EXPECT_GT(share[0] + share[1], 1.9);
 }
 
-TEST_F(Physics, NoiseHitsOutsideTheWindowFallAsTheThresholdRises) {
+TEST_F(SimPhysics, NoiseHitsOutsideTheWindowFallAsTheThresholdRises) {
     StartTdc(2);
     const int thresholds[] = {0, 8, 16, 30, 60};
     int outside[5] = {};
@@ -207,7 +207,7 @@ TEST_F(Physics, NoiseHitsOutsideTheWindowFallAsTheThresholdRises) {
     EXPECT_GT(outside[2], 0);  // still there just below the default threshold
 }
 
-TEST_F(Physics, AfterPulsesAreRareAndAtLeastAHundredCountsLate) {
+TEST_F(SimPhysics, AfterPulsesAreRareAndAtLeastAHundredCountsLate) {
     ASSERT_TRUE(pelorin_sim_configure("noise_hits=0"));
     StartTdc(4);
     SetDacs(40, 23);
@@ -270,7 +270,7 @@ uint64_t Fnv1a(const std::vector<uint16_t>& words) {
     return h;
 }
 
-TEST_F(Physics, SameSeedSameWordsOnEverySystem) {
+TEST_F(SimPhysics, SameSeedSameWordsOnEverySystem) {
     const std::vector<uint16_t> first = Session();
     pelorin_sim_reset();
     const std::vector<uint16_t> again = Session();

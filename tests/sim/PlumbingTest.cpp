@@ -8,9 +8,9 @@
 namespace simtest {
 namespace {
 
-using Plumbing = SimTest;
+using SimPlumbing = SimTest;
 
-TEST_F(Plumbing, DeclaredRegistersReachTheirOwnStationAndSubaddress) {
+TEST_F(SimPlumbing, DeclaredRegistersReachTheirOwnStationAndSubaddress) {
     // Each TDC control register keeps its own word; the declaration picks which one.
     for (int a = 1; a <= 4; ++a) {
         EXPECT_TRUE(Act(17, kTdc, a, static_cast<uint16_t>(0x1100 + a)).q);
@@ -34,7 +34,7 @@ TEST_F(Plumbing, DeclaredRegistersReachTheirOwnStationAndSubaddress) {
     EXPECT_EQ(word, 0x1102);
 }
 
-TEST_F(Plumbing, NobodyAnswersWhereNoModuleSits) {
+TEST_F(SimPlumbing, NobodyAnswersWhereNoModuleSits) {
     struct Case {
         int b, c, n, a;
     } cases[] = {{1, 1, 5, 0}, {1, 1, 22, 1}, {2, 1, kTdc, 1}, {1, 2, kTdc, 1},
@@ -60,7 +60,7 @@ TEST_F(Plumbing, NobodyAnswersWhereNoModuleSits) {
     EXPECT_NE(xrespn(), 0);
 }
 
-TEST_F(Plumbing, BlockReadRepeatsWhileQAndKeepsTheWordsItDidNotTransfer) {
+TEST_F(SimPlumbing, BlockReadRepeatsWhileQAndKeepsTheWordsItDidNotTransfer) {
     ASSERT_TRUE(pelorin_sim_configure("events=0C64,0CC8,1432/0C10"));
     StartTdc(2);
     Fire();
@@ -98,7 +98,7 @@ TEST_F(Plumbing, BlockReadRepeatsWhileQAndKeepsTheWordsItDidNotTransfer) {
     EXPECT_EQ(Act(0, kTdc, 0).data, 0x8000);  // the waiting header was left alone
 }
 
-TEST_F(Plumbing, BlockWriteSendsTheBufferAndCommandsKeepTheirData) {
+TEST_F(SimPlumbing, BlockWriteSendsTheBufferAndCommandsKeepTheirData) {
     unsigned short buffer[3] = {7, 8, 9};
     int cb[4] = {3, 0, 0, 0};
     csubc(17, Ext(kTdc, 2), buffer, cb);
@@ -112,7 +112,7 @@ TEST_F(Plumbing, BlockWriteSendsTheBufferAndCommandsKeepTheirData) {
     EXPECT_EQ(q, 1);
 }
 
-TEST_F(Plumbing, RecordKeepsEveryCallWithItsArguments) {
+TEST_F(SimPlumbing, RecordKeepsEveryCallWithItsArguments) {
     StartTdc(2);
     pelorin_sim_record(1);
     cdroute("unix", "pmw", 0, "node7", 0);
@@ -192,7 +192,7 @@ TEST_F(Plumbing, RecordKeepsEveryCallWithItsArguments) {
     EXPECT_EQ(pelorin_sim_record_size(), 0);
 }
 
-TEST_F(Plumbing, PulseHookSeesEveryPulseInTurn) {
+TEST_F(SimPlumbing, PulseHookSeesEveryPulseInTurn) {
     std::vector<long> seen;
     auto hook = [](long pulses, void* context) {
         static_cast<std::vector<long>*>(context)->push_back(pulses);

@@ -9,13 +9,13 @@
 namespace simtest {
 namespace {
 
-using Settings = SimTest;
+using SimSettings = SimTest;
 
 int ModeBits() {
     return Act(1, kTdc, 0).data >> 14;
 }
 
-TEST_F(Settings, DefaultsNeedNoConfiguration) {
+TEST_F(SimSettings, DefaultsNeedNoConfiguration) {
     EXPECT_EQ(cdchn(1, 1, 0) & 1, 1);
     EXPECT_EQ(ModeBits(), 1);
     for (int a = 1; a <= 4; ++a) {
@@ -29,14 +29,14 @@ TEST_F(Settings, DefaultsNeedNoConfiguration) {
     EXPECT_EQ(IsDriverOpened(), 0);
 }
 
-TEST_F(Settings, ChannelThatDoesNotOpen) {
+TEST_F(SimSettings, ChannelThatDoesNotOpen) {
     ASSERT_TRUE(pelorin_sim_configure("channel_fails=1"));
     EXPECT_EQ(cdchn(1, 1, 0) & 1, 0);
     ASSERT_TRUE(pelorin_sim_configure("channel_fails=0"));
     EXPECT_EQ(cdchn(1, 1, 0) & 1, 1);
 }
 
-TEST_F(Settings, EmptyStationsAnswerNothingOthersStay) {
+TEST_F(SimSettings, EmptyStationsAnswerNothingOthersStay) {
     ASSERT_TRUE(pelorin_sim_configure("empty=21,7"));
     EXPECT_FALSE(Act(1, kTdc, 0).q);
     EXPECT_EQ(Act(1, kTdc, 0).data, 0);
@@ -53,7 +53,7 @@ TEST_F(Settings, EmptyStationsAnswerNothingOthersStay) {
     EXPECT_TRUE(Act(16, kGenerator, 0, 5).q);
 }
 
-TEST_F(Settings, ModulesMoveToTheirConfiguredStations) {
+TEST_F(SimSettings, ModulesMoveToTheirConfiguredStations) {
     ASSERT_TRUE(pelorin_sim_configure("tdc=5;generator=9;threshold=11"));
     EXPECT_FALSE(Act(1, kTdc, 0).q);
     EXPECT_FALSE(Act(25, kGenerator, 0).q);
@@ -65,7 +65,7 @@ TEST_F(Settings, ModulesMoveToTheirConfiguredStations) {
     EXPECT_EQ(pelorin_sim_pulse_count(), 1);
 }
 
-TEST_F(Settings, PowerUpModeAndModeLoadFaults) {
+TEST_F(SimSettings, PowerUpModeAndModeLoadFaults) {
     struct Case {
         const char* settings;
         int powerUp;      // mode before the load
@@ -106,7 +106,7 @@ TEST_F(Settings, PowerUpModeAndModeLoadFaults) {
     }
 }
 
-TEST_F(Settings, PortOffMeansNoDriverAndNoHardware) {
+TEST_F(SimSettings, PortOffMeansNoDriverAndNoHardware) {
     ASSERT_TRUE(pelorin_sim_configure("port=off"));
     OpenDriver();
     EXPECT_EQ(IsDriverOpened(), 0);
@@ -115,7 +115,7 @@ TEST_F(Settings, PortOffMeansNoDriverAndNoHardware) {
     EXPECT_NE(ActiveHW(), 0);
 }
 
-TEST_F(Settings, WhatIsNotUnderstoodChangesNothing) {
+TEST_F(SimSettings, WhatIsNotUnderstoodChangesNothing) {
     const char* refused[] = {"empty=21;bogus=1",  "empty=0",           "empty=24", "empty=21;tdc=x",
                              "mode_load=0",       "powerup_mode=4",    "seed=-1",  "port=maybe",
                              "events=0C64,10000", "events=0C64,,0C65", "tdc=23",   "threshold=21",
@@ -130,7 +130,7 @@ TEST_F(Settings, WhatIsNotUnderstoodChangesNothing) {
     EXPECT_FALSE(Act(1, 7, 0).q);
 }
 
-TEST_F(Settings, ResetRestoresPowerUp) {
+TEST_F(SimSettings, ResetRestoresPowerUp) {
     ASSERT_TRUE(pelorin_sim_configure("channel_fails=1;empty=21;powerup_mode=0;port=off"));
     pelorin_sim_record(1);
     Fire();
@@ -155,7 +155,7 @@ void SetEnvironment(const char* value) {
 
 // The variable is read at the first call into the library, so the check runs in a fresh
 // process: the death test's child starts the test program anew with the variable set.
-TEST(SettingsFromEnvironment, AppliedAtFirstUseOfAFreshProcess) {
+TEST(SimSettingsFromEnvironment, AppliedAtFirstUseOfAFreshProcess) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     SetEnvironment("channel_fails=1;empty=7;powerup_mode=2");
     EXPECT_EXIT(

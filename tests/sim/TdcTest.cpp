@@ -8,16 +8,16 @@
 namespace simtest {
 namespace {
 
-using Tdc = SimTest;
+using SimTdc = SimTest;
 
-TEST_F(Tdc, RegisterZeroKeepsItsModeBitsAgainstWrites) {
+TEST_F(SimTdc, RegisterZeroKeepsItsModeBitsAgainstWrites) {
     Act(17, kTdc, 0, 0xFFFF);
     EXPECT_EQ(Act(1, kTdc, 0).data, 0x7FFF);  // mode 1 stays, every other bit written
     Act(17, kTdc, 0, 0x8300);
     EXPECT_EQ(Act(1, kTdc, 0).data, 0x4300);
 }
 
-TEST_F(Tdc, ModeLoadNeedsItsWholeSequence) {
+TEST_F(SimTdc, ModeLoadNeedsItsWholeSequence) {
     struct Case {
         std::vector<int> functions;  // before the F13 test
         int mode;                    // read back afterwards
@@ -37,7 +37,7 @@ TEST_F(Tdc, ModeLoadNeedsItsWholeSequence) {
     }
 }
 
-TEST_F(Tdc, EventsComeOnlyWhileEnabledAndClearEmptiesWithoutDisabling) {
+TEST_F(SimTdc, EventsComeOnlyWhileEnabledAndClearEmptiesWithoutDisabling) {
     ASSERT_TRUE(pelorin_sim_configure("events=0001/0002/0003"));
     Fire();  // not enabled since power-up: no event, and the script does not move
     EXPECT_TRUE(DrainFifo().empty());
@@ -59,7 +59,7 @@ TEST_F(Tdc, EventsComeOnlyWhileEnabledAndClearEmptiesWithoutDisabling) {
     EXPECT_TRUE(DrainFifo().empty());
 }
 
-TEST_F(Tdc, ScriptedEventsInOrderThenHeadersOnly) {
+TEST_F(SimTdc, ScriptedEventsInOrderThenHeadersOnly) {
     ASSERT_TRUE(pelorin_sim_configure("events=0C64,0CC8,1432//0c10"));
     StartTdc(2, 3, 1);
     for (int i = 0; i < 5; ++i) {
@@ -111,7 +111,7 @@ std::vector<Decoded> Events(const std::vector<uint16_t>& words, bool doubleWord)
     return events;
 }
 
-TEST_F(Tdc, PhysicsEventsFollowTheFormatOfModeResolutionEdgeAndHitLimit) {
+TEST_F(SimTdc, PhysicsEventsFollowTheFormatOfModeResolutionEdgeAndHitLimit) {
     struct Case {
         int mode, resolution, edge, maxHitsRegister;
     } cases[] = {{1, 0, 0, 2}, {0, 1, 0, 1},  {1, 0, 1, 4}, {2, 0, 0, 2},
@@ -176,7 +176,7 @@ TEST_F(Tdc, PhysicsEventsFollowTheFormatOfModeResolutionEdgeAndHitLimit) {
     }
 }
 
-TEST_F(Tdc, TimesCountInBinsOfTheResolution) {
+TEST_F(SimTdc, TimesCountInBinsOfTheResolution) {
     // The same pulses measured at resolution 0 and 2: times scale by four.
     double sum[2] = {0, 0};
     int n[2] = {0, 0};
@@ -202,7 +202,7 @@ TEST_F(Tdc, TimesCountInBinsOfTheResolution) {
     EXPECT_LT(ratio, 4.1);
 }
 
-TEST_F(Tdc, FullFifoTakesNoMoreEvents) {
+TEST_F(SimTdc, FullFifoTakesNoMoreEvents) {
     ASSERT_TRUE(pelorin_sim_configure("events="));
     StartTdc(2);
     for (int pulse = 0; pulse < 100000; ++pulse) {
