@@ -34,7 +34,13 @@ TEST(DynamicLibrary, ExecutableDirectoryIsTheDirectoryOfThisProgram) {
     const std::string dir = platform::ExecutableDirectory();
     ASSERT_FALSE(dir.empty());
     EXPECT_EQ(dir.back(), platform::kPathSeparator);
+    // The build puts the program and the simulator beside every test program.
+    EXPECT_TRUE(fs::exists(dir + PELORIN_EXE_FILE)) << dir;
+    EXPECT_TRUE(fs::exists(dir + PELORIN_SIM_FILE)) << dir;
+#if !defined(_WIN32)
+    // The build's own spelling of the directory is a path of this system only here.
     EXPECT_TRUE(fs::equivalent(fs::path(dir), fs::path(PELORIN_TEST_EXE_DIR)));
+#endif
 }
 
 TEST(DynamicLibrary, ABareNameIsFoundBesideTheExecutable) {
@@ -44,7 +50,7 @@ TEST(DynamicLibrary, ABareNameIsFoundBesideTheExecutable) {
         "pelorin_copy_" +
         std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + Extension();
     const fs::path copy = fs::path(platform::ExecutableDirectory()) / name;
-    fs::copy_file(fs::path(PELORIN_TEST_EXE_DIR) / PELORIN_SIM_FILE, copy);
+    fs::copy_file(fs::path(platform::ExecutableDirectory()) / PELORIN_SIM_FILE, copy);
     {
         platform::DynamicLibrary library;
         EXPECT_TRUE(library.Load(name)) << library.Problem();
