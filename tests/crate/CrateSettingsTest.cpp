@@ -143,14 +143,12 @@ TEST_F(CrateTest, TableEntriesRunTheirProcedures) {
         crate->thresholdMin = 3;
         crate->thresholdMax = 9;
         crate->thresholdStep = 100;
-        for (auto& s : count)
-            s.Clear();
-        for (auto& s : time)
-            s.Clear();
-        for (auto& s : rms)
-            s.Clear();
-        for (auto& s : histogram)
-            s.Clear();
+        for (int slot = 0; slot < 2; ++slot) {
+            count[slot].Clear();
+            time[slot].Clear();
+            rms[slot].Clear();
+            histogram[slot].Clear();
+        }
         FillMarkers();
         pelorin_sim_record_clear();
         pelorin_sim_record(1);

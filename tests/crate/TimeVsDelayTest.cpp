@@ -30,13 +30,13 @@ Load DecodeLoad(const std::vector<Action>& writes, size_t start) {
         EXPECT_EQ(writes[at + 2].data, v) << "bit " << i;
         bits.push_back(v == 0x40 ? 1 : 0);
     }
-    for (int i = 0; i < 4; ++i) {
-        load.channel2 = load.channel2 * 2 + bits[static_cast<size_t>(i)];
-        load.channel1 = load.channel1 * 2 + bits[static_cast<size_t>(20 + i)];
+    for (size_t i = 0; i < 4; ++i) {
+        load.channel2 = load.channel2 * 2 + bits[i];
+        load.channel1 = load.channel1 * 2 + bits[20 + i];
     }
-    for (int i = 0; i < 16; ++i) {
-        load.tap2 |= bits[static_cast<size_t>(4 + i)] << i;
-        load.tap1 |= bits[static_cast<size_t>(24 + i)] << i;
+    for (size_t i = 0; i < 16; ++i) {
+        load.tap2 |= bits[4 + i] << i;
+        load.tap1 |= bits[24 + i] << i;
     }
     return load;
 }
