@@ -1,11 +1,11 @@
 // The built program, started as an operator starts it, against the simulated stand: console
 // texts, exit statuses, the condition file and the result files.
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <numeric>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,14 +20,14 @@
 namespace {
 
 namespace fs = std::filesystem;
+using test_files::BeginsWith;
+using test_files::Contains;
 using test_files::Names;
 using test_files::ReadBytes;
 using test_files::ReadResultRows;
 using test_files::ResultRow;
 using test_files::TempDir;
 using test_files::WriteBytes;
-using ::testing::HasSubstr;
-using ::testing::StartsWith;
 
 fs::path Executable() {
     return (fs::path(PELORIN_TEST_EXE_DIR) / PELORIN_EXE_FILE).make_preferred();
@@ -153,7 +153,9 @@ double Average(const std::vector<double>& values) {
 TEST(Program, HelpPrintsTheBannerAndTheHelpTextAndTouchesNothing) {
     const std::string banner = Banner();
     // One line naming the program and its version, then an empty line.
-    EXPECT_THAT(banner, ::testing::MatchesRegex("Pelorin [0-9]+\\.[0-9]+\\.[0-9]+ - [^\n]+\n\n"));
+    EXPECT_TRUE(
+        std::regex_match(banner, std::regex("Pelorin [0-9]+\\.[0-9]+\\.[0-9]+ - [^\n]+\n\n")))
+        << banner;
     // Help wins over a value that would refuse a run, when it comes after it.
     // "?" is quoted: a shell would otherwise be free to expand it.
     const std::string cases[] = {"-help", "\"?\"", "-codes 1 2 3 \"?\" -slot1 x",
@@ -172,10 +174,10 @@ TEST(Program, WithoutArgumentsPrintsTheHintAndWaitsForAKey) {
     const Stand stand("noargs");
     const Started run = stand.Run("");
     EXPECT_EQ(run.status, 0);
-    EXPECT_THAT(run.out, StartsWith(Banner() + "  for help use keys -help or ?\n\n"));
+    EXPECT_TRUE(BeginsWith(run.out, Banner() + "  for help use keys -help or ?\n\n"));
 #if defined(_WIN32)
     // The command interpreter's own prompt.
-    EXPECT_THAT(run.out, HasSubstr("Press any key to continue"));
+    EXPECT_TRUE(Contains(run.out, "Press any key to continue"));
 #else
     EXPECT_EQ(run.out,
               Banner() + "  for help use keys -help or ?\n\n" + "Press any key to continue . . . ");
@@ -216,10 +218,11 @@ TEST(Program, ReadsTheBookkeepingWhateverTheLetterCaseOfItsKeys) {
                "Chip_2_Number=12\r\n");
     const Started run = stand.Run("-pulses 5");
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_THAT(run.out, HasSubstr("\"Condition.ini\" was OPENED\n\n"
-                                   "Cond = 3, Run = 8, Slot 1 = 5, Slot 2 = 6, Chip 1 = 11, "
-                                   "Chip 2 = 12\n\n"
-                                   "Min = 0, Max = 15, Step = 1, Pulses = 5\n"));
+    EXPECT_TRUE(Contains(run.out,
+                         "\"Condition.ini\" was OPENED\n\n"
+                         "Cond = 3, Run = 8, Slot 1 = 5, Slot 2 = 6, Chip 1 = 11, "
+                         "Chip 2 = 12\n\n"
+                         "Min = 0, Max = 15, Step = 1, Pulses = 5\n"));
     EXPECT_EQ(ReadBytes(stand.Work() / "Condition.ini"),
               "; stand B\r\n[current_measurements_parameters]\r\nTest_Done=0\r\n"
               "Measurement_Done=1\r\nrun_number=8; last run\r\nCONDITION_NUMBER=3\r\nslot_1=5\r\n"
@@ -237,7 +240,7 @@ TEST(Program, ResultsGoToTheDirectoryOfTheConditionFileOrOfTheOption) {
 
     const Started fromKey = stand.Run("-slot1 a.txt -slot2 b.txt -pulses 20");
     EXPECT_EQ(fromKey.status, 0) << fromKey.err;
-    EXPECT_THAT(fromKey.out, HasSubstr("Files Saved : a.txt , b.txt\n               , \n"));
+    EXPECT_TRUE(Contains(fromKey.out, "Files Saved : a.txt , b.txt\n               , \n"));
     EXPECT_EQ(Names(stand.Work() / "data"), (std::vector<std::string>{"a.txt", "b.txt"}));
     EXPECT_EQ(ReadResultRows(stand.Work() / "data" / "b.txt").size(), 16U);
 
@@ -246,9 +249,9 @@ TEST(Program, ResultsGoToTheDirectoryOfTheConditionFileOrOfTheOption) {
     EXPECT_EQ(Names(stand.Work() / "other"), std::vector<std::string>{"c.txt"});
     EXPECT_EQ(Names(stand.Work() / "data"), (std::vector<std::string>{"a.txt", "b.txt"}));
     EXPECT_EQ(Names(stand.Work()), (std::vector<std::string>{"Condition.ini", "data", "other"}));
-    EXPECT_THAT(ReadBytes(stand.Work() / "Condition.ini"),
-                HasSubstr("Run_Number=2\r\n[Dirrectory_and_File_Templates]\r\n"
-                          "Raw_Del_Directory=data\r\n"));
+    EXPECT_TRUE(Contains(ReadBytes(stand.Work() / "Condition.ini"),
+                         "Run_Number=2\r\n[Dirrectory_and_File_Templates]\r\n"
+                         "Raw_Del_Directory=data\r\n"));
 }
 
 // Counts per scan point averaged over the 16 channels of a slot.
@@ -272,9 +275,9 @@ TEST(Program, CountScanWithATemplateWritesSCurvesNamedByRunAndSlot) {
         saved += "_1.txt , ";
         saved += n;
         saved += "_2.txt\n";
-        EXPECT_THAT(started.out, HasSubstr(saved));
-        EXPECT_THAT(ReadBytes(stand.Work() / "Condition.ini"),
-                    HasSubstr("Run_Number=" + n + "\r\n"));
+        EXPECT_TRUE(Contains(started.out, saved));
+        EXPECT_TRUE(
+            Contains(ReadBytes(stand.Work() / "Condition.ini"), "Run_Number=" + n + "\r\n"));
         for (const char* slot : {"_1.txt", "_2.txt"}) {
             const std::vector<ResultRow> rows = ReadResultRows(stand.Work() / (n + slot));
             ASSERT_EQ(rows.size(), 16U) << n + slot;
@@ -325,7 +328,7 @@ TEST(Program, ValuesThatDoNotFitRefuseTheRunBeforeAnythingIsTouched) {
         const Started run = stand.Run(c.args);
         const std::string what = c.args.substr(0, 40);
         EXPECT_EQ(run.status, 2) << what;
-        EXPECT_THAT(run.err, HasSubstr(c.message)) << what;
+        EXPECT_TRUE(Contains(run.err, c.message)) << what;
         EXPECT_EQ(run.out, Banner()) << what;
         EXPECT_EQ(ReadBytes(stand.Work() / "Condition.ini"), conditionFile) << what;
         EXPECT_EQ(Names(stand.Work()), std::vector<std::string>{"Condition.ini"}) << what;
@@ -337,17 +340,17 @@ TEST(Program, MeasuredButNotSavedEndsWithStatus3) {
         const Stand stand("noresultdir");
         const Started run = stand.Run("-slot1 missing/a.txt -slot2 b.txt -pulses 10");
         EXPECT_EQ(run.status, 3);
-        EXPECT_THAT(run.err, HasSubstr("pelorin: cannot write missing/a.txt: "));
-        EXPECT_THAT(run.out, HasSubstr("Files Saved : missing/a.txt , b.txt\n"));
+        EXPECT_TRUE(Contains(run.err, "pelorin: cannot write missing/a.txt: "));
+        EXPECT_TRUE(Contains(run.out, "Files Saved : missing/a.txt , b.txt\n"));
         EXPECT_EQ(ReadResultRows(stand.Work() / "b.txt").size(), 16U);
-        EXPECT_THAT(ReadBytes(stand.Work() / "Condition.ini"), HasSubstr("Run_Number=1\r\n"));
+        EXPECT_TRUE(Contains(ReadBytes(stand.Work() / "Condition.ini"), "Run_Number=1\r\n"));
     }
     {
         const Stand stand("noinidir");
         const Started run = stand.Run("-ini nodir/C.ini -slot1 a.txt -pulses 10");
         EXPECT_EQ(run.status, 3);
-        EXPECT_THAT(run.out, HasSubstr("Configurational IniFile \"nodir/C.ini\" was CREATED!!!"));
-        EXPECT_THAT(run.err, HasSubstr("pelorin: cannot save the condition file nodir/C.ini: "));
+        EXPECT_TRUE(Contains(run.out, "Configurational IniFile \"nodir/C.ini\" was CREATED!!!"));
+        EXPECT_TRUE(Contains(run.err, "pelorin: cannot save the condition file nodir/C.ini: "));
         EXPECT_EQ(ReadResultRows(stand.Work() / "a.txt").size(), 16U);
         EXPECT_EQ(Names(stand.Work()), std::vector<std::string>{"a.txt"});
     }
@@ -359,8 +362,8 @@ TEST(Program, AChannelThatDoesNotOpenEndsTheProcessWithStatus1) {
         const Started run = stand.Run(args, "channel_fails=1");
         EXPECT_EQ(run.status, 1) << args;
         EXPECT_EQ(run.out, "") << args;
-        EXPECT_THAT(run.err, StartsWith("pelorin: ")) << args;
-        EXPECT_THAT(run.err, HasSubstr("did not open")) << args;
+        EXPECT_TRUE(BeginsWith(run.err, "pelorin: ")) << args;
+        EXPECT_TRUE(Contains(run.err, "did not open")) << args;
         EXPECT_TRUE(Names(stand.Work()).empty()) << args;
     }
 }
@@ -376,12 +379,12 @@ TEST(Program, WithoutTheControllerLibraryHelpWorksAndAMeasurementIsRefused) {
     const Started help = stand.Run("-help", nullptr, program);
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out, Banner() + kHelp);
-    EXPECT_THAT(help.err, StartsWith("pelorin: no CAMAC controller: "));
+    EXPECT_TRUE(BeginsWith(help.err, "pelorin: no CAMAC controller: "));
 
     const Started run = stand.Run("-slot1 a.txt -pulses 10", nullptr, program);
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, Banner());
-    EXPECT_THAT(run.err, HasSubstr("pelorin: no measurement without the CAMAC controller: "));
+    EXPECT_TRUE(Contains(run.err, "pelorin: no measurement without the CAMAC controller: "));
     EXPECT_TRUE(Names(stand.Work()).empty());
 }
 
@@ -488,7 +491,7 @@ TEST(Program, CountVsTimeWritesOneHistogramFilePerSlot) {
     const Stand stand("countvstime");
     const Started run = stand.Run("-measurement CountVsTime -slot1 h1.txt -slot2 h2.txt -codes 12");
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_THAT(run.out, HasSubstr("Min = 12, Max = 15, Step = 1, Pulses = 100\n"));
+    EXPECT_TRUE(Contains(run.out, "Min = 12, Max = 15, Step = 1, Pulses = 100\n"));
     for (const char* name : {"h1.txt", "h2.txt"}) {
         const std::vector<ResultRow> rows = ReadResultRows(stand.Work() / name);
         ASSERT_GT(rows.size(), 3U) << name;
@@ -496,7 +499,8 @@ TEST(Program, CountVsTimeWritesOneHistogramFilePerSlot) {
         double hits = 0.0;
         for (const ResultRow& row : rows) {
             // Keys are bin times in ns in fixed notation with two decimals, 0.5 ns apart.
-            EXPECT_THAT(row.key, ::testing::MatchesRegex("[0-9]+\\.(00|50)")) << name;
+            EXPECT_TRUE(std::regex_match(row.key, std::regex("[0-9]+\\.(00|50)")))
+                << name << " " << row.key;
             const double time = std::stod(row.key);
             EXPECT_GT(time, previous) << name << ": ascending time";
             previous = time;

@@ -1,6 +1,5 @@
 // The run against the simulated stand, in this process: refusals before anything is
 // touched, failures after the scan, and where the files go.
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -16,13 +15,13 @@
 
 namespace {
 
+using test_files::BeginsWith;
+using test_files::Contains;
 using test_files::Names;
 using test_files::ReadBytes;
 using test_files::ReadResultRows;
 using test_files::TempDir;
 using test_files::WriteBytes;
-using ::testing::HasSubstr;
-using ::testing::StartsWith;
 
 const std::string kSeparator(1, platform::kPathSeparator);
 
@@ -122,7 +121,7 @@ TEST(RunMeasurement, RefusedRunsTouchNeitherCrateNorFiles) {
         c.change(options);
         const Outcome run = RunOnce(options, *crate);
         EXPECT_EQ(run.status, kRunRefused) << c.what;
-        EXPECT_THAT(run.err, HasSubstr(c.message)) << c.what;
+        EXPECT_TRUE(Contains(run.err, c.message)) << c.what;
         EXPECT_EQ(run.out, "") << c.what;
         EXPECT_EQ(ReadBytes(dir / "Condition.ini"), c.conditionFile) << c.what;
         EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"Condition.ini"}) << c.what;
@@ -162,7 +161,7 @@ TEST(RunMeasurement, RunsWhatFitsAndChecksOnlyTheFilesItWrites) {
         const Outcome run = RunOnce(options, *crate);
         EXPECT_EQ(run.status, kRunCompleted) << c.what;
         EXPECT_EQ(run.err, "") << c.what;
-        EXPECT_THAT(ReadBytes(dir / "Condition.ini"), HasSubstr("Run_Number=5\r\n")) << c.what;
+        EXPECT_TRUE(Contains(ReadBytes(dir / "Condition.ini"), "Run_Number=5\r\n")) << c.what;
     }
 }
 
@@ -178,9 +177,9 @@ TEST(RunMeasurement, AFileThatCannotBeWrittenIsReportedAndTheOthersAreSaved) {
     EXPECT_EQ(run.err, "pelorin: cannot write " + (dir / "missing").string() + kSeparator +
                            "a.txt: No such file or directory\n");
     EXPECT_EQ(ReadResultRows(dir / "b.txt").size(), 16U);
-    EXPECT_THAT(run.out, HasSubstr("Files Saved : missing" + kSeparator + "a.txt , b.txt\n"));
+    EXPECT_TRUE(Contains(run.out, "Files Saved : missing" + kSeparator + "a.txt , b.txt\n"));
     // The run is counted, so its number is not given to the next run as well.
-    EXPECT_THAT(ReadBytes(dir / "Condition.ini"), HasSubstr("Run_Number=1\r\n"));
+    EXPECT_TRUE(Contains(ReadBytes(dir / "Condition.ini"), "Run_Number=1\r\n"));
 }
 
 TEST(RunMeasurement, AConditionFileThatCannotBeSavedIsReported) {
@@ -193,8 +192,8 @@ TEST(RunMeasurement, AConditionFileThatCannotBeSavedIsReported) {
     const Outcome run = RunOnce(options, *crate);
 
     EXPECT_EQ(run.status, kRunNotSaved);
-    EXPECT_THAT(run.out, StartsWith("Configurational IniFile \"" + iniName + "\" was CREATED!!!"));
-    EXPECT_THAT(run.err, StartsWith("pelorin: cannot save the condition file " + iniName + ": "));
+    EXPECT_TRUE(BeginsWith(run.out, "Configurational IniFile \"" + iniName + "\" was CREATED!!!"));
+    EXPECT_TRUE(BeginsWith(run.err, "pelorin: cannot save the condition file " + iniName + ": "));
     EXPECT_EQ(ReadResultRows(dir / "a.txt").size(), 16U);
     EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"a.txt"});
 }
@@ -213,7 +212,7 @@ TEST(RunMeasurement, DirectoryOptionWinsAndTheSeparatorIsAlwaysAppended) {
     fromKey.slot1Name = "a.txt";
     const Outcome first = RunOnce(fromKey, *crate);
     EXPECT_EQ(first.status, kRunNotSaved);
-    EXPECT_THAT(first.err, HasSubstr("cannot write " + keyDirectory + kSeparator + "a.txt: "));
+    EXPECT_TRUE(Contains(first.err, "cannot write " + keyDirectory + kSeparator + "a.txt: "));
 
     test_files::fs::create_directory(dir / "given");
     RunOptions given = ShortRun(dir);
@@ -222,7 +221,7 @@ TEST(RunMeasurement, DirectoryOptionWinsAndTheSeparatorIsAlwaysAppended) {
     const Outcome second = RunOnce(given, *crate);
     EXPECT_EQ(second.status, kRunCompleted) << second.err;
     EXPECT_EQ(ReadResultRows(dir / "given" / "a.txt").size(), 16U);
-    EXPECT_THAT(ReadBytes(dir / "Condition.ini"), HasSubstr("Run_Number=2\r\n"));
+    EXPECT_TRUE(Contains(ReadBytes(dir / "Condition.ini"), "Run_Number=2\r\n"));
 }
 
 TEST(RunMeasurement, AResultWithoutRowsWritesNoFileAndIsNoFailure) {
@@ -236,7 +235,7 @@ TEST(RunMeasurement, AResultWithoutRowsWritesNoFileAndIsNoFailure) {
     const Outcome run = RunOnce(options, *crate);
     EXPECT_EQ(run.status, kRunCompleted);
     EXPECT_EQ(run.err, "");
-    EXPECT_THAT(run.out, HasSubstr("Files Saved : h1.txt , h2.txt\n"));
+    EXPECT_TRUE(Contains(run.out, "Files Saved : h1.txt , h2.txt\n"));
     EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"Condition.ini"});
 }
 

@@ -2,6 +2,7 @@
 // whole files as bytes, result files as rows of fields.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -70,6 +71,23 @@ inline std::vector<std::string> Names(const fs::path& folder) {
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// Whether text holds part somewhere, with both shown when it does not.
+inline ::testing::AssertionResult Contains(const std::string& text, const std::string& part) {
+    if (text.find(part) != std::string::npos) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "\"" << text << "\"\ndoes not hold\n\"" << part << "\"";
+}
+
+// Whether text begins with start, with both shown when it does not.
+inline ::testing::AssertionResult BeginsWith(const std::string& text, const std::string& start) {
+    if (text.compare(0, start.size(), start) == 0) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure()
+           << "\"" << text << "\"\ndoes not begin with\n\"" << start << "\"";
 }
 
 // One line of a result file: the key and the 16 channel values as written.
