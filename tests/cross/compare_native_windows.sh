@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# Runs the same measurement runs with the native program and with the Windows program (under
+# wine), each against the simulated stand in a fresh folder of its own, and checks that both
+# leave byte-identical result files and condition files, end with the same statuses and print
+# the same console text (the Windows program's CR LF line ends read as LF).
+#
+#   tests/cross/compare_native_windows.sh NATIVE_BUILD WINDOWS_BUILD
+#
+# NATIVE_BUILD holds pelorin and the simulator library; WINDOWS_BUILD holds pelorin.exe built
+# to load pelorin_sim.dll (-DPELORIN_CAMAC_LIBRARY=pelorin_sim.dll
+# -DPELORIN_PORT_LIBRARY=pelorin_sim.dll) and pelorin_sim.dll beside it.
+# Exits 0 when everything matches, 1 on the first session that differs, 2 on bad usage.
+set -uo pipefail
+
+if [ $# -ne 2 ]; then
+    echo "usage: $0 NATIVE_BUILD WINDOWS_BUILD" >&2
+    exit 2
+fi
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+native="$(cd "$1" && pwd)/pelorin"
+windows="$(cd "$2" && pwd)/pelorin.exe"
+wine_run="$here/../../cmake/wine-run"
+for program in "$native" "$windows"; do
+    if [ ! -f "$program" ]; then
+        echo "compare: $program is missing" >&2
+        exit 2
+    fi
+done
+
+# Sessions of runs, one after another in one folder, so the later runs read the condition
+# file of the earlier ones. Runs are separated by "|".
+sessions=(
+    "-codes 0 15 1 -pulses 200 -files run_slot.txt | -measurement TimeVsDac -codes 0 7 1 -files run_slot.txt -files_add rms_run_slot.txt"
+    "-measurement TimeVsDelay -codes 0 15 1 -pulses 50 -files del_run_slot.txt -files_add delrms_run_slot.txt | -measurement CountVsDac -codes 0 40 4 -time 20 120 -files cond_run_slot.txt | -measurement CountVsTime -pulses 20"
+    "-ini Stand.ini -dir . -measurement TimeVsDac -codes 2 12 2 -pulses 300 -threshold 40 -slot1 a.txt -slot2 b.txt -add1 c.txt -add2 d.txt | -ini Stand.ini -dir . -codes 2 12 2 -pulses 300 -files chip_cond_run_slot.txt"
+)
+
+# The simulated stand with its default settings on both sides.
+unset PELORIN_SIM
+
+scratch="$(mktemp -d "${TMPDIR:-/tmp}/pelorin-cross.XXXXXX")"
+trap 'rm -rf "$scratch"' EXIT
+
+# Strips the CR of every CR LF pair, as a console on Windows writes them.
+lf_text() { sed 's/\r$//' "$1"; }
+
+# True when some result file of the folder holds a channel value other than zero: a session
+# whose results are all zeros would compare equal without telling anything.
+has_hits() {
+    local file
+    for file in "$1"/*; do
+        case "$(basename "$file")" in
+            *.ini | *.out | *.err) continue ;;
+        esac
+        if awk -F '\t' '{ for (i = 2; i <= NF; ++i) if ($i != "" && $i + 0 != 0) found = 1 }
+                        END { exit found ? 0 : 1 }' "$file"; then
+            return 0
+        fi
+    done
+    return 1
+}
+
+failed=0
+number=0
+for session in "${sessions[@]}"; do
+    number=$((number + 1))
+    nat="$scratch/$number/native"
+    win="$scratch/$number/windows"
+    logs="$scratch/$number/console"
+    mkdir -p "$nat" "$win" "$logs"
+    IFS='|' read -r -a runs <<<"$session"
+    step=0
+    problem=""
+    for run in "${runs[@]}"; do
+        step=$((step + 1))
+        read -r -a args <<<"$run"
+        (cd "$nat" && "$native" "${args[@]}" </dev/null >"$logs/$step.native.out" 2>"$logs/$step.native.err")
+        nat_status=$?
+        (cd "$win" && "$wine_run" "$windows" "${args[@]}" </dev/null >"$logs/$step.windows.out" 2>"$logs/$step.windows.err")
+        win_status=$?
+        if [ "$nat_status" -ne 0 ]; then
+            problem="run $step (${args[*]}): the native program ended with status $nat_status"
+        elif [ "$win_status" -ne "$nat_status" ]; then
+            problem="run $step (${args[*]}): status $win_status on Windows, $nat_status natively"
+            if [ "$win_status" -eq 2 ]; then
+                problem+=" (is the Windows build configured to load pelorin_sim.dll?)"
+            fi
+        elif ! cmp -s <(lf_text "$logs/$step.native.out") <(lf_text "$logs/$step.windows.out"); then
+            problem="run $step (${args[*]}): the console texts differ:
+$(diff <(lf_text "$logs/$step.native.out") <(lf_text "$logs/$step.windows.out") | head -20)"
+        elif ! cmp -s <(lf_text "$logs/$step.native.err") <(lf_text "$logs/$step.windows.err"); then
+            problem="run $step (${args[*]}): the error texts differ:
+$(diff <(lf_text "$logs/$step.native.err") <(lf_text "$logs/$step.windows.err") | head -20)"
+        fi
+        [ -n "$problem" ] && break
+    done
+    if [ -z "$problem" ]; then
+        names_nat="$(cd "$nat" && find . -type f | LC_ALL=C sort)"
+        names_win="$(cd "$win" && find . -type f | LC_ALL=C sort)"
+        if [ "$names_nat" != "$names_win" ]; then
+            problem="the programs wrote different files:
+$(diff <(echo "$names_nat") <(echo "$names_win"))"
+        elif ! has_hits "$nat"; then
+            problem="no result file holds a hit: the comparison would tell nothing"
+        else
+            while IFS= read -r name; do
+                if ! cmp "$nat/$name" "$win/$name" >/dev/null; then
+                    problem+="
+  ${name#./}: $(cmp "$nat/$name" "$win/$name" 2>&1 | sed 's/.* differ: /differs at /')"
+                fi
+            done <<<"$names_nat"
+        fi
+    fi
+    if [ -n "$problem" ]; then
+        echo "compare: session $number ($session): $problem" >&2
+        failed=1
+    else
+        echo "compare: session $number: $step runs, $(echo "$names_nat" | wc -l) files identical"
+    fi
+done
+exit "$failed"
