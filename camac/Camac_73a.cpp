@@ -59,9 +59,11 @@ struct Connection {
     int32_t controlBlock[4] = {0, 0, 0, 0};
 };
 
+// Built at first use and never destroyed: the controller library stays loaded until the
+// process ends, so nothing unloads it while the stand's globals still use it at exit.
 Connection& Link() {
-    static Connection connection;
-    return connection;
+    static Connection* connection = new Connection;
+    return *connection;
 }
 
 template <typename Fn>

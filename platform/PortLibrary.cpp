@@ -64,11 +64,12 @@ struct PortFunctions {
     }
 };
 
-// Built at first use: the delay controller is constructed by a start-up initialiser of
-// another source file.
+// Built at first use, since the delay controller is constructed by a start-up initialiser
+// of another source file, and never destroyed: the port library stays loaded until the
+// process ends.
 PortFunctions& PortState() {
-    static PortFunctions port;
-    return port;
+    static PortFunctions* port = new PortFunctions;
+    return *port;
 }
 
 PortFunctions& Port() {
