@@ -80,7 +80,7 @@ struct SimCall {
 //                    header and no data. Setting it restarts the script (none: physics)
 //   noise_hits=P     chance in parts per million of a noise hit per channel and pulse at
 //                    threshold 0; it falls as the threshold rises (300000)
-//   afterpulses=P    chance in parts per million of an after-pulse per pulse hit (20000)
+//   afterpulses=P    chance in parts per million of an after-pulse per pulse hit (500)
 // The environment variable PELORIN_SIM is read once, at the first call into the library.
 
 // Back to power-up: default settings, no faults, empty record, recording off.

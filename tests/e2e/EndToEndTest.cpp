@@ -413,6 +413,7 @@ TEST(Program, TimeVsDacWritesMeansInsideTheWindowThatFallAsTheAmplitudeRises) {
         std::vector<double> late;   // at the last codes
         int withHits = 0;
         int spreadPositive = 0;
+        int spreadSmall = 0;  // at the jitter: only a rare after-pulse widens a point
         for (std::size_t row = 0; row < s.means.size(); ++row) {
             EXPECT_EQ(s.means[row].key, std::to_string(6 + 2 * row));
             EXPECT_EQ(s.spreads[row].key, s.means[row].key);
@@ -426,6 +427,7 @@ TEST(Program, TimeVsDacWritesMeansInsideTheWindowThatFallAsTheAmplitudeRises) {
                 }
                 ++withHits;
                 spreadPositive += rms > 0.0 ? 1 : 0;
+                spreadSmall += rms < 4.0 ? 1 : 0;
                 EXPECT_GT(mean, 0.0);
                 EXPECT_LE(mean, 500.0) << "inside the window of 0 to 500 ns";
                 if (row < 4) {
@@ -437,6 +439,7 @@ TEST(Program, TimeVsDacWritesMeansInsideTheWindowThatFallAsTheAmplitudeRises) {
         }
         EXPECT_GT(withHits, 200) << slot;
         EXPECT_GT(spreadPositive, withHits * 9 / 10) << slot;
+        EXPECT_GT(spreadSmall, withHits * 9 / 10) << slot << ": spreads of a few ns at most";
         EXPECT_GT(Average(early) - Average(late), 2.0) << slot << ": time walk";
     }
 }

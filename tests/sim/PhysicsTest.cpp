@@ -231,8 +231,8 @@ TEST_F(SimPhysics, AfterPulsesAreRareAndAtLeastAHundredCountsLate) {
         }
     }
     EXPECT_EQ(firsts, 32 * pulses);
-    EXPECT_GT(laters, firsts / 500);  // there, so the hit limit and the filter see them
-    EXPECT_LT(laters, firsts / 10);   // but rare
+    EXPECT_GT(laters, firsts / 5000);  // there, so the hit limit and the filter see them
+    EXPECT_LT(laters, firsts / 200);   // but rare
 }
 
 std::vector<uint16_t> Session() {
@@ -283,7 +283,7 @@ TEST_F(SimPhysics, SameSeedSameWordsOnEverySystem) {
     EXPECT_EQ(Session(), other);
     // The words of the default seed, as the Linux build produced them: the Windows build
     // must give the very same, since result files are compared byte for byte.
-    EXPECT_EQ(Fnv1a(first), 0x592AD106618E4242ULL)
+    EXPECT_EQ(Fnv1a(first), 0xAF84EF543A168E0BULL)
         << std::hex << Fnv1a(first) << " over " << std::dec << first.size() << " words";
 }
 
