@@ -4,7 +4,7 @@
 #include <cstdint>
 
 class CCntlDel {
-public:
+  public:
     CCntlDel();
     ~CCntlDel();
     CCntlDel(const CCntlDel&) = delete;
@@ -22,7 +22,7 @@ public:
     unsigned short Code(int index) const { return codes[index]; }
     static bool DriverOpen();
 
-private:
+  private:
     void WriteData(uint8_t value);
     void WriteControl(uint8_t value);
     void PulseBit(uint8_t value);

@@ -6,7 +6,7 @@
 namespace le32_module {
 
 class CLe32 : public camac_controller::CCamac {
-public:
+  public:
     explicit CLe32(int station);
     ~CLe32() override;
 
@@ -27,7 +27,7 @@ public:
     short Dac1(int index) const { return dac1[index]; }
     short Dac2(int index) const { return dac2[index]; }
 
-private:
+  private:
     int station;
     short chip = 0;
     short dac1[2] = {0, 0};

@@ -8,7 +8,7 @@
 namespace tdc3377_module {
 
 class CamTdc : public camac_controller::CCamac {
-public:
+  public:
     explicit CamTdc(int station);
     ~CamTdc() override;
 
@@ -70,7 +70,7 @@ public:
     // Empties the module-wide double-hit filter, as at program start.
     static void ResetHitFilter();
 
-private:
+  private:
     int32_t station;
     int32_t hitChannel = 0;
     int32_t hitTime = 0;

@@ -64,7 +64,7 @@ typedef void(PELORIN_LIBCALL* WritePortFn)(unsigned short port, unsigned char va
 
 // Names under which the entry points are resolved, in the order the connection resolves them.
 inline constexpr const char* kControllerEntryNames[13] = {
-    "cdchn", "cdroute", "ccctype", "cdreg", "cccbyp", "cccoff", "cccc",
-    "cccz",  "ccci",    "qrespn",  "xrespn", "cssa",  "csubc"};
+    "cdchn", "cdroute", "ccctype", "cdreg",  "cccbyp", "cccoff", "cccc",
+    "cccz",  "ccci",    "qrespn",  "xrespn", "cssa",   "csubc"};
 inline constexpr const char* kPortEntryNames[5] = {"OpenDriver", "CloseDriver", "IsDriverOpened",
                                                    "ActiveHW", "WritePort"};

@@ -33,7 +33,7 @@ struct Settings {
     bool scripted = false;
     std::vector<std::vector<uint16_t>> events;
     int64_t noiseHitsPpm = 300000;  // noise hit chance per channel and pulse at threshold 0
-    int64_t afterpulsePpm = 500;  // after-pulse chance per pulse hit
+    int64_t afterpulsePpm = 500;    // after-pulse chance per pulse hit
 };
 
 // Parses "key=value;key=value" onto a copy of settings; false (and settings untouched) when

@@ -17,7 +17,7 @@ struct struct_template {
 
 template <typename K, typename V>
 class Storage {
-public:
+  public:
     Storage() = default;
 
     // Copies the key and the 16 values into a new last row.
