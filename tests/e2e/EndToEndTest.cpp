@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "run_control/Console.h"
-#include "run_control/TestFiles.h"
+#include "support/TestFiles.h"
 
 #if !defined(_WIN32)
 #include <sys/wait.h>

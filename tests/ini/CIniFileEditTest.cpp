@@ -5,13 +5,13 @@
 #include <ostream>
 #include <string>
 
-#include "TempDir.h"
 #include "ini/CIniFile.h"
+#include "support/TestFiles.h"
 
 namespace {
 
-using ini_test::ReadBytes;
-using ini_test::WriteBytes;
+using test_files::ReadBytes;
+using test_files::WriteBytes;
 
 constexpr const char* kMissing = "\x01missing";
 
@@ -105,9 +105,8 @@ const EditCase kEditCases[] = {
 
 class IniEdit : public ::testing::TestWithParam<EditCase> {
   protected:
-    void SetUp() override { dir = ini_test::MakeTestDir(); }
-    void TearDown() override { ini_test::RemoveTestDir(dir); }
-    std::filesystem::path dir;
+    test_files::TempDir temp{"ini"};
+    std::filesystem::path dir = temp.Path();
 };
 
 TEST_P(IniEdit, SavesExactBytes) {

@@ -4,8 +4,8 @@
 #include <climits>
 #include <string>
 
-#include "TempDir.h"
 #include "ini/CIniFile.h"
+#include "support/TestFiles.h"
 
 namespace {
 
@@ -81,13 +81,12 @@ const ReadCase kReadCases[] = {
 class IniRead : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir = ini_test::MakeTestDir();
         path = (dir / "Condition.ini").string();
-        ini_test::WriteBytes(path, kFile);
+        test_files::WriteBytes(path, kFile);
         ASSERT_EQ(store.Open(path.c_str()), 1);
     }
-    void TearDown() override { ini_test::RemoveTestDir(dir); }
-    std::filesystem::path dir;
+    test_files::TempDir temp{"ini"};
+    std::filesystem::path dir = temp.Path();
     std::string path;
     CIniFile store;
 };
@@ -135,7 +134,7 @@ TEST_F(IniRead, LongValueReadWhole) {
 
 TEST_F(IniRead, OpenReplacesAndCloseEmpties) {
     const std::string other = (dir / "Other.ini").string();
-    ini_test::WriteBytes(other, "[A]\nB=1\n");
+    test_files::WriteBytes(other, "[A]\nB=1\n");
     ASSERT_EQ(store.Open(other.c_str()), 1);
     EXPECT_EQ(store.ReadInteger(kCmp, "Run_Number", -1), -1);
     EXPECT_EQ(store.ReadInteger("A", "B", -1), 1);
@@ -154,7 +153,7 @@ TEST_F(IniRead, OpenReplacesAndCloseEmpties) {
 }
 
 TEST_F(IniRead, LinesAreClassified) {
-    ini_test::WriteBytes(path, "[S]\r\nA=1 ; [x]\r\nB=[y]\r\n;C=1\r\nplain\r\n]x[ ;\r\n");
+    test_files::WriteBytes(path, "[S]\r\nA=1 ; [x]\r\nB=[y]\r\n;C=1\r\nplain\r\n]x[ ;\r\n");
     ASSERT_EQ(store.Open(path.c_str()), 1);
     const std::uint8_t expected[] = {kIniSection, kIniKey,   kIniSection,
                                      kIniOther,   kIniOther, kIniSection};

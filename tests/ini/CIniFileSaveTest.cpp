@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "TempDir.h"
 #include "ini/CIniFile.h"
+#include "support/TestFiles.h"
 
 #if !defined(_WIN32)
 #include <unistd.h>
@@ -15,8 +15,8 @@
 
 namespace {
 
-using ini_test::ReadBytes;
-using ini_test::WriteBytes;
+using test_files::ReadBytes;
+using test_files::WriteBytes;
 
 const char* const kSection = "Current_Measurements_Parameters";
 
@@ -51,8 +51,7 @@ std::vector<std::string> Entries(const std::filesystem::path& dir) {
 
 class IniSave : public ::testing::Test {
   protected:
-    void SetUp() override { dir = ini_test::MakeTestDir(); }
-    void TearDown() override { ini_test::RemoveTestDir(dir); }
+    test_files::TempDir temp{"ini"};
 
     // A store holding an edited file, to check that a failed save leaves it whole.
     void Fill(CIniFile& store) {
@@ -71,7 +70,7 @@ class IniSave : public ::testing::Test {
         std::filesystem::remove(copy);
     }
 
-    std::filesystem::path dir;
+    std::filesystem::path dir = temp.Path();
 };
 
 TEST_F(IniSave, FirstRunCreatesTheConditionFileAndTheSecondCountsOn) {

@@ -11,7 +11,7 @@
 #include "ini/CIniFile.h"
 #include "platform/PathSeparator.h"
 #include "run_control/RunSequence.h"
-#include "run_control/TestFiles.h"
+#include "support/TestFiles.h"
 
 namespace {
 

@@ -5,14 +5,14 @@
 #include <filesystem>
 #include <string>
 
-#include "TempDir.h"
 #include "storage/Storage.h"
+#include "support/TestFiles.h"
 
 namespace {
 
 using storage_block::Storage;
-using storage_test::ReadBytes;
-using storage_test::WriteBytes;
+using test_files::ReadBytes;
+using test_files::WriteBytes;
 
 // A line of a result file: the key and the 16 values, each followed by a TAB, then CR LF.
 std::string Line(const std::string& key, const std::string (&values)[16]) {
@@ -33,12 +33,9 @@ std::string Line(const std::string& key, const std::string& each) {
 
 class StorageWrite : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir = storage_test::MakeTestDir();
-        path = (dir / "1_1.txt").string();
-    }
-    void TearDown() override { storage_test::RemoveTestDir(dir); }
-    std::filesystem::path dir;
+    void SetUp() override { path = (dir / "1_1.txt").string(); }
+    test_files::TempDir temp{"storage"};
+    std::filesystem::path dir = temp.Path();
     std::string path;
 };
 

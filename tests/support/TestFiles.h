@@ -39,6 +39,11 @@ class TempDir {
     }
     ~TempDir() {
         std::error_code error;
+        // Give back write permission first, in case a test took it away.
+        fs::permissions(root, fs::perms::owner_all, fs::perm_options::add, error);
+        for (const auto& entry : fs::directory_iterator(root, error)) {
+            fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, error);
+        }
         fs::remove_all(root, error);
     }
     TempDir(const TempDir&) = delete;
