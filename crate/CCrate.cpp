@@ -101,6 +101,20 @@ int CCrate::SplitChannel(int& channel) {
     return 2;
 }
 
+void CCrate::ProgramThresholdModule() {
+    le32_module::CLe32::SetDac2On(thresholdCode, thresholdStation);
+    le32_module::CLe32::SetDac1On(0, thresholdStation);
+    le32_module::CLe32::SetControlOn(0, thresholdStation);
+}
+
+void CCrate::ArmPoint() {
+    generator->SetDac1Both(currentCode);
+    generator->SetControl(controlWord);
+    generator->Fire();
+    tdc->Clear();
+    tdc->Enable();
+}
+
 bool CCrate::StepCode(int16_t& code, int step) {
     const int32_t next = static_cast<int32_t>(code) + step;
     if (next > INT16_MAX || next < INT16_MIN) {

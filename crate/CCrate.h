@@ -84,6 +84,15 @@ class CCrate {
     HistogramStorage* histogramStorage[2] = {nullptr, nullptr};
 
   private:
+    // Programs the threshold module at thresholdStation before a DAC scan: second DAC of both
+    // chips to thresholdCode, first DAC to 0, control register to 0.
+    void ProgramThresholdModule();
+    // Arms the generator at currentCode for one point of a DAC scan and fires its first
+    // pulse, which the TDC clear and enable that follow throw away.
+    void ArmPoint();
+    // One point of a threshold scan: the generator's second DAC to h, the out-of-window
+    // counts, and both rows keyed by h.
+    void CountAtThreshold(int16_t h);
     // Zeroes both working histograms.
     void ZeroHistograms();
     // Adds one hit to the working histogram of its slot. A time outside 0 to 1023 has no

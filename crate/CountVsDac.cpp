@@ -9,10 +9,7 @@ void CCrate::CountVsDac() {
     countStorage[0]->Clear();
     countStorage[1]->Clear();
 
-    // The threshold module: second DAC to the threshold, first DAC and control to 0.
-    le32_module::CLe32::SetDac2On(thresholdCode, thresholdStation);
-    le32_module::CLe32::SetDac1On(0, thresholdStation);
-    le32_module::CLe32::SetControlOn(0, thresholdStation);
+    ProgramThresholdModule();
 
     generator->SetDac1Both(codeMin);
     currentCode = codeMin;
@@ -27,13 +24,7 @@ void CCrate::CountVsDac() {
             slot1[k] = 0;
             slot2[k] = 0;
         }
-        // Arm the generator at this code. Its first pulse comes before the TDC clear and
-        // is never read.
-        generator->SetDac1Both(currentCode);
-        generator->SetControl(controlWord);
-        generator->Fire();
-        tdc->Clear();
-        tdc->Enable();
+        ArmPoint();
 
         for (int32_t pulse = 0; pulse < pulses; ++pulse) {
             if (stop) {

@@ -67,22 +67,27 @@ void CCrate::OutOfWindowVsDac() {
     }
 }
 
+void CCrate::CountAtThreshold(int16_t h) {
+    int slot1[16];
+    int slot2[16];
+    generator->SetDac2Both(h);
+    CountOutOfWindow(slot1, slot2);
+    // Every point gets both rows, also when the stop flag cut its counting short.
+    countStorage[0]->Append(h, slot1);
+    countStorage[1]->Append(h, slot2);
+}
+
 void CCrate::OutOfWindowVsThresholdUp() {
     PrepareTdc();
     countStorage[0]->Clear();
     countStorage[1]->Clear();
 
-    int slot1[16];
-    int slot2[16];
     int16_t h = thresholdMin;
     while (h <= thresholdMax) {
         if (stop) {
             return;
         }
-        generator->SetDac2Both(h);
-        CountOutOfWindow(slot1, slot2);
-        countStorage[0]->Append(h, slot1);
-        countStorage[1]->Append(h, slot2);
+        CountAtThreshold(h);
         if (!StepCode(h, thresholdStep)) {
             break;
         }
@@ -94,17 +99,12 @@ void CCrate::OutOfWindowVsThresholdDown() {
     countStorage[0]->Clear();
     countStorage[1]->Clear();
 
-    int slot1[16];
-    int slot2[16];
     int16_t h = thresholdMax;
     while (h >= thresholdMin) {
         if (stop) {
             return;
         }
-        generator->SetDac2Both(h);
-        CountOutOfWindow(slot1, slot2);
-        countStorage[0]->Append(h, slot1);
-        countStorage[1]->Append(h, slot2);
+        CountAtThreshold(h);
         if (!StepCode(h, -static_cast<int>(thresholdStep))) {
             break;
         }

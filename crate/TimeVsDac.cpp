@@ -66,9 +66,7 @@ void CCrate::TimeVsDac() {
     timeStorage[1]->Clear();
     rmsStorage[1]->Clear();
 
-    le32_module::CLe32::SetDac2On(thresholdCode, thresholdStation);
-    le32_module::CLe32::SetDac1On(0, thresholdStation);
-    le32_module::CLe32::SetControlOn(0, thresholdStation);
+    ProgramThresholdModule();
 
     generator->SetDac1Both(codeMin);
     currentCode = codeMin;
@@ -81,12 +79,7 @@ void CCrate::TimeVsDac() {
         if (stop) {
             return;
         }
-        // Arm the generator at this code; its first pulse is not read.
-        generator->SetDac1Both(currentCode);
-        generator->SetControl(controlWord);
-        generator->Fire();
-        tdc->Clear();
-        tdc->Enable();
+        ArmPoint();
 
         if (!TimeStatistics(mean1, mean2, rms1, rms2)) {
             return;

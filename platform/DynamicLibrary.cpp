@@ -3,13 +3,7 @@
 #include <cstdio>
 
 #if defined(_WIN32)
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "platform/WindowsApi.h"
 #else
 #include <dlfcn.h>
 #include <unistd.h>
@@ -34,28 +28,6 @@ bool FileExists(const std::string& path) {
 }
 
 #if defined(_WIN32)
-// The system's text for the calling thread's last error, without the trailing line end.
-std::string LastErrorText() {
-    const DWORD code = GetLastError();
-    char* text = nullptr;
-    const DWORD length = FormatMessageA(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-    std::string reason;
-    if (length != 0 && text != nullptr) {
-        reason.assign(text, length);
-        LocalFree(text);
-    }
-    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' ||
-                               reason.back() == ' ' || reason.back() == '.')) {
-        reason.pop_back();
-    }
-    if (reason.empty()) {
-        reason = "system error " + std::to_string(code);
-    }
-    return reason;
-}
-
 void* OpenLibrary(const std::string& path) {
     return reinterpret_cast<void*>(LoadLibraryA(path.c_str()));
 }
@@ -69,7 +41,7 @@ void CloseLibrary(void* handle) {
 }
 
 std::string FailureText() {
-    return LastErrorText();
+    return WindowsErrorText(GetLastError());
 }
 #else
 void* OpenLibrary(const std::string& path) {

@@ -6,35 +6,14 @@
 
 #if defined(_WIN32)
 #include <io.h>
-#include <windows.h>
+
+#include "platform/WindowsApi.h"
 #else
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 namespace platform {
-
-namespace {
-
-#if defined(_WIN32)
-std::string SystemMessage(DWORD code) {
-    char text[256] = {};
-    const DWORD length =
-        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
-                       MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), text, sizeof text, nullptr);
-    std::string message(text, length);
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
-                                message.back() == ' ' || message.back() == '.')) {
-        message.pop_back();
-    }
-    if (message.empty()) {
-        message = "system error " + std::to_string(code);
-    }
-    return message;
-}
-#endif
-
-}  // namespace
 
 bool FileExists(const std::string& path) {
 #if defined(_WIN32)
@@ -55,7 +34,7 @@ bool ReplaceExistingFile(const std::string& from, const std::string& to, std::st
     }
     if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ==
         0) {
-        reason = SystemMessage(GetLastError());
+        reason = WindowsErrorText(GetLastError());
         return false;
     }
 #else
