@@ -9,6 +9,7 @@
 
 #include "camac/Camac_73a.h"
 #include "platform/PathSeparator.h"
+#include "platform/ReplaceFile.h"
 #include "run_control/Bookkeeping.h"
 #include "run_control/FileTemplate.h"
 
@@ -102,6 +103,11 @@ int RunMeasurement(RunOptions& options, CIniFile& conditionFile, stand_crate::CC
                    std::ostream& out, std::ostream& err) {
     const char* iniName = options.iniFileName.c_str();
     const bool opened = conditionFile.Open(iniName) == 1;
+    // Only a missing file starts a new numbering. One that exists but cannot be read (no
+    // right to read it, locked, a folder) holds the numbering of earlier runs: counting from
+    // run 1 again would overwrite their result files.
+    const bool unreadable = !opened && platform::FileExists(options.iniFileName);
+    const std::string unreadableReason = conditionFile.LastError();
     if (!opened) {
         conditionFile.WriteBool(kParameters, "Calculation_Done", false);
     }
@@ -126,6 +132,11 @@ int RunMeasurement(RunOptions& options, CIniFile& conditionFile, stand_crate::CC
     // Everything that would make the run fail is checked before the first line is printed
     // and before the crate is touched: a refused run measures nothing and counts nothing.
     bool refused = false;
+    if (unreadable) {
+        err << "pelorin: cannot read the condition file " << iniName << ": "
+            << (unreadableReason.empty() ? "it cannot be read" : unreadableReason) << "\n";
+        refused = true;
+    }
     if (lastRun == std::numeric_limits<int>::max()) {
         err << "pelorin: " << iniName << ": Run_Number " << lastRun
             << " cannot be counted further\n";

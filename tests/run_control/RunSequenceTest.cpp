@@ -111,6 +111,11 @@ TEST(RunMeasurement, RefusedRunsTouchNeitherCrateNorFiles) {
          "Run_Number 2147483647 cannot be counted further\n"},
         {"measurement outside the table", [](RunOptions& o) { o.measurement = 8; }, kStartFile,
          "pelorin: there is no measurement 8\n"},
+        // A condition file that exists but cannot be read holds the numbering of earlier
+        // runs: starting again at run 1 would overwrite their result files.
+        {"condition file that exists but cannot be read",
+         [](RunOptions& o) { o.iniFileName = o.directory; }, kStartFile,
+         "pelorin: cannot read the condition file "},
     };
     auto crate = std::make_unique<stand_crate::CCrate>();
     for (const RefusalCase& c : cases) {
