@@ -43,7 +43,9 @@ bool CCrate::TimeStatistics(float mean1[16], float mean2[16], float rms1[16], fl
             for (int t = windowLow; t <= windowHigh; ++t) {
                 const int32_t count = histogram[slot][t][k];
                 n += count;
-                sum += static_cast<double>(t * count);
+                // The product in double: with a 32-bit pulse count, time x count of one bin
+                // can pass the 32-bit range (1023 x 2,100,000).
+                sum += static_cast<double>(t) * static_cast<double>(count);
             }
             const float mean = n == 0 ? 0.0f : static_cast<float>((sum * bin) / n);
             means[slot][k] = mean;

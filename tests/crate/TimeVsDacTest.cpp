@@ -1,5 +1,6 @@
 // Mean and RMS hit times: the per-point statistics on scripted events, the window they
 // use, and where a stop ends the time scan.
+#include <string>
 #include <vector>
 
 #include "CrateFixture.h"
@@ -149,6 +150,28 @@ TEST_F(CrateTest, TimeStatisticsReportsAStopAndLeavesItsOutputs) {
     stopAfterPulse = -1;
     EXPECT_TRUE(crate->TimeStatistics(out[0], out[1], out[2], out[3]));
     EXPECT_EQ(pulsesFired, 7);
+}
+
+// A long point: 2,100,000 pulses, each with one hit on channel 3 at count 1023. The sum
+// of time times count, 1023 x 2,100,000, is beyond the 32-bit range; the mean is still
+// the hits' time.
+TEST_F(CrateTest, TimeStatisticsOfAPointWithMillionsOfHitsInOneBin) {
+    RunParameters p;
+    p.pulses = 2100000;
+    p.timeMax = 512;  // window up to the last count, 1023
+    Configure(p);
+    crate->PrepareTdc();
+    const std::string oneEvent = Events({{Word(3, 1023)}});
+    ASSERT_EQ(pelorin_sim_configure(oneEvent.c_str()), 1);
+    // Every pulse takes the scripted event again.
+    onPulse = [&oneEvent](long) { pelorin_sim_configure(oneEvent.c_str()); };
+    float mean1[16], mean2[16], rms1[16], rms2[16];
+    ASSERT_TRUE(crate->TimeStatistics(mean1, mean2, rms1, rms2));
+    EXPECT_EQ(pulsesFired, 2100000);
+    EXPECT_FLOAT_EQ(mean1[3], 511.5f);
+    EXPECT_FLOAT_EQ(rms1[3], 0.0f);
+    EXPECT_EQ(mean1[2], 0.0f);
+    EXPECT_EQ(mean2[3], 0.0f);
 }
 
 }  // namespace
