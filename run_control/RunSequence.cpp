@@ -185,6 +185,8 @@ int RunMeasurement(RunOptions& options, CIniFile& conditionFile, stand_crate::CC
         << ", Pulses = " << p.pulses << "\n";
     out << "TDC = " << p.tdcStation << ", LE32 = " << p.generatorStation
         << ", Threshold = " << p.thresholdCode << ", Station = " << p.thresholdStation << "\n\n";
+    // A scan can take hours: the summary is on the console, or in the log, before it starts.
+    out << std::flush;
 
     crate.SetParameters(options.parameters);
     crate.SetMeasurement(options.measurement);

@@ -11,6 +11,7 @@
 #include "ini/CIniFile.h"
 #include "platform/PathSeparator.h"
 #include "run_control/RunSequence.h"
+#include "sim/SimControl.h"
 #include "support/TestFiles.h"
 
 namespace {
@@ -242,6 +243,46 @@ TEST(RunMeasurement, AResultWithoutRowsWritesNoFileAndIsNoFailure) {
     EXPECT_EQ(run.err, "");
     EXPECT_TRUE(Contains(run.out, "Files Saved : h1.txt , h2.txt\n"));
     EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"Condition.ini"});
+}
+
+// An output that keeps only what was flushed, and takes a copy of that at the first pulse.
+class FlushedOutput : public std::stringbuf {
+  public:
+    std::string flushed;
+    std::string atFirstPulse;
+    bool pulsed = false;
+
+    static void OnPulse(long, void* context) {
+        auto* self = static_cast<FlushedOutput*>(context);
+        if (!self->pulsed) {
+            self->pulsed = true;
+            self->atFirstPulse = self->flushed;
+        }
+    }
+
+  protected:
+    int sync() override {
+        flushed = str();
+        return 0;
+    }
+};
+
+TEST(RunMeasurement, TheSummaryReachesTheConsoleBeforeTheScanBegins) {
+    TempDir dir("flush");
+    RunOptions options = ShortRun(dir);
+    auto crate = std::make_unique<stand_crate::CCrate>();
+    FlushedOutput console;
+    std::ostream out(&console);
+    std::ostringstream err;
+    CIniFile store;
+    pelorin_sim_set_pulse_hook(&FlushedOutput::OnPulse, &console);
+    const int status = RunMeasurement(options, store, *crate, out, err);
+    pelorin_sim_set_pulse_hook(nullptr, nullptr);
+    EXPECT_EQ(status, kRunCompleted) << err.str();
+    ASSERT_TRUE(console.pulsed);
+    EXPECT_TRUE(
+        Contains(console.atFirstPulse, "TDC = 21, LE32 = 23, Threshold = 23, Station = 23\n\n"));
+    EXPECT_FALSE(Contains(console.atFirstPulse, "Files Saved"));
 }
 
 }  // namespace
