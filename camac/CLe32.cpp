@@ -15,6 +15,12 @@ constexpr int kControlFunction = 16;
 constexpr int kControlSubaddress = 4;
 constexpr int kFireFunction = 25;
 
+// One DAC of both chips of the module at a station, kept nowhere.
+void WriteBothChips(int function, short code, short station) {
+    CamacWrite(code, 0, function, station);
+    CamacWrite(code, 1, function, station);
+}
+
 }  // namespace
 
 CLe32::CLe32(int station) : station(station) {}
@@ -26,12 +32,7 @@ void CLe32::SetStation(short n) {
 }
 
 void CLe32::SetDac1(short chip, short code) {
-    if (chip != 1 && chip != 2) {
-        return;
-    }
-    this->chip = chip;
-    dac1[chip - 1] = code;
-    CamacWrite(code, chip - 1, kDac1Function, station);
+    SetDacOfChip(kDac1Function, dac1, chip, code);
 }
 
 void CLe32::SetDac1Both(short code) {
@@ -40,17 +41,11 @@ void CLe32::SetDac1Both(short code) {
 }
 
 void CLe32::SetDac1On(short code, short station) {
-    CamacWrite(code, 0, kDac1Function, station);
-    CamacWrite(code, 1, kDac1Function, station);
+    WriteBothChips(kDac1Function, code, station);
 }
 
 void CLe32::SetDac2(short chip, short code) {
-    if (chip != 1 && chip != 2) {
-        return;
-    }
-    this->chip = chip;
-    dac2[chip - 1] = code;
-    CamacWrite(code, chip - 1, kDac2Function, station);
+    SetDacOfChip(kDac2Function, dac2, chip, code);
 }
 
 void CLe32::SetDac2Both(short code) {
@@ -59,8 +54,18 @@ void CLe32::SetDac2Both(short code) {
 }
 
 void CLe32::SetDac2On(short code, short station) {
-    CamacWrite(code, 0, kDac2Function, station);
-    CamacWrite(code, 1, kDac2Function, station);
+    WriteBothChips(kDac2Function, code, station);
+}
+
+// One DAC of one chip: chips other than 1 and 2 are ignored; the code is kept for reading
+// back and written to the chip's subaddress.
+void CLe32::SetDacOfChip(int function, short (&codes)[2], short chip, short code) {
+    if (chip != 1 && chip != 2) {
+        return;
+    }
+    this->chip = chip;
+    codes[chip - 1] = code;
+    CamacWrite(code, chip - 1, function, station);
 }
 
 void CLe32::SetControl(int value) {

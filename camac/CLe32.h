@@ -28,6 +28,8 @@ class CLe32 : public camac_controller::CCamac {
     short Dac2(int index) const { return dac2[index]; }
 
   private:
+    void SetDacOfChip(int function, short (&codes)[2], short chip, short code);
+
     int station;
     short chip = 0;
     short dac1[2] = {0, 0};
