@@ -1,0 +1,24 @@
+// What a scan tells the run sequence while it measures: how many points it will measure,
+// each point it has stored and, inside a long point, the pulses fired so far. The run
+// sequence streams rows to disk and draws the progress line from these calls; the crate
+// itself prints nothing.
+#pragma once
+
+#include <cstdint>
+
+namespace stand_crate {
+
+class ScanObserver {
+  public:
+    virtual ~ScanObserver() = default;
+    // Before the first pulse: the points the scan will measure as it steps them, and the
+    // pulses fired at each point.
+    virtual void ScanStarted(int32_t points, int32_t pulsesPerPoint) = 0;
+    // A point is finished and its rows, if it has any, are in the containers. pointsDone
+    // counts the points finished so far (1 after the first); code is the point's key.
+    virtual void PointStored(int32_t pointsDone, int32_t code) = 0;
+    // Inside a long point, now and then: the pulses fired so far at the current point.
+    virtual void PulsesFired(int32_t pulsesDone) = 0;
+};
+
+}  // namespace stand_crate
