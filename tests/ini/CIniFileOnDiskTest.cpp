@@ -101,13 +101,17 @@ mode_t ModeOf(const fs::path& path) {
 
 TEST_F(IniOnDisk, SaveKeepsTheModeOwnerAndGroup) {
     WriteBytes(path, "[S]\r\nA=1\r\n");
-    // A file two operators share through their group; the umask would never give it.
-    ASSERT_EQ(::chmod(path.c_str(), 0660), 0);
+    // A file two operators share through their group, which the umask would never give.
+    // Root saves a file of another user (who must be able to write it again afterwards),
+    // and the bits must let root without its override of them write it.
+    const bool root = ::geteuid() == 0;
+    const mode_t mode = root ? 0666 : 0660;
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
     const mode_t oldMask = ::umask(022);
     // A group of this user other than its own: root may give any, others a group they
     // belong to.
     gid_t group = static_cast<gid_t>(-1);
-    if (::geteuid() == 0) {
+    if (root) {
         group = 1;
         ASSERT_EQ(::chown(path.c_str(), 1, group), 0);
     } else {
@@ -126,13 +130,13 @@ TEST_F(IniOnDisk, SaveKeepsTheModeOwnerAndGroup) {
     ASSERT_TRUE(store.Save(path.c_str())) << store.LastError();
     ::umask(oldMask);
     EXPECT_EQ(ReadBytes(path), "[S]\r\nA=2\r\n");
-    EXPECT_EQ(ModeOf(path), 0660U);
+    EXPECT_EQ(ModeOf(path), mode);
     struct stat status {};
     ASSERT_EQ(::stat(path.c_str(), &status), 0);
     if (group != static_cast<gid_t>(-1)) {
         EXPECT_EQ(status.st_gid, group);
     }
-    if (::geteuid() == 0) {
+    if (root) {
         EXPECT_EQ(status.st_uid, 1U);
     }
     EXPECT_EQ(Names(dir), std::vector<std::string>{"Condition.ini"});
