@@ -21,11 +21,6 @@ RunParameters OnePoint(int pulses) {
 
 class ProcedureRules : public CrateTest {
   protected:
-    void SetUp() override {
-        CrateTest::SetUp();
-        crate->delay = &delay;
-    }
-
     // Takes the settings, then narrows the threshold scans to thresholds from..to.
     void ConfigureRange(const RunParameters& p, int from, int to) {
         Configure(p);
@@ -33,8 +28,6 @@ class ProcedureRules : public CrateTest {
         crate->thresholdMax = static_cast<int16_t>(to);
         crate->thresholdStep = 1;
     }
-
-    CCntlDel delay;
 };
 
 // The time scans clamp the window to the histogram's 0 to 1023 counts and leave it clamped;
