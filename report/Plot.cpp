@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <sstream>
 
 #if defined(_WIN32)
 #include <process.h>
@@ -149,7 +150,7 @@ bool GnuplotScript(const AnalysedFile& a, const PlotFiles& files, std::string& s
     const double margin = high > low ? (high - low) * 0.03 : 0.5;
 
     script = "# Draws " + a.file.path + "; run it with: gnuplot " + files.script + "\n";
-    script += "set terminal pngcairo size 1100,650 noenhanced font ',10'\n";
+    script += "set terminal pngcairo size 900,540 noenhanced font ',9'\n";
     script += "set output " + picture + "\n";
     script += "set datafile separator \"\\t\"\n";
     script += "set datafile missing '?'\n";
@@ -174,15 +175,20 @@ bool GnuplotScript(const AnalysedFile& a, const PlotFiles& files, std::string& s
         "(sqrt(2) * width)))\n";
     // The values of a log-scale plot that are zero are left out rather than warned about.
     const bool log = LogScale(a.measurement);
-    std::string plot = "plot ";
+    std::ostringstream plot;
+    plot << "plot ";
     for (int ch = 0; ch < 16; ++ch) {
         const auto c = static_cast<std::size_t>(ch);
-        const std::string lt = std::to_string(ch + 1);
-        const std::string column = std::to_string(ch + 2);
-        const std::string y =
-            log ? "(column(" + column + ") > 0 ? column(" + column + ") : NaN)" : column;
+        const int lt = ch + 1;
+        const int column = ch + 2;
+        std::ostringstream y;
+        if (log) {
+            y << "(column(" << column << ") > 0 ? column(" << column << ") : NaN)";
+        } else {
+            y << column;
+        }
         if (ch > 0) {
-            plot += ", \\\n     ";
+            plot << ", \\\n     ";
         }
         std::string label = "ch " + std::to_string(ch);
         std::string quotedLabel;
@@ -190,42 +196,43 @@ bool GnuplotScript(const AnalysedFile& a, const PlotFiles& files, std::string& s
             case Measurement::kCountVsDac: {
                 const SCurveFit& fit = a.fits[c];
                 if (fit.fitted) {
-                    label += ": " + Fixed(fit.halfPoint, 2) + " +- " + Fixed(fit.width, 2);
+                    label.append(": ").append(Fixed(fit.halfPoint, 2));
+                    label.append(" +- ").append(Fixed(fit.width, 2));
                 }
                 Quote(label, quotedLabel);
                 // The legend shows the fitted curve's colour; a channel without a fit
                 // shows its points there.
-                plot += data + " using 1:" + y + " with points lt " + lt + " pt 7 ps 0.8 " +
-                        (fit.fitted ? "notitle" : "title " + quotedLabel);
+                plot << data << " using 1:" << y.str() << " with points lt " << lt
+                     << " pt 7 ps 0.8 " << (fit.fitted ? "notitle" : "title " + quotedLabel);
                 if (fit.fitted) {
-                    plot += ", \\\n     erfcurve(x, " + Number(fit.halfPoint) + ", " +
-                            Number(fit.width) + ", " + Number(fit.plateau) + ") with lines lt " +
-                            lt + " title " + quotedLabel;
+                    plot << ", \\\n     erfcurve(x, " << Number(fit.halfPoint) << ", "
+                         << Number(fit.width) << ", " << Number(fit.plateau) << ") with lines lt "
+                         << lt << " title " << quotedLabel;
                 }
                 break;
             }
             case Measurement::kTimeVsDelay: {
                 const DelayLine& line = a.lines[c];
                 if (line.points >= 2) {
-                    label += ": " + Fixed(line.slope, 3) + " ns/code";
+                    label.append(": ").append(Fixed(line.slope, 3)).append(" ns/code");
                 }
                 Quote(label, quotedLabel);
-                plot += data + " using 1:" + y + " with points lt " + lt + " pt 7 ps 0.8 title " +
-                        quotedLabel;
+                plot << data << " using 1:" << y.str() << " with points lt " << lt
+                     << " pt 7 ps 0.8 title " << quotedLabel;
                 if (line.points >= 2) {
-                    plot += ", \\\n     " + Number(line.intercept) + " + " + Number(line.slope) +
-                            " * x with lines lt " + lt + " notitle";
+                    plot << ", \\\n     " << Number(line.intercept) << " + " << Number(line.slope)
+                         << " * x with lines lt " << lt << " notitle";
                 }
                 break;
             }
             default:
                 Quote(label, quotedLabel);
-                plot += data + " using 1:" + y + " with linespoints lt " + lt +
-                        " pt 7 ps 0.6 title " + quotedLabel;
+                plot << data << " using 1:" << y.str() << " with linespoints lt " << lt
+                     << " pt 7 ps 0.6 title " << quotedLabel;
                 break;
         }
     }
-    script += plot + "\n";
+    script += plot.str() + "\n";
     script += "set output\n";
     return true;
 }

@@ -182,8 +182,8 @@ void ExpectPicture(const fs::path& path) {
                (static_cast<unsigned char>(png[at + 2]) << 8) |
                static_cast<unsigned char>(png[at + 3]);
     };
-    EXPECT_GE(number(16), 800u) << path;
-    EXPECT_GE(number(20), 500u) << path;
+    EXPECT_EQ(number(16), 900u) << path;
+    EXPECT_EQ(number(20), 540u) << path;
     // Sixteen coloured curves, a legend and axes: far more than an empty frame.
     EXPECT_GT(png.size(), 30000u) << path;
 }
