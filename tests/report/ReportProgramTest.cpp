@@ -8,81 +8,33 @@
 #include <string>
 #include <vector>
 
+#include "e2e/ProgramStand.h"
 #include "report/Plot.h"
 #include "sim/SimControl.h"
 #include "support/TestFiles.h"
 
 #if !defined(_WIN32)
-#include <sys/wait.h>
+#include <stdlib.h>
 #endif
 
 namespace {
 
 namespace fs = std::filesystem;
+using e2e::Started;
 using test_files::Contains;
 using test_files::ReadBytes;
-using test_files::TempDir;
 using test_files::WriteBytes;
 
-fs::path Program(const char* file) {
-    return (fs::path(PELORIN_TEST_EXE_DIR) / file).make_preferred();
+fs::path Report() {
+    return (fs::path(PELORIN_TEST_EXE_DIR) / PELORIN_REPORT_FILE).make_preferred();
 }
 
-std::string Quoted(const fs::path& path) {
-    return "\"" + fs::path(path).make_preferred().string() + "\"";
-}
-
-struct Ended {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-// A folder work/ in which the programs run; their console goes to files beside it.
-class Bench {
+// The simulated stand's folder for a count scan and the report after it.
+class Bench : public e2e::Stand {
   public:
-    Bench() : root("report") { fs::create_directory(Work()); }
+    Bench() : e2e::Stand("report") {}
 
-    fs::path Work() const { return root / "work"; }
-
-    // Runs program in work/ with the arguments, which are given as the shell takes them.
-    // prefix goes before the command (an environment setting for the POSIX shell).
-    Ended Run(const fs::path& program, const std::string& args,
-              const std::string& prefix = "") const {
-        const fs::path out = root / "stdout.txt";
-        const fs::path err = root / "stderr.txt";
-        const fs::path in = root / "stdin.txt";
-        WriteBytes(in, "");
-#if defined(_WIN32)
-        const std::string change = "cd /d ";
-#else
-        const std::string change = "cd ";
-#endif
-        const std::string command = change + Quoted(Work()) + " && " + prefix + Quoted(program) +
-                                    " " + args + " > " + Quoted(out) + " 2> " + Quoted(err) +
-                                    " < " + Quoted(in);
-        const int result = std::system(command.c_str());
-#if defined(_WIN32)
-        const int status = result;
-#else
-        const int status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
-#endif
-        return {status, Text(out), Text(err)};
-    }
-
-  private:
-    // Console text with CR LF turned into LF.
-    static std::string Text(const fs::path& path) {
-        std::string text;
-        for (const char c : ReadBytes(path)) {
-            if (c != '\r') {
-                text += c;
-            }
-        }
-        return text;
-    }
-
-    TempDir root;
+    Started Report(const std::string& args) const { return Run(args, nullptr, ::Report()); }
 };
 
 std::vector<std::vector<std::string>> TsvRows(const std::string& text) {
@@ -110,10 +62,9 @@ const int kThreshold = 23;
 
 // A count scan of both slots on the simulated stand, as the README shows it.
 void CountScan(const Bench& bench) {
-    const Ended scan =
-        bench.Run(Program(PELORIN_EXE_FILE), "-codes 0 15 1 -pulses " + std::to_string(kPulses) +
-                                                 " -threshold " + std::to_string(kThreshold) +
-                                                 " -files run_slot.txt");
+    const Started scan =
+        bench.Run("-codes 0 15 1 -pulses " + std::to_string(kPulses) + " -threshold " +
+                  std::to_string(kThreshold) + " -files run_slot.txt");
     ASSERT_EQ(scan.status, 0) << scan.err;
     ASSERT_TRUE(fs::exists(bench.Work() / "1_1.txt"));
     ASSERT_TRUE(fs::exists(bench.Work() / "1_2.txt"));
@@ -128,10 +79,9 @@ TEST(ReportProgram, CountScanGivesTheSimulatedChannelsThresholdsAndNoise) {
     CountScan(bench);
     for (const bool pulsesGiven : {true, false}) {
         SCOPED_TRACE(pulsesGiven ? "-pulses given" : "plateau fitted");
-        const Ended report = bench.Run(
-            Program(PELORIN_REPORT_FILE),
+        const Started report = bench.Report(
             std::string("-tsv ") + (pulsesGiven ? "-pulses " + std::to_string(kPulses) + " " : "") +
-                "1_1.txt 1_2.txt");
+            "1_1.txt 1_2.txt");
         ASSERT_EQ(report.status, 0) << report.err;
         EXPECT_EQ(report.err, "");
         const auto rows = TsvRows(report.out);
@@ -154,7 +104,7 @@ TEST(ReportProgram, CountScanGivesTheSimulatedChannelsThresholdsAndNoise) {
         }
     }
     // The aligned table: a line saying what each file is, a header and 16 rows per slot.
-    const Ended aligned = bench.Run(Program(PELORIN_REPORT_FILE), "1_1.txt 1_2.txt");
+    const Started aligned = bench.Report("1_1.txt 1_2.txt");
     ASSERT_EQ(aligned.status, 0) << aligned.err;
     EXPECT_TRUE(Contains(aligned.out, "1_1.txt: CountVsDac"));
     EXPECT_TRUE(Contains(aligned.out, "1_2.txt: CountVsDac"));
@@ -193,8 +143,7 @@ TEST(ReportProgram, PicturesOfTheScanOrHowToDrawThem) {
     CountScan(bench);
     // A folder with a space and a quote in its name: gnuplot must get it as it is.
     const std::string folder = "my 'plots'";
-    const Ended report =
-        bench.Run(Program(PELORIN_REPORT_FILE), "-plot \"" + folder + "\" 1_1.txt 1_2.txt");
+    const Started report = bench.Report("-plot \"" + folder + "\" 1_1.txt 1_2.txt");
     ASSERT_EQ(report.status, 0) << report.err;
     const fs::path plots = bench.Work() / folder;
     for (const char* name : {"1_1", "1_2"}) {
@@ -214,8 +163,10 @@ TEST(ReportProgram, PicturesOfTheScanOrHowToDrawThem) {
     }
 #if !defined(_WIN32)
     // Without gnuplot on the PATH: the scripts, and how to draw them.
-    const Ended bare =
-        bench.Run(Program(PELORIN_REPORT_FILE), "-plot bare 1_1.txt", "PATH=/nonexistent ");
+    const std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+    setenv("PATH", "/nonexistent", 1);
+    const Started bare = bench.Report("-plot bare 1_1.txt");
+    setenv("PATH", path.c_str(), 1);
     ASSERT_EQ(bare.status, 0) << bare.err;
     EXPECT_TRUE(Contains(bare.err, "pelorin: gnuplot is not on the PATH")) << bare.err;
     EXPECT_TRUE(Contains(bare.err, "  gnuplot bare/1_1.gp\n")) << bare.err;
@@ -245,12 +196,12 @@ TEST(ReportProgram, BadInputEndsWithStatus2AndNothingPrinted) {
          "pelorin: 1_1.txt holds counts, but a TimeVsDac file holds times"},
     };
     for (const Case& c : cases) {
-        const Ended report = bench.Run(Program(PELORIN_REPORT_FILE), c.args);
+        const Started report = bench.Report(c.args);
         EXPECT_EQ(report.status, 2) << c.what;
         EXPECT_EQ(report.out, "") << c.what;
         EXPECT_TRUE(Contains(report.err, c.says)) << c.what;
     }
-    const Ended help = bench.Run(Program(PELORIN_REPORT_FILE), "-help");
+    const Started help = bench.Report("-help");
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(Contains(help.out, "pelorin-report [options] FILE"));
 }
