@@ -18,5 +18,5 @@ inline constexpr int kRunNotSaved = 3;
 // Performs the run with the options read from the command line, the condition-file store
 // and the crate. The run's console lines go to out, messages about failures to err.
 // Returns the exit status.
-int RunMeasurement(RunOptions& options, CIniFile& conditionFile, stand_crate::CCrate& crate,
+int RunMeasurement(const RunOptions& options, CIniFile& conditionFile, stand_crate::CCrate& crate,
                    std::ostream& out, std::ostream& err);

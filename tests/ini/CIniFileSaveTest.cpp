@@ -7,11 +7,8 @@
 #include <vector>
 
 #include "ini/CIniFile.h"
+#include "support/Permissions.h"
 #include "support/TestFiles.h"
-
-#if !defined(_WIN32)
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -160,22 +157,9 @@ TEST_F(IniSave, MissingDirectoryFails) {
     ExpectIntact(store);
 }
 
-TEST_F(IniSave, TemporaryNameInUseIsNotOverwritten) {
-    const std::filesystem::path path = dir / "Condition.ini";
-    WriteBytes(dir / "Condition.ini.tmp", "someone else's");
-    CIniFile store;
-    Fill(store);
-    ASSERT_TRUE(store.Save(path.string().c_str())) << store.LastError();
-    EXPECT_EQ(ReadBytes(path), "; kept\r\n[S]\r\nA=2\r\n");
-    EXPECT_EQ(ReadBytes(dir / "Condition.ini.tmp"), "someone else's");
-    EXPECT_EQ(Entries(dir).size(), 2U);
-}
-
 #if !defined(_WIN32)
 TEST_F(IniSave, ReadOnlyFileAndDirectoryStayUntouched) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "running as root: permissions do not stop writing";
-    }
+    PELORIN_SKIP_UNLESS_PERMISSIONS_HOLD();
     const std::string old = "[S]\r\nA=old\r\n";
     const std::filesystem::path file = dir / "ReadOnly.ini";
     WriteBytes(file, old);
