@@ -232,6 +232,7 @@ std::string RecordLine(const RunRecord& r) {
         entry["path"] = Text(file.path);
         entry["rows"] = file.rows;
         entry["bytes"] = file.bytes;
+        entry["written"] = file.written;
         files.push_back(entry);
     }
     line["files"] = files;
@@ -288,6 +289,11 @@ bool LineNames(const Json& line, const fs::path& target, Match& match) {
         int64_t bytes = 0;
         if (!file.is_object() || !TextField(file, "path", path) ||
             !IntegerField(file, "bytes", bytes)) {
+            continue;
+        }
+        // A file the run could not write is what an earlier run left, if anything.
+        const auto wrote = file.find("written");
+        if (wrote != file.end() && wrote->is_boolean() && !wrote->get<bool>()) {
             continue;
         }
         fs::path written(path);

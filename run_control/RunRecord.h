@@ -27,7 +27,8 @@ inline constexpr const char* kRunRecordName = "pelorin-runs.jsonl";
 struct RecordedFile {
     std::string path;  // as the run wrote it: the directory followed by the name
     int64_t rows = 0;
-    int64_t bytes = 0;
+    int64_t bytes = 0;     // what the file holds after the run
+    bool written = false;  // false: the run could not write it (the reason is in messages)
 };
 
 struct RunRecord {

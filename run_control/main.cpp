@@ -7,6 +7,7 @@
 #include "ini/CIniFile.h"
 #include "platform/KeyPress.h"
 #include "run_control/Console.h"
+#include "run_control/MessageKeeper.h"
 #include "run_control/RunOptions.h"
 #include "run_control/RunSequence.h"
 
@@ -30,7 +31,11 @@ int main(int argc, char* argv[]) {
         platform::WaitForKey();
         return 0;
     }
-    switch (ReadArguments(argc, argv, options, std::cerr)) {
+    // The notices about the arguments and the run's messages go to standard error and are
+    // kept for the run record.
+    MessageKeeper said(std::cerr.rdbuf());
+    std::ostream err(&said);
+    switch (ReadArguments(argc, argv, options, err)) {
         case ReadOutcome::Help:
             PrintHelp(std::cout);
             return 0;
@@ -39,5 +44,5 @@ int main(int argc, char* argv[]) {
         case ReadOutcome::Run:
             break;
     }
-    return RunMeasurement(options, conditionFile, *theCrate, std::cout, std::cerr);
+    return RunMeasurement(options, conditionFile, *theCrate, std::cout, err);
 }

@@ -155,7 +155,7 @@ RunRecord FullRecord() {
     r.numbers.slot2Number = 4;
     r.numbers.chip1Number = 1001;
     r.numbers.chip2Number = -1;
-    r.files = {{"data/r 42 3.txt", 2001, 180090}, {"data/r 42 4.txt", 0, 0}};
+    r.files = {{"data/r 42 3.txt", 2001, 180090, true}, {"data/r 42 4.txt", 2001, 0, false}};
     r.status = 130;
     r.reason = "stopped by the operator";
     r.stopped = true;
@@ -206,8 +206,11 @@ TEST(RunRecord, TheLineParsesBackFieldByField) {
     EXPECT_EQ(j.at("files")[0].at("path"), "data/r 42 3.txt");
     EXPECT_EQ(j.at("files")[0].at("rows"), 2001);
     EXPECT_EQ(j.at("files")[0].at("bytes"), 180090);
+    EXPECT_EQ(j.at("files")[0].at("written"), true);
     EXPECT_EQ(j.at("files")[1].at("path"), "data/r 42 4.txt");
-    EXPECT_EQ(j.at("files")[1].at("rows"), 0);
+    EXPECT_EQ(j.at("files")[1].at("rows"), 2001);
+    EXPECT_EQ(j.at("files")[1].at("bytes"), 0);
+    EXPECT_EQ(j.at("files")[1].at("written"), false);
     EXPECT_EQ(j.at("status"), 130);
     EXPECT_EQ(j.at("reason"), "stopped by the operator");
     EXPECT_EQ(j.at("stopped"), true);
@@ -288,7 +291,7 @@ std::string CountScanLine(const std::filesystem::path& folder, int run, int puls
     r.endTime = end;
     for (const std::string& file : files) {
         r.files.push_back(
-            {file, 16, static_cast<int64_t>(std::filesystem::file_size(folder / file))});
+            {file, 16, static_cast<int64_t>(std::filesystem::file_size(folder / file)), true});
     }
     return RecordLine(r);
 }
