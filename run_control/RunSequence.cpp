@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "run_control/FileTemplate.h"
 #include "run_control/MessageKeeper.h"
 #include "run_control/ObserverList.h"
+#include "run_control/ProgressLine.h"
 #include "run_control/RunRecord.h"
 
 namespace {
@@ -209,6 +211,13 @@ bool CheckRun(const RunOptions& options, const MeasurementRow* row, const Condit
             << " cannot be counted further\n";
         accepted = false;
     }
+    // A number that goes into a file name and does not fit there is never cut.
+    if (options.filesTemplate != nullptr) {
+        accepted &= TemplateNumbersFit("-files", options.filesTemplate, read.numbers, err);
+    }
+    if (options.filesAddTemplate != nullptr) {
+        accepted &= TemplateNumbersFit("-files_add", options.filesAddTemplate, read.numbers, err);
+    }
     if (row == nullptr) {
         err << "pelorin: there is no measurement " << options.measurement << "\n";
         accepted = false;
@@ -395,7 +404,7 @@ int KeepRecord(RunRecord& record, int status, const std::string& iniFileName,
 }  // namespace
 
 int RunMeasurement(const RunOptions& options, CIniFile& conditionFile, stand_crate::CCrate& crate,
-                   std::ostream& out, std::ostream& errStream) {
+                   std::ostream& out, std::ostream& errStream, std::ostream* progress) {
     RunRecord record;
     record.startTime = UtcTimestamp(std::chrono::system_clock::now());
     // Every message goes to the caller's error stream at once and, for the run record, is
@@ -422,8 +431,17 @@ int RunMeasurement(const RunOptions& options, CIniFile& conditionFile, stand_cra
     ObserverList observers;
     PointCount count;
     observers.Add(&count);
+    std::optional<ProgressLine> progressLine;
+    if (progress != nullptr) {
+        progressLine.emplace(*progress, row->name);
+        observers.Add(&*progressLine);
+    }
     Measure(crate, options, *row, *results, observers);
     RecordScan(options, *row, read, crate, count, record);
+    // Off the screen before anything else is written there.
+    if (progressLine) {
+        progressLine->Clear();
+    }
 
     bool saved = WriteResults(*row, *results, files, record.files, err);
     PrintFilesSaved(files, out);
