@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "camac/Camac_73a.h"
@@ -14,6 +15,7 @@
 #include "run_control/Bookkeeping.h"
 #include "run_control/FileTemplate.h"
 #include "run_control/ObserverList.h"
+#include "run_control/ProgressLine.h"
 
 namespace {
 
@@ -203,6 +205,13 @@ bool CheckRun(const RunOptions& options, const MeasurementRow* row, const Condit
             << " cannot be counted further\n";
         accepted = false;
     }
+    // A number that goes into a file name and does not fit there is never cut.
+    if (options.filesTemplate != nullptr) {
+        accepted &= TemplateNumbersFit("-files", options.filesTemplate, read.numbers, err);
+    }
+    if (options.filesAddTemplate != nullptr) {
+        accepted &= TemplateNumbersFit("-files_add", options.filesAddTemplate, read.numbers, err);
+    }
     if (row == nullptr) {
         err << "pelorin: there is no measurement " << options.measurement << "\n";
         accepted = false;
@@ -311,7 +320,7 @@ bool SaveBookkeeping(const RunOptions& options, const Bookkeeping& numbers, CIni
 }  // namespace
 
 int RunMeasurement(const RunOptions& options, CIniFile& conditionFile, stand_crate::CCrate& crate,
-                   std::ostream& out, std::ostream& err) {
+                   std::ostream& out, std::ostream& err, std::ostream* progress) {
     const ConditionRead read = ReadBookkeeping(options, conditionFile);
     const RunFiles files = NameFiles(options, read);
     const MeasurementRow* row = stand_crate::MeasurementNumber(options.measurement);
@@ -326,7 +335,16 @@ int RunMeasurement(const RunOptions& options, CIniFile& conditionFile, stand_cra
     // Whatever follows the scan's points (the progress line, the files as they grow) is
     // added to this list before the scan starts.
     ObserverList observers;
+    std::optional<ProgressLine> progressLine;
+    if (progress != nullptr) {
+        progressLine.emplace(*progress, row->name);
+        observers.Add(&*progressLine);
+    }
     Measure(crate, options, *row, *results, observers);
+    // Off the screen before anything else is written there.
+    if (progressLine) {
+        progressLine->Clear();
+    }
 
     bool saved = WriteResults(*row, *results, files, err);
     PrintFilesSaved(files, out);

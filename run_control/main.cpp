@@ -6,6 +6,8 @@
 #include "crate/CCrate.h"
 #include "ini/CIniFile.h"
 #include "platform/KeyPress.h"
+#include "platform/StopSignal.h"
+#include "platform/Terminal.h"
 #include "run_control/Console.h"
 #include "run_control/RunOptions.h"
 #include "run_control/RunSequence.h"
@@ -39,5 +41,10 @@ int main(int argc, char* argv[]) {
         case ReadOutcome::Run:
             break;
     }
-    return RunMeasurement(options, conditionFile, *theCrate, std::cout, std::cerr);
+    // From here on Ctrl-C asks the scan to stop at its next check point, and a second one
+    // ends the program at once.
+    platform::InstallStopRequest(theCrate->StopRequest());
+    // The progress line is for a person at the terminal; a log or a script gets none of it.
+    std::ostream* const progress = platform::StandardErrorIsTerminal() ? &std::cerr : nullptr;
+    return RunMeasurement(options, conditionFile, *theCrate, std::cout, std::cerr, progress);
 }
