@@ -182,10 +182,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t w = 0;
     std::size_t i = 0;
     while (i < is.size()) {
-        if (w < was.size() && is[i] == was[w]) {
-            ++w;
-            ++i;
-        } else if (w < was.size() && RunKeyLine(was[w]) && RunKeyLine(is[i])) {
+        // The same line, or a line of one of the run's keys with its value rewritten.
+        if (w < was.size() && (is[i] == was[w] || (RunKeyLine(was[w]) && RunKeyLine(is[i])))) {
             ++w;
             ++i;
         } else {
