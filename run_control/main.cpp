@@ -12,15 +12,15 @@
 #include "run_control/RunOptions.h"
 #include "run_control/RunSequence.h"
 
-// Created at start-up in this order and never destroyed: the crate opens the controller
-// connection, the delay controller the port driver; both stay open until the process ends.
+// Created at start-up and never destroyed: the crate opens the controller connection, then
+// makes the delay controller, which opens the port driver; both stay open until the
+// process ends.
 stand_crate::CCrate* theCrate = new stand_crate::CCrate;
-CCntlDel* theDelay = new CCntlDel;
+CCntlDel* theDelay = theCrate->delay;
 
 int main(int argc, char* argv[]) {
     CIniFile conditionFile;
     RunOptions options;
-    theCrate->delay = theDelay;
     if (!camac_controller::CamacConnected()) {
         std::cerr << "pelorin: no CAMAC controller: " << camac_controller::CamacConnectionProblem()
                   << "; a measurement cannot run" << std::endl;
