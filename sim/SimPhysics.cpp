@@ -75,7 +75,7 @@ struct Words {
 // decides whether it fires and moves the overdrive, which sets the time walk. Gives the
 // hit time in fine units, or false. Takes its two deviates, so that the stream stays in
 // the caller's registers.
-bool FireNear(const ChannelResponse& ch, int path, int64_t noise, int64_t jitter, int64_t binPs,
+bool FireNear(const ChannelAnswer& ch, int path, int64_t noise, int64_t jitter, int64_t binPs,
               int64_t& fine) {
     const int64_t overdrive = ch.level[path] + noise * kNoiseSigma / Random::kNormalSigma;
     if (overdrive <= 0) {
@@ -89,7 +89,7 @@ bool FireNear(const ChannelResponse& ch, int path, int64_t noise, int64_t jitter
 
 // A path far above its threshold fires at every pulse; the walk's share of the noise is a
 // small linear term there, folded into one time spread with the jitter.
-bool Fire(Random& random, const ChannelResponse& ch, int path, int64_t binPs, int64_t& fine) {
+bool Fire(Random& random, const ChannelAnswer& ch, int path, int64_t binPs, int64_t& fine) {
     if (ch.mode[path] == kPathSure) {
         fine = ch.sureFine[path] + random.Normal() * ch.spreadFine[path];
         return true;
@@ -118,7 +118,7 @@ int64_t SquareRoot(int64_t value) {
 }
 
 // How a pulse path of amplitude level (above the threshold) fires.
-void SetPath(ChannelResponse& ch, int path, bool there, int64_t level, int64_t delayPs,
+void SetPath(ChannelAnswer& ch, int path, bool there, int64_t level, int64_t delayPs,
              int64_t binPs) {
     ch.level[path] = level;
     ch.delayPs[path] = delayPs;
@@ -185,7 +185,7 @@ const Response& CurrentResponse(State& s, int resolution) {
     for (int channel = 0; channel < kChannels; ++channel) {
         const int chip = channel / 16;
         const ChannelModel& model = s.channels[channel];
-        ChannelResponse& ch = r.channel[channel];
+        ChannelAnswer& ch = r.channel[channel];
         const int64_t threshold = thresholdThere ? int64_t{thresholds.dac2[chip]} * kUnit : 0;
         ch.latencyPs = model.latencyPs;
         SetPath(ch, 0, generatorThere,
@@ -232,7 +232,7 @@ void ChipsEvent(State& s, Words& words, bool doubleWord, bool edge, int resoluti
     auto counts = [](int64_t fine) -> int64_t { return fine > 0 ? fine >> kFineShift : 0; };
 
     for (int channel = 0; channel < kChannels; ++channel) {
-        const ChannelResponse& ch = response.channel[channel];
+        const ChannelAnswer& ch = response.channel[channel];
         int64_t pulse[2];
         int pulseHits = 0;
         if (Fire(random, ch, 0, binPs, pulse[0])) {
@@ -302,6 +302,16 @@ void SeedModel(State& s) {
     }
     s.random.Seed(s.settings.seed);
     s.response.valid = false;
+}
+
+void ChannelResponse(const State& s, int channel, int threshold, double& halfCode,
+                     double& noiseCodes) {
+    const ChannelModel& ch = s.channels[channel];
+    // Half of the pulses fire where the amplitude reaches the threshold: code * gain +
+    // offset = threshold; the noise, in amplitude units, is divided by the gain per code.
+    halfCode =
+        static_cast<double>(int64_t{threshold} * kUnit - ch.offset) / static_cast<double>(ch.gain);
+    noiseCodes = static_cast<double>(kNoiseSigma) / static_cast<double>(ch.gain);
 }
 
 void GeneratorPulse(State& s) {

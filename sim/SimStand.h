@@ -105,7 +105,7 @@ enum PathMode : uint8_t {
     kPathNear,    // the noise decides, and sets the walk
     kPathSure,    // far above: fires at every pulse
 };
-struct ChannelResponse {
+struct ChannelAnswer {
     PathMode mode[2];       // generator path, unit path
     int64_t level[2];       // amplitude + offset - threshold, amplitude units
     int64_t delayPs[2];     // the path's delay
@@ -122,7 +122,7 @@ struct Response {
     bool valid = false;
     int64_t inputs[kResponseInputs] = {};
     Chance afterpulse;  // of an after-pulse per hit
-    ChannelResponse channel[kChannels] = {};
+    ChannelAnswer channel[kChannels] = {};
 };
 
 struct State {
@@ -152,6 +152,10 @@ void ApplyChanged(State& s, const Changed& changed);
 void SeedModel(State& s);
 // One generator pulse: the TDC event, the pulse count, the hook.
 void GeneratorPulse(State& s);
+// The generator code at which a channel fires on half of the pulses at a threshold code, and
+// its discriminator noise in generator codes.
+void ChannelResponse(const State& s, int channel, int threshold, double& halfCode,
+                     double& noiseCodes);
 // One byte written to an I/O port: the delay unit follows its data and control lines.
 void PortWrite(State& s, uint16_t port, uint8_t value);
 

@@ -56,23 +56,32 @@ TEST_F(ProgressLineTest, SaysPointsCodePulsesElapsedAndLeft) {
               "CountVsDac point 1/2001 code 0 pulses 250/500 elapsed 0:00:02 left 0:55:32");
 }
 
-TEST_F(ProgressLineTest, TheTimeLeftOfANightLongScanDoesNotOverflow) {
-    // Half of 30,000 points of 100,000 pulses in ten hours: ten more hours.
-    auto line = Make("CountVsDac");
-    line->ScanStarted(30000, 100000);
-    now += std::chrono::hours(10);
-    line->PointStored(15000, 14999);
-    EXPECT_EQ(Shown(),
-              "CountVsDac point 15000/30000 code 14999 pulses 0/100000 elapsed 10:00:00 left "
-              "10:00:00");
-}
-
-TEST_F(ProgressLineTest, AScanOfUnknownLengthShowsWhatIsDoneAndNoTimeLeft) {
-    auto line = Make("CountVsDac");
-    line->ScanStarted(0, 100);
-    now += seconds(3);
-    line->PointStored(7, 5);
-    EXPECT_EQ(Shown(), "CountVsDac point 7 code 5 pulses 0/100 elapsed 0:00:03 left -");
+TEST_F(ProgressLineTest, TheTimeLeftOfLongAndOfOpenEndedScans) {
+    struct Case {
+        const char* what;
+        int32_t points;
+        int32_t pulses;
+        std::chrono::seconds elapsed;
+        int32_t done;
+        int32_t code;
+        std::string shown;
+    } const cases[] = {
+        // Nanoseconds times pulses would overflow 64 bits here.
+        {"half of 30,000 points of 100,000 pulses in ten hours", 30000, 100000,
+         std::chrono::hours(10), 15000, 14999,
+         "CountVsDac point 15000/30000 code 14999 pulses 0/100000 elapsed 10:00:00 left "
+         "10:00:00"},
+        {"a scan that does not end by itself", 0, 100, seconds(3), 7, 5,
+         "CountVsDac point 7 code 5 pulses 0/100 elapsed 0:00:03 left -"},
+    };
+    for (const Case& c : cases) {
+        screen.str("");
+        auto line = Make("CountVsDac");
+        line->ScanStarted(c.points, c.pulses);
+        now += c.elapsed;
+        line->PointStored(c.done, c.code);
+        EXPECT_EQ(Shown(), c.shown) << c.what;
+    }
 }
 
 TEST_F(ProgressLineTest, IsDrawnAtMostTenTimesASecondAndShowsTheLatestReport) {
