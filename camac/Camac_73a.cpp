@@ -67,8 +67,8 @@ Connection& Link() {
 }
 
 template <typename Fn>
-bool ResolveEntry(platform::DynamicLibrary& library, Fn& target, const char* name) {
-    void* address = library.Resolve(name);
+bool ResolveEntry(platform::DynamicLibrary& library, Fn& target, const StandEntryName& entry) {
+    void* address = library.Resolve(entry.name, DecoratedArgumentBytes(entry));
     if (address == nullptr) {
         return false;
     }
@@ -80,7 +80,7 @@ bool ResolveEntry(platform::DynamicLibrary& library, Fn& target, const char* nam
 bool ResolveEntries(Connection& link) {
     platform::DynamicLibrary& lib = link.library;
     EntryPoints found;
-    const char* const* names = kControllerEntryNames;
+    const StandEntryName* names = kControllerEntries;
     const bool all =
         ResolveEntry(lib, found.cdchn, names[0]) && ResolveEntry(lib, found.cdroute, names[1]) &&
         ResolveEntry(lib, found.ccctype, names[2]) && ResolveEntry(lib, found.cdreg, names[3]) &&

@@ -35,7 +35,8 @@ struct PortFunctions {
         }
         void* addresses[5] = {};
         for (int i = 0; i < 5; ++i) {
-            addresses[i] = library.Resolve(kPortEntryNames[i]);
+            addresses[i] =
+                library.Resolve(kPortEntries[i].name, DecoratedArgumentBytes(kPortEntries[i]));
             if (addresses[i] == nullptr) {
                 problem = library.Problem();
                 library.Unload();
