@@ -1,6 +1,7 @@
 // Result containers: an ordered list of rows, each a key and 16 channel values of one slot.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -43,18 +44,48 @@ class Storage {
     std::vector<struct_template<K, V>> rows;
 };
 
+// Appends one row as it stands in a result file, line end included.
+template <typename K, typename V>
+void AppendRow(std::string& out, const struct_template<K, V>& row, int precision) {
+    AppendNumber(out, row.key, precision);
+    out += '\t';
+    for (const V& value : row.values) {
+        AppendNumber(out, value, precision);
+        out += '\t';
+    }
+    out += "\r\n";
+}
+
 // Formats one row as it stands in a result file, line end included.
 template <typename K, typename V>
 std::string FormatRow(const struct_template<K, V>& row, int precision) {
     std::string line;
-    AppendNumber(line, row.key, precision);
-    line += '\t';
-    for (const V& value : row.values) {
-        AppendNumber(line, value, precision);
-        line += '\t';
-    }
-    line += "\r\n";
+    AppendRow(line, row, precision);
     return line;
+}
+
+// Writes count rows to an open file and flushes it once at the end: the text goes out in
+// blocks of about 64 KiB, not a system call per row. False when a byte did not reach the
+// file (a full disk shows here, at the latest at the flush); errno then says why.
+template <typename K, typename V>
+bool WriteRows(std::FILE* file, const struct_template<K, V>* rows, std::size_t count,
+               int precision) {
+    constexpr std::size_t kBlock = 64 * 1024;
+    std::string text;
+    text.reserve(kBlock + 1024);
+    for (std::size_t i = 0; i < count; ++i) {
+        AppendRow(text, rows[i], precision);
+        if (text.size() >= kBlock) {
+            if (std::fwrite(text.data(), 1, text.size(), file) != text.size()) {
+                return false;
+            }
+            text.clear();
+        }
+    }
+    if (!text.empty() && std::fwrite(text.data(), 1, text.size(), file) != text.size()) {
+        return false;
+    }
+    return std::fflush(file) == 0;
 }
 
 template <typename K, typename V>
@@ -67,16 +98,7 @@ bool Storage<K, V>::Write(const char* path) const {
     if (file == nullptr) {
         return false;
     }
-    bool complete = true;
-    for (const auto& each : rows) {
-        const std::string line = FormatRow(each, precision);
-        // Each line reaches the file as soon as it is complete.
-        if (std::fwrite(line.data(), 1, line.size(), file) != line.size() ||
-            std::fflush(file) != 0) {
-            complete = false;
-            break;
-        }
-    }
+    bool complete = WriteRows(file, rows.data(), rows.size(), precision);
     if (std::fclose(file) != 0) {
         complete = false;
     }

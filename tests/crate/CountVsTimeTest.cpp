@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "CrateFixture.h"
+#include "camac/SimRecord.h"
 
 namespace crate_test {
 namespace {
@@ -112,6 +113,74 @@ TEST_F(CrateTest, HistogramDropsTimesBeyondItsLastBin) {
     ExpectRows(histogram[0], {{20.0f, {{1, 1}}}, {150.0f, {{4, 1}}}});
     ExpectRows(histogram[1], {{511.5f, {{3, 1}}}});
     EXPECT_TRUE(crate->done);
+}
+
+// Everything after the TDC set-up, for two pulses: the generator's own DACs, then per pulse
+// TDC clear, pulse, header read and FIFO reads until one finds the FIFO empty. No TDC
+// enable: the one that ends the set-up is the only one.
+TEST_F(CrateTest, HistogramPulseIsClearFireHeaderAndFifoReads) {
+    using camac_test::Cssa;
+    using camac_test::kAny;
+    RunParameters p;
+    p.pulses = 2;
+    p.codeMin = 12;
+    p.thresholdCode = 31;
+    Configure(p);
+    Script({{Word(3, 100), Word(20, 7)}, {}});
+    pelorin_sim_record_clear();
+    pelorin_sim_record(1);
+    crate->measurements[3]();
+    pelorin_sim_record(0);
+
+    std::vector<SimCall> calls = camac_test::RecordedOnly({kSimCssa, kSimCsubc, kSimWritePort});
+    size_t start = 0;
+    while (start < calls.size() &&
+           !(calls[start].entry == kSimCssa && calls[start].f == 26 && calls[start].n == 21)) {
+        ++start;
+    }
+    ASSERT_LT(start, calls.size()) << "no TDC enable: the set-up did not run";
+    calls.erase(calls.begin(), calls.begin() + static_cast<long>(start) + 1);
+
+    const auto fifo = [](int word, int q) {
+        camac_test::Action read = Cssa(0, 21, 0, word);
+        read.q = q;
+        return read;
+    };
+    camac_test::ExpectActions(calls, {
+                                         Cssa(17, 23, 0, 31),
+                                         Cssa(17, 23, 1, 31),
+                                         Cssa(16, 23, 0, 12),
+                                         Cssa(16, 23, 1, 12),
+                                         // first pulse: two hits
+                                         Cssa(9, 21, 0, 0),
+                                         Cssa(25, 23, 0, kAny),
+                                         fifo(0x8000, 1),
+                                         fifo(static_cast<int>(Word(3, 100)), 1),
+                                         fifo(static_cast<int>(Word(20, 7)), 1),
+                                         fifo(0, 0),
+                                         // second pulse: the header alone
+                                         Cssa(9, 21, 0, 0),
+                                         Cssa(25, 23, 0, kAny),
+                                         fifo(0x8000, 1),
+                                         fifo(0, 0),
+                                     });
+    ExpectRows(histogram[0], {{50.0f, {{3, 1}}}});
+    ExpectRows(histogram[1], {{3.5f, {{4, 1}}}});
+}
+
+// The bin width is the TDC's before the set-up. The set-up programs 0.5 ns per count; a
+// TDC object left at 4 ns per count by an earlier reading keys the rows in 4 ns bins.
+TEST_F(CrateTest, HistogramKeysUseTheBinWidthFromBeforeTheSetUp) {
+    RunParameters p;
+    p.pulses = 1;
+    Configure(p);
+    crate->tdc->SetResolution(3);
+    ASSERT_FLOAT_EQ(crate->tdc->TimeBinNs(), 4.0f);
+    Script({{Word(3, 100), Word(17, 1023)}});
+    crate->measurements[3]();
+    EXPECT_FLOAT_EQ(crate->tdc->TimeBinNs(), 0.5f) << "the set-up programs 0.5 ns per count";
+    ExpectRows(histogram[0], {{400.0f, {{3, 1}}}});
+    ExpectRows(histogram[1], {{4092.0f, {{1, 1}}}});
 }
 
 }  // namespace

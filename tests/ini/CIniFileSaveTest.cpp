@@ -7,11 +7,8 @@
 #include <vector>
 
 #include "ini/CIniFile.h"
+#include "support/Permissions.h"
 #include "support/TestFiles.h"
-
-#if !defined(_WIN32)
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -173,9 +170,7 @@ TEST_F(IniSave, TemporaryNameInUseIsNotOverwritten) {
 
 #if !defined(_WIN32)
 TEST_F(IniSave, ReadOnlyFileAndDirectoryStayUntouched) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "running as root: permissions do not stop writing";
-    }
+    PELORIN_SKIP_UNLESS_PERMISSIONS_HOLD();
     const std::string old = "[S]\r\nA=old\r\n";
     const std::filesystem::path file = dir / "ReadOnly.ini";
     WriteBytes(file, old);

@@ -128,6 +128,24 @@ TEST_F(StorageWrite, OtherPrecisions) {
     }
 }
 
+TEST_F(StorageWrite, LongScanWholeAndInOrder) {
+    // 40,000 rows are about 2.6 MB: the text reaches the file in many blocks, and every row
+    // stands there once, in append order, whatever block boundary it falls on.
+    Storage<int, float> times;
+    float values[16];
+    std::string expected;
+    for (int key = 0; key < 40000; ++key) {
+        for (int i = 0; i < 16; ++i) {
+            values[i] = static_cast<float>(key % 977) * 0.25F + static_cast<float>(i);
+        }
+        times.Append(key, values);
+        expected += storage_block::FormatRow(times.row, 2);
+    }
+    ASSERT_GT(expected.size(), 1000000U);
+    ASSERT_TRUE(times.Write(path.c_str()));
+    EXPECT_TRUE(ReadBytes(path) == expected);
+}
+
 TEST_F(StorageWrite, ReplacesExistingContent) {
     WriteBytes(path, std::string(5000, 'x') + "\r\n");
     Storage<int, int> counts;

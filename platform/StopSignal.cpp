@@ -1,0 +1,96 @@
+#include "platform/StopSignal.h"
+
+#if defined(_WIN32)
+#include "platform/WindowsApi.h"
+#else
+#include <signal.h>
+#include <unistd.h>
+
+#include <initializer_list>
+#endif
+
+namespace platform {
+
+namespace {
+
+// Both are touched from a signal handler (on Windows from the thread the system starts for
+// a console event), so they must not take a lock.
+static_assert(std::atomic<bool>::is_always_lock_free, "a stop flag must be lock-free");
+static_assert(std::atomic<std::atomic<bool>*>::is_always_lock_free,
+              "the stop flag's address must be lock-free");
+
+std::atomic<std::atomic<bool>*> stopFlag{nullptr};
+// Set by the first request: the next one ends the process.
+std::atomic<bool> requested{false};
+
+// The first request sets the flag and the program goes on; any later one ends the process.
+void Request() {
+    if (requested.exchange(true)) {
+#if defined(_WIN32)
+        // At once, as _exit does: no exit handlers and no library detach code, which could
+        // wait for a lock that the interrupted scan holds.
+        TerminateProcess(GetCurrentProcess(), kStoppedStatus);
+#else
+        _exit(kStoppedStatus);
+#endif
+    }
+    std::atomic<bool>* const flag = stopFlag.load();
+    if (flag != nullptr) {
+        flag->store(true);
+    }
+}
+
+#if defined(_WIN32)
+
+BOOL WINAPI OnConsoleEvent(DWORD event) {
+    switch (event) {
+        case CTRL_C_EVENT:
+        case CTRL_BREAK_EVENT:
+            Request();
+            return TRUE;
+        case CTRL_CLOSE_EVENT:
+            Request();
+            // The system ends the process as soon as this returns, or after its grace time
+            // of a few seconds: waiting here leaves the scan that time to stop and write its
+            // files; the program's own end then ends this thread too.
+            Sleep(INFINITE);
+            return TRUE;
+        default:
+            return FALSE;
+    }
+}
+
+#else
+
+extern "C" void OnStopSignal(int /*signal*/) {
+    Request();
+}
+
+#endif
+
+}  // namespace
+
+void InstallStopRequest(std::atomic<bool>& stop) {
+    stopFlag.store(&stop);
+#if defined(_WIN32)
+    SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+#else
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    // Restarted system calls: a request in the middle of a file write does not fail it.
+    action.sa_flags = SA_RESTART;
+    // One request at a time: the other stop signal waits until the handler has returned.
+    sigemptyset(&action.sa_mask);
+    sigaddset(&action.sa_mask, SIGINT);
+    sigaddset(&action.sa_mask, SIGTERM);
+    for (const int signal : {SIGINT, SIGTERM}) {
+        struct sigaction before {};
+        if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) {
+            continue;
+        }
+        sigaction(signal, &action, nullptr);
+    }
+#endif
+}
+
+}  // namespace platform

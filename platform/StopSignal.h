@@ -1,0 +1,23 @@
+// The operator's stop: Ctrl-C (or a termination request) asks the running scan to stop at
+// its next check point; a second one ends the program at once.
+#pragma once
+
+#include <atomic>
+
+namespace platform {
+
+// Exit status of a run that the operator stopped, and of a process ended by a second stop.
+inline constexpr int kStoppedStatus = 130;
+
+// From now on the first SIGINT or SIGTERM (on Windows: the console's Ctrl-C, Ctrl-Break and
+// close events) sets stop to true and lets the program go on; the next one ends the process
+// at once with status kStoppedStatus, without writing anything more. stop must live until
+// the process ends. A signal that the program was started with ignored (a background job
+// of a script) stays ignored. Installing again hands over another flag; the count of
+// requests goes on.
+//
+// The handlers only store to lock-free atomics and end the process; they are safe whatever
+// the program is doing when the request comes.
+void InstallStopRequest(std::atomic<bool>& stop);
+
+}  // namespace platform

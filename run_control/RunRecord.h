@@ -1,0 +1,93 @@
+// The record of one run: what was measured, how, and what came of it, kept as one line of
+// JSON in pelorin-runs.jsonl beside the condition file, so that a result file can be traced
+// to its measurement months later with any tool that reads JSON Lines.
+//
+// Texts are UTF-8. A text that is not valid UTF-8 (an argument typed in another code page, a
+// path or a message holding one) is kept as the object {"escaped": "..."}: every byte that is
+// not part of a valid UTF-8 sequence, and every backslash, is written as \xHH (two lower-case
+// hex digits), everything else as it stands. Replacing each \xHH by its byte gives back the
+// bytes exactly; a text that is valid UTF-8 is a plain JSON string.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "run_control/Bookkeeping.h"
+
+namespace stand_crate {
+class CCrate;
+}
+
+// The file name of the run record, beside the condition file.
+inline constexpr const char* kRunRecordName = "pelorin-runs.jsonl";
+
+// One result file the run wrote.
+struct RecordedFile {
+    std::string path;  // as the run wrote it: the directory followed by the name
+    int64_t rows = 0;
+    int64_t bytes = 0;
+};
+
+struct RunRecord {
+    std::string version;
+    std::string startTime;  // UTC, ISO 8601, to the millisecond
+    std::string endTime;
+    std::vector<std::string> commandLine;  // every argument as given, the program's name first
+    std::string conditionFile;             // the condition file's name as the run used it
+
+    // The measurement and the settings as the crate took them.
+    int32_t measurement = 0;
+    std::string measurementName;
+    int32_t codeMin = 0;
+    int32_t codeMax = 0;
+    int32_t codeStep = 0;
+    int32_t pulses = 0;
+    int32_t windowMinNs = 0;
+    int32_t windowMaxNs = 0;
+    int32_t tdcStation = 0;
+    int32_t generatorStation = 0;
+    int32_t thresholdStation = 0;
+    int32_t thresholdCode = 0;
+    int32_t thresholdMin = 0;
+    int32_t thresholdMax = 0;
+    int32_t thresholdStep = 0;
+    int32_t controlWord = 0;
+
+    Bookkeeping numbers;
+    std::vector<RecordedFile> files;
+
+    int status = 0;
+    std::string reason;  // the exit status in words
+    bool stopped = false;
+    int32_t pointsDone = 0;             // the points measured
+    int32_t points = 0;                 // the points the scan set out to measure
+    std::vector<std::string> messages;  // the warnings and stand checks said on standard error
+};
+
+// Whether this build keeps the run record: it needs the JSON library at build time.
+constexpr bool RunRecordKept() {
+#if defined(PELORIN_WITH_RECORD)
+    return true;
+#else
+    return false;
+#endif
+}
+
+// The time as UTC in ISO 8601, to the millisecond: "2026-12-20T13:05:09.042Z".
+std::string UtcTimestamp(std::chrono::system_clock::time_point time);
+
+// The path of the run record beside the condition file: the condition file's directory, as
+// its name gives it, followed by kRunRecordName.
+std::string RunRecordPath(const std::string& conditionFile);
+
+// Copies the measurement settings from the crate as SetParameters and SetMeasurement left
+// them: codes, pulses, the time window (the crate holds it in TDC counts of 0.5 ns, the
+// record in ns), stations, threshold code and threshold range, control word.
+void TakeCrateSettings(const stand_crate::CCrate& crate, RunRecord& record);
+
+#if defined(PELORIN_WITH_RECORD)
+// The record as one JSON object on one line, ending in '\n'.
+std::string RecordLine(const RunRecord& record);
+#endif

@@ -1,0 +1,176 @@
+// Rules that hold across the table of procedures: which ones clamp the time window, which
+// flags each one sets or leaves alone, and the rows each stores without pulses.
+#include <vector>
+
+#include "CrateFixture.h"
+
+namespace crate_test {
+namespace {
+
+// One point of every procedure: codes 5 to 5, thresholds 3 to 3.
+RunParameters OnePoint(int pulses) {
+    RunParameters p;
+    p.codeMin = 5;
+    p.codeMax = 5;
+    p.pulses = pulses;
+    return p;
+}
+
+class ProcedureRules : public CrateTest {
+  protected:
+    void SetUp() override {
+        CrateTest::SetUp();
+        crate->delay = &delay;
+    }
+
+    // Takes the settings, then narrows the threshold scans to thresholds from..to.
+    void ConfigureRange(const RunParameters& p, int from, int to) {
+        Configure(p);
+        crate->thresholdMin = static_cast<int16_t>(from);
+        crate->thresholdMax = static_cast<int16_t>(to);
+        crate->thresholdStep = 1;
+    }
+
+    CCntlDel delay;
+};
+
+// The time scans clamp the window to the histogram's 0 to 1023 counts and leave it clamped;
+// every other procedure uses it as given, in counts. Window 1100 to 1200 counts with a hit
+// at 1023 on channel 3 in every pulse: clamped, the hit lies in the window (1023 to 1023);
+// as given, it lies below it.
+TEST_F(ProcedureRules, OnlyTheTimeScansClampTheWindow) {
+    struct Case {
+        int entry;
+        int16_t low, high;  // window after the procedure
+        float channel3;     // slot-1 value of channel 3 at the point: a count or a mean
+    };
+    const Case cases[] = {
+        {0, 1100, 1200, 0.0f},    // inside the window only: none
+        {1, 1100, 1200, 1.0f},    // outside the window: the hit
+        {2, 1023, 1023, 511.5f},  // clamped: the hit's time is the mean
+        {3, 1100, 1200, 0.0f},    // the histogram takes no window
+        {4, 1023, 1023, 511.5f},  //
+        {5, 1100, 1200, 1.0f},    //
+        {6, 1100, 1200, 1.0f},    //
+        {7, 1100, 1200, 0.0f},    // no readout
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "entry " << c.entry);
+        RunParameters p = OnePoint(1);
+        p.timeMin = 550;
+        p.timeMax = 600;
+        ConfigureRange(p, 3, 3);
+        ASSERT_EQ(crate->windowLow, 1100);
+        ASSERT_EQ(crate->windowHigh, 1200);
+        // The DAC scans fire one pulse more per point; it takes the first event.
+        Script({{Word(3, 1023)}, {Word(3, 1023)}});
+        crate->measurements[c.entry]();
+        EXPECT_EQ(crate->windowLow, c.low);
+        EXPECT_EQ(crate->windowHigh, c.high);
+        switch (c.entry) {
+            case 0:
+            case 1:
+            case 5:
+            case 6:
+                ASSERT_EQ(count[0].rows.size(), 1u);
+                EXPECT_EQ(count[0].rows[0].values[3], static_cast<int>(c.channel3));
+                break;
+            case 2:
+            case 4:
+                ASSERT_EQ(time[0].rows.size(), 1u);
+                EXPECT_FLOAT_EQ(time[0].rows[0].values[3], c.channel3);
+                break;
+            default:
+                break;
+        }
+    }
+
+    // A window below 0 becomes 0 in the time scans and stays -6 counts in the others.
+    for (int entry = 0; entry < 8; ++entry) {
+        SCOPED_TRACE(testing::Message() << "entry " << entry << ", window -6 to 1000");
+        RunParameters p = OnePoint(1);
+        p.timeMin = -3;
+        ConfigureRange(p, 3, 3);
+        crate->measurements[entry]();
+        const bool timeScan = entry == 2 || entry == 4;
+        EXPECT_EQ(crate->windowLow, timeScan ? 0 : -6);
+        EXPECT_EQ(crate->windowHigh, 1000);
+    }
+}
+
+// dataReady is set by the two DAC scans that store every point, done by the count scan and
+// the histogram; every other procedure leaves the flags as it found them, whichever way
+// they stood.
+TEST_F(ProcedureRules, EachProcedureSetsOnlyItsOwnFlags) {
+    struct Case {
+        int entry;
+        bool setsDataReady;
+        bool setsDone;
+    };
+    const Case cases[] = {
+        {0, true, true},   {1, false, false}, {2, true, false},  {3, false, true},
+        {4, false, false}, {5, false, false}, {6, false, false}, {7, false, false},
+    };
+    for (const Case& c : cases) {
+        for (const bool before : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "entry " << c.entry << ", flags " << before);
+            ConfigureRange(OnePoint(1), 3, 3);
+            crate->dataReady = before;
+            crate->done = before;
+            crate->measurements[c.entry]();
+            EXPECT_EQ(crate->dataReady, c.setsDataReady ? true : before);
+            EXPECT_EQ(crate->done, c.setsDone ? true : before);
+        }
+    }
+}
+
+// Without pulses no hit is read, and the procedures that store every point still store
+// both slots' rows at each of their points, all zeros. Every scripted event carries hits
+// on both slots, so a pulse read by mistake would show.
+TEST_F(ProcedureRules, NoPulsesGiveRowsOfZerosAtEveryPoint) {
+    struct Case {
+        int entry;
+        std::vector<int> keys;
+        long pulses;  // fired per point: the DAC scans' first pulse, never read
+    };
+    const Case cases[] = {
+        {0, {5, 6}, 1}, {2, {5, 6}, 1}, {4, {5, 6}, 0}, {5, {3, 4}, 0}, {6, {4, 3}, 0},
+    };
+    const std::vector<unsigned> hits = {Word(3, 100), Word(20, 100)};
+    for (const Case& c : cases) {
+        for (const int pulses : {0, -3}) {
+            SCOPED_TRACE(testing::Message() << "entry " << c.entry << ", " << pulses << " pulses");
+            RunParameters p = OnePoint(pulses);
+            p.codeMax = 6;
+            ConfigureRange(p, 3, 4);
+            FillMarkers();
+            Script({hits, hits, hits, hits, hits, hits});
+            pulsesFired = 0;
+            crate->measurements[c.entry]();
+            EXPECT_EQ(pulsesFired, c.pulses * 2);
+            for (int slot = 0; slot < 2; ++slot) {
+                SCOPED_TRACE(testing::Message() << "slot " << slot + 1);
+                if (c.entry == 2 || c.entry == 4) {
+                    ASSERT_EQ(Keys(time[slot]), c.keys);
+                    ASSERT_EQ(Keys(rms[slot]), c.keys);
+                    for (size_t i = 0; i < c.keys.size(); ++i) {
+                        for (int k = 0; k < 16; ++k) {
+                            EXPECT_EQ(time[slot].rows[i].values[k], 0.0f) << "channel " << k;
+                            EXPECT_EQ(rms[slot].rows[i].values[k], 0.0f) << "channel " << k;
+                        }
+                    }
+                } else {
+                    ASSERT_EQ(Keys(count[slot]), c.keys);
+                    for (const auto& row : count[slot].rows) {
+                        for (int k = 0; k < 16; ++k) {
+                            EXPECT_EQ(row.values[k], 0) << "channel " << k;
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace crate_test
