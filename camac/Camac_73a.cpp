@@ -7,13 +7,6 @@
 #include "camac/StandLibraries.h"
 #include "platform/DynamicLibrary.h"
 
-#ifndef PELORIN_CAMAC_LIBRARY
-#error "PELORIN_CAMAC_LIBRARY names the CAMAC controller library"
-#endif
-#ifndef PELORIN_CAMAC_NODE
-#error "PELORIN_CAMAC_NODE is the node name passed to cdroute"
-#endif
-
 namespace camac_controller {
 
 namespace {
@@ -42,7 +35,7 @@ struct Connection {
     platform::DynamicLibrary library;
     bool connected = false;
     EntryPoints entry;
-    std::string libraryName = PELORIN_CAMAC_LIBRARY;
+    std::string libraryName = BuiltInControllerLibrary();
     std::string problem;
 
     int32_t userCount = 0;
@@ -112,7 +105,7 @@ void SingleAction(Connection& link, int a, int f, int n) {
 }  // namespace
 
 void CamacSetLibraryName(const std::string& name) {
-    Link().libraryName = name.empty() ? std::string(PELORIN_CAMAC_LIBRARY) : name;
+    Link().libraryName = name.empty() ? std::string(BuiltInControllerLibrary()) : name;
 }
 
 void CamacOpen() {
@@ -135,7 +128,7 @@ void CamacOpen() {
     link.connected = true;
     ++link.userCount;
 
-    std::strncpy(link.nodeName, PELORIN_CAMAC_NODE, sizeof(link.nodeName) - 1);
+    std::strncpy(link.nodeName, BuiltInControllerNode(), sizeof(link.nodeName) - 1);
     link.nodeName[sizeof(link.nodeName) - 1] = '\0';
 
     const EntryPoints& e = link.entry;

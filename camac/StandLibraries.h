@@ -97,3 +97,12 @@ inline constexpr StandEntryName kPortEntries[5] = {{"OpenDriver", 0},
                                                    {"IsDriverOpened", 0},
                                                    {"ActiveHW", 0},
                                                    {"WritePort", 8}};
+
+// The controller library and the port library the program loads, and the node name passed to
+// cdroute, as the build set them (PELORIN_CAMAC_LIBRARY, PELORIN_PORT_LIBRARY,
+// PELORIN_CAMAC_NODE). They are compiled in camac/StandLibraries.cpp alone, so that one build
+// links both the stand's executable and the rehearsal one, which loads the simulated stand,
+// from the same program library.
+const char* BuiltInControllerLibrary();
+const char* BuiltInPortLibrary();
+const char* BuiltInControllerNode();

@@ -1,0 +1,23 @@
+#include "camac/StandLibraries.h"
+
+#ifndef PELORIN_CAMAC_LIBRARY
+#error "PELORIN_CAMAC_LIBRARY names the CAMAC controller library"
+#endif
+#ifndef PELORIN_PORT_LIBRARY
+#error "PELORIN_PORT_LIBRARY names the parallel-port I/O library"
+#endif
+#ifndef PELORIN_CAMAC_NODE
+#error "PELORIN_CAMAC_NODE is the node name passed to cdroute"
+#endif
+
+const char* BuiltInControllerLibrary() {
+    return PELORIN_CAMAC_LIBRARY;
+}
+
+const char* BuiltInPortLibrary() {
+    return PELORIN_PORT_LIBRARY;
+}
+
+const char* BuiltInControllerNode() {
+    return PELORIN_CAMAC_NODE;
+}
