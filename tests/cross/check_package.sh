@@ -36,6 +36,9 @@ fail() {
     failed=1
 }
 
+# The runs below are measurements: none may be started twice.
+export PELORIN_WINE_RETRY=0
+
 scratch="$(mktemp -d "${TMPDIR:-/tmp}/pelorin-package.XXXXXX")"
 trap 'rm -rf "$scratch"' EXIT
 unzip -q "$package" -d "$scratch/unpacked" || exit 2

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shell functions of the checks of Windows builds, sourced by check_windows_build.sh and
 # check_package.sh. They read PE files with mingw-w64's objdump ($PELORIN_OBJDUMP, by default
 # the x86_64 one, which reads 32-bit and 64-bit files alike).
