@@ -20,7 +20,6 @@ constexpr unsigned kMaxHitsMask = 0x000F;
 
 constexpr int kModeLoadTries = 10;
 constexpr int kModeLoadWaitMs = 1000;
-constexpr int kEventWords = 64;
 
 // The double-hit filter: one for the process, shared by every TDC object.
 int32_t lastChannel = -1;

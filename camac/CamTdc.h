@@ -7,6 +7,10 @@
 
 namespace tdc3377_module {
 
+// Words of one event: the block transfer reads at most this many, and a pulse's readout,
+// by block or through the FIFO, walks at most this many hits.
+inline constexpr int kEventWords = 64;
+
 class CamTdc : public camac_controller::CCamac {
   public:
     explicit CamTdc(int station);
@@ -76,7 +80,7 @@ class CamTdc : public camac_controller::CCamac {
     int32_t hitTime = 0;
     int32_t mode;
     int32_t hitEdge = 0;
-    uint16_t eventBuffer[64] = {};
+    uint16_t eventBuffer[kEventWords] = {};
     bool singleWord = true;
     short edgeRecording;
     short resolution;

@@ -36,6 +36,7 @@ struct Connection {
     bool connected = false;
     EntryPoints entry;
     std::string libraryName = BuiltInControllerLibrary();
+    std::string nodeSetting = BuiltInControllerNode();
     std::string problem;
 
     int32_t userCount = 0;
@@ -108,6 +109,15 @@ void CamacSetLibraryName(const std::string& name) {
     Link().libraryName = name.empty() ? std::string(BuiltInControllerLibrary()) : name;
 }
 
+bool CamacSetNodeName(const std::string& name) {
+    Connection& link = Link();
+    if (name.size() >= sizeof(link.nodeName)) {
+        return false;
+    }
+    link.nodeSetting = name.empty() ? std::string(BuiltInControllerNode()) : name;
+    return true;
+}
+
 void CamacOpen() {
     Connection& link = Link();
     if (link.connected) {
@@ -128,7 +138,8 @@ void CamacOpen() {
     link.connected = true;
     ++link.userCount;
 
-    std::strncpy(link.nodeName, BuiltInControllerNode(), sizeof(link.nodeName) - 1);
+    // The setting holds at most 79 characters: it is copied whole.
+    std::strncpy(link.nodeName, link.nodeSetting.c_str(), sizeof(link.nodeName) - 1);
     link.nodeName[sizeof(link.nodeName) - 1] = '\0';
 
     const EntryPoints& e = link.entry;

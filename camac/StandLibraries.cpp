@@ -9,6 +9,8 @@
 #ifndef PELORIN_CAMAC_NODE
 #error "PELORIN_CAMAC_NODE is the node name passed to cdroute"
 #endif
+static_assert(sizeof(PELORIN_CAMAC_NODE) <= 80,
+              "PELORIN_CAMAC_NODE: the node name passed to cdroute holds at most 79 characters");
 
 const char* BuiltInControllerLibrary() {
     return PELORIN_CAMAC_LIBRARY;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "camac/Camac_73a.h"
+#include "crate/MeasurementTable.h"
 
 namespace stand_crate {
 
@@ -26,6 +27,10 @@ CCrate::CCrate() {
     // comes first: constructing it opens the controller connection.
     generator = new le32_module::CLe32(23);
     tdc = new tdc3377_module::CamTdc(21);
+    // Then the delay controller, which opens the port driver: the delay scan can run on
+    // every crate, whoever made it.
+    ownDelay = std::make_unique<CCntlDel>();
+    delay = ownDelay.get();
     for (int slot = 0; slot < 2; ++slot) {
         countStorage[slot] = nullptr;
         timeStorage[slot] = nullptr;
@@ -33,14 +38,9 @@ CCrate::CCrate() {
         histogramStorage[slot] = nullptr;
     }
     measurement = 0;
-    measurements[0] = [this] { CountVsDac(); };
-    measurements[1] = [this] { OutOfWindowVsDac(); };
-    measurements[2] = [this] { TimeVsDac(); };
-    measurements[3] = [this] { CountVsTime(); };
-    measurements[4] = [this] { TimeVsDelay(); };
-    measurements[5] = [this] { OutOfWindowVsThresholdUp(); };
-    measurements[6] = [this] { OutOfWindowVsThresholdDown(); };
-    measurements[7] = [this] { PulseBurst(); };
+    for (const MeasurementRow& row : kMeasurements) {
+        measurements[row.number] = [this, procedure = row.procedure] { (this->*procedure)(); };
+    }
 }
 
 CCrate::~CCrate() {
@@ -60,6 +60,9 @@ void CCrate::SetParameters(const RunParameters& p) {
     generator->SetStation(Low16(p.generatorStation));
     controlWord = p.controlWord;
     thresholdStation = Low16(p.thresholdStation);
+    thresholdMin = Low16(p.thresholdMin);
+    thresholdMax = Low16(p.thresholdMax);
+    thresholdStep = Low16(p.thresholdStep);
     // The procedures that fire at one code fire at the first code of the range.
     currentCode = codeMin;
 }
@@ -124,27 +127,39 @@ bool CCrate::StepCode(int16_t& code, int step) {
     return true;
 }
 
+int32_t CCrate::PointsUp(int32_t first, int32_t last, int32_t step, int32_t lowest) {
+    if (first > last || step == 0) {
+        return 0;
+    }
+    // A negative step walks away from last, down to the end of the code's range.
+    const int64_t span =
+        step > 0 ? static_cast<int64_t>(last) - first : static_cast<int64_t>(first) - lowest;
+    const int64_t points = span / (step > 0 ? step : -static_cast<int64_t>(step)) + 1;
+    return points > INT32_MAX ? INT32_MAX : static_cast<int32_t>(points);
+}
+
+int32_t CCrate::PointsDown(int16_t first, int16_t last, int16_t step, int16_t highest) {
+    // The downward scan is the upward one of the negated codes.
+    return PointsUp(-static_cast<int32_t>(first), -static_cast<int32_t>(last), step,
+                    -static_cast<int32_t>(highest));
+}
+
+void CCrate::ReportStart(int32_t points, int32_t pulsesPerPoint) {
+    pointsDone = 0;
+    if (observer != nullptr) {
+        observer->ScanStarted(points, pulsesPerPoint);
+    }
+}
+
+void CCrate::ReportPoint(int32_t code) {
+    ++pointsDone;
+    if (observer != nullptr) {
+        observer->PointStored(pointsDone, code);
+    }
+}
+
 void CCrate::ZeroHistograms() {
     std::memset(histogram, 0, sizeof histogram);
-}
-
-void CCrate::EnterHit(int32_t channel, int32_t time) {
-    if (time < 0 || time > 1023) {
-        return;
-    }
-    int within = channel;
-    const int slot = SplitChannel(within);
-    ++histogram[slot == 1 ? 0 : 1][time][within];
-}
-
-void CCrate::CountHit(int32_t channel, int slot1[16], int slot2[16]) {
-    int within = channel;
-    const int slot = SplitChannel(within);
-    if (slot == 1) {
-        ++slot1[within];
-    } else {
-        ++slot2[within];
-    }
 }
 
 }  // namespace stand_crate

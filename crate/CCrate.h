@@ -2,13 +2,16 @@
 // container pairs and the table of eight measurement procedures.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "camac/CCntlDel.h"
 #include "camac/CLe32.h"
 #include "camac/CamTdc.h"
 #include "crate/RunParameters.h"
+#include "crate/ScanObserver.h"
 #include "storage/Storage.h"
 
 namespace stand_crate {
@@ -32,7 +35,12 @@ class CCrate {
     void SetTimeStorages(TimeStorage* pair[2]);
     void SetRmsStorages(TimeStorage* pair[2]);
     void SetHistogramStorages(HistogramStorage* pair[2]);
-    void SetStop(bool value) { stop = value; }
+    void SetStop(bool value) { stop.store(value); }
+    // The stop request itself, for a signal handler or another thread to set while a
+    // procedure runs; the procedures look at it at their check points.
+    std::atomic<bool>& StopRequest() { return stop; }
+    // Who is told about the scan's points and pulses; nullptr (the default): nobody.
+    void SetObserver(ScanObserver* scanObserver) { observer = scanObserver; }
 
     bool PrepareTdc();
     int SplitChannel(int& channel);
@@ -40,6 +48,13 @@ class CCrate {
     // Steps a 16-bit scan code by step. False, with the code unchanged, when the next code
     // would leave the signed 16-bit range: the scan has then measured its last code.
     static bool StepCode(int16_t& code, int step);
+    // Points of a scan that starts at first and runs while the code is at most last, the
+    // code stepped by step, and that ends where the next code would pass below lowest (a
+    // negative step). 0 for an empty range, and for a step of 0, which never ends by itself.
+    static int32_t PointsUp(int32_t first, int32_t last, int32_t step, int32_t lowest);
+    // The same for a 16-bit scan that runs downwards while the code is at least last, the
+    // code lowered by step after each point, ending where it would pass above highest.
+    static int32_t PointsDown(int16_t first, int16_t last, int16_t step, int16_t highest);
 
     // The measurement procedures, entries 0 to 7 of the table.
     void CountVsDac();
@@ -69,12 +84,14 @@ class CCrate {
     int16_t thresholdStation = 23;
     int16_t windowLow = 0;
     int16_t windowHigh = 1000;
-    bool stop = true;
+    // Lock-free, so that a signal handler may set it.
+    std::atomic<bool> stop{true};
     bool dataReady = true;
     bool done = true;
     tdc3377_module::CamTdc* tdc = nullptr;
     le32_module::CLe32* generator = nullptr;
-    // The delay controller that the delay scan loads; set at start-up, not owned.
+    // The delay controller that the delay scan loads: the crate's own, made with the crate,
+    // unless another one is put here. Never null after construction.
     CCntlDel* delay = nullptr;
     int32_t measurement = 0;
     std::function<void()> measurements[8];
@@ -84,6 +101,39 @@ class CCrate {
     HistogramStorage* histogramStorage[2] = {nullptr, nullptr};
 
   private:
+    static_assert(std::atomic<bool>::is_always_lock_free,
+                  "the stop request is set from signal handlers");
+
+    // How the FIFO readout starts each pulse.
+    enum class FifoArming {
+        kClear,           // TDC clear, generator pulse, header read
+        kClearAndEnable,  // TDC clear, TDC enable, generator pulse, header read
+    };
+
+    // The point loops shared by the procedures. Each fires `pulses` pulses at the present
+    // settings, with a stop check before every pulse, and hands every hit of a pulse to
+    // onHit(slot, channel, time): slot 0 or 1, channel 0 to 15 within the slot, time in TDC
+    // counts. False when the stop flag ended the loop.
+    // Block transfer: TDC clear, generator pulse, event read, then the hits that the
+    // double-hit filter accepts.
+    template <typename OnHit>
+    bool PulsesByBlock(OnHit&& onHit);
+    // FIFO: the pulse as arming says, then the hits read one by one while the TDC has any.
+    template <typename OnHit>
+    bool PulsesByFifo(FifoArming arming, OnHit&& onHit);
+
+    bool StopRequested() const { return stop.load(std::memory_order_relaxed); }
+    // Tells the observer, if any, that a scan of points starts, and counts from zero.
+    void ReportStart(int32_t points, int32_t pulsesPerPoint);
+    // Tells the observer that the point of code has its rows in the containers.
+    void ReportPoint(int32_t code);
+    // Tells the observer, every 256 pulses, how many pulses the current point has fired.
+    void ReportPulses(int32_t pulsesDone) {
+        if (observer != nullptr && (pulsesDone & 0xFF) == 0) {
+            observer->PulsesFired(pulsesDone);
+        }
+    }
+
     // Programs the threshold module at thresholdStation before a DAC scan: second DAC of both
     // chips to thresholdCode, first DAC to 0, control register to 0.
     void ProgramThresholdModule();
@@ -95,15 +145,62 @@ class CCrate {
     void CountAtThreshold(int16_t h);
     // Zeroes both working histograms.
     void ZeroHistograms();
-    // Adds one hit to the working histogram of its slot. A time outside 0 to 1023 has no
-    // bin and is not entered anywhere.
-    void EnterHit(int32_t channel, int32_t time);
-    // Counts one hit into slot1 or slot2 by its TDC channel.
-    void CountHit(int32_t channel, int slot1[16], int slot2[16]);
+    // Adds one hit to the working histogram of its slot (0 or 1). A time outside 0 to 1023
+    // has no bin and is not entered anywhere.
+    void EnterHit(int slot, int channel, int32_t time) {
+        if (time >= 0 && time <= 1023) {
+            ++histogram[slot][time][channel];
+        }
+    }
 
     // Working histograms of the time statistics and the hit-time histogram, reused from
     // point to point: 1024 time bins by 16 channels per slot.
     int32_t histogram[2][1024][16] = {};
+    ScanObserver* observer = nullptr;
+    // The delay controller made with the crate.
+    std::unique_ptr<CCntlDel> ownDelay;
+    int32_t pointsDone = 0;
 };
+
+template <typename OnHit>
+bool CCrate::PulsesByBlock(OnHit&& onHit) {
+    for (int32_t pulse = 0; pulse < pulses; ++pulse) {
+        if (StopRequested()) {
+            return false;
+        }
+        tdc->Clear();
+        generator->Fire();
+        tdc->ReadEvent();
+        for (int i = 0; i < tdc3377_module::kEventWords && tdc->NextHit(i); ++i) {
+            int channel = tdc->HitChannel();
+            const int slot = SplitChannel(channel);
+            onHit(slot - 1, channel, tdc->HitTime());
+        }
+        ReportPulses(pulse + 1);
+    }
+    return true;
+}
+
+template <typename OnHit>
+bool CCrate::PulsesByFifo(FifoArming arming, OnHit&& onHit) {
+    for (int32_t pulse = 0; pulse < pulses; ++pulse) {
+        if (StopRequested()) {
+            return false;
+        }
+        tdc->Clear();
+        if (arming == FifoArming::kClearAndEnable) {
+            tdc->Enable();
+        }
+        generator->Fire();
+        tdc->ReadHeader();
+        for (int i = 0; i < tdc3377_module::kEventWords && tdc->ReadFifoHit(); ++i) {
+            int channel = tdc->HitChannel();
+            const int slot = SplitChannel(channel);
+            onHit(slot - 1, channel, tdc->HitTime());
+        }
+        ReportPulses(pulse + 1);
+    }
+    return true;
+}
 
 }  // namespace stand_crate

@@ -13,36 +13,34 @@ void CCrate::CountVsDac() {
 
     generator->SetDac1Both(codeMin);
     currentCode = codeMin;
+    ReportStart(PointsUp(codeMin, codeMax, codeStep, INT16_MIN), pulses);
 
-    int slot1[16];
-    int slot2[16];
+    int counts[2][16];
     while (currentCode <= codeMax) {
-        if (stop) {
+        if (StopRequested()) {
             return;
         }
-        for (int k = 0; k < 16; ++k) {
-            slot1[k] = 0;
-            slot2[k] = 0;
+        for (auto& slot : counts) {
+            for (int& count : slot) {
+                count = 0;
+            }
         }
         ArmPoint();
 
-        for (int32_t pulse = 0; pulse < pulses; ++pulse) {
-            if (stop) {
-                return;
+        const int32_t low = windowLow;
+        const int32_t high = windowHigh;
+        const bool measured = PulsesByBlock([&counts, low, high](int slot, int channel, int32_t t) {
+            if (t >= low && t <= high) {
+                ++counts[slot][channel];
             }
-            tdc->Clear();
-            generator->Fire();
-            tdc->ReadEvent();
-            for (int i = 0; i < 64 && tdc->NextHit(i); ++i) {
-                const int32_t t = tdc->HitTime();
-                if (t >= windowLow && t <= windowHigh) {
-                    CountHit(tdc->HitChannel(), slot1, slot2);
-                }
-            }
+        });
+        if (!measured) {
+            return;
         }
-        countStorage[0]->Append(currentCode, slot1);
-        countStorage[1]->Append(currentCode, slot2);
+        countStorage[0]->Append(currentCode, counts[0]);
+        countStorage[1]->Append(currentCode, counts[1]);
         dataReady = true;
+        ReportPoint(currentCode);
         if (!StepCode(currentCode, codeStep)) {
             break;
         }

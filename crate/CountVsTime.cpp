@@ -13,18 +13,14 @@ void CCrate::CountVsTime() {
 
     generator->SetDac2Both(thresholdCode);
     generator->SetDac1Both(currentCode);
+    ReportStart(1, pulses);
 
-    for (int32_t pulse = 0; pulse < pulses; ++pulse) {
-        if (stop) {
-            return;
-        }
-        tdc->Clear();
-        generator->Fire();
-        tdc->ReadHeader();
-        // A time beyond the histogram (double-word format) has no bin and is dropped.
-        for (int i = 0; i < 64 && tdc->ReadFifoHit(); ++i) {
-            EnterHit(tdc->HitChannel(), tdc->HitTime());
-        }
+    // A time beyond the histogram (double-word format) has no bin and is dropped.
+    const bool measured = PulsesByFifo(
+        FifoArming::kClear,
+        [this](int slot, int channel, int32_t time) { EnterHit(slot, channel, time); });
+    if (!measured) {
+        return;
     }
 
     for (int t = 0; t < 1024; ++t) {
@@ -39,6 +35,8 @@ void CCrate::CountVsTime() {
             }
         }
     }
+    // The one point of this measurement: every row is known only now.
+    ReportPoint(currentCode);
     done = true;
 }
 

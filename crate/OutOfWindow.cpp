@@ -6,6 +6,9 @@ namespace stand_crate {
 
 namespace {
 
+// Pulses of one burst.
+constexpr int32_t kBurstPulses = 1000000;
+
 bool AnyCount(const int counts[16]) {
     int sum = 0;
     for (int k = 0; k < 16; ++k) {
@@ -22,22 +25,17 @@ void CCrate::CountOutOfWindow(int slot1[16], int slot2[16]) {
         slot2[k] = 0;
     }
     generator->SetDac1Both(currentCode);
-    for (int32_t pulse = 0; pulse < pulses; ++pulse) {
-        if (stop) {
-            return;
-        }
-        tdc->Clear();
-        tdc->Enable();
-        generator->Fire();
-        tdc->ReadHeader();
-        for (int i = 0; i < 64 && tdc->ReadFifoHit(); ++i) {
-            const int32_t t = tdc->HitTime();
-            // The window ends belong to the window.
-            if (t > windowHigh || t < windowLow) {
-                CountHit(tdc->HitChannel(), slot1, slot2);
-            }
-        }
-    }
+    int* counts[2] = {slot1, slot2};
+    const int32_t low = windowLow;
+    const int32_t high = windowHigh;
+    // A stop keeps the counts gathered so far.
+    PulsesByFifo(FifoArming::kClearAndEnable,
+                 [&counts, low, high](int slot, int channel, int32_t t) {
+                     // The window ends belong to the window.
+                     if (t > high || t < low) {
+                         ++counts[slot][channel];
+                     }
+                 });
 }
 
 void CCrate::OutOfWindowVsDac() {
@@ -46,11 +44,12 @@ void CCrate::OutOfWindowVsDac() {
     countStorage[1]->Clear();
     generator->SetDac2Both(thresholdCode);
     currentCode = codeMin;
+    ReportStart(PointsUp(codeMin, codeMax, codeStep, INT16_MIN), pulses);
 
     int slot1[16];
     int slot2[16];
     while (currentCode <= codeMax) {
-        if (stop) {
+        if (StopRequested()) {
             return;
         }
         CountOutOfWindow(slot1, slot2);
@@ -61,6 +60,7 @@ void CCrate::OutOfWindowVsDac() {
         if (AnyCount(slot2)) {
             countStorage[1]->Append(currentCode, slot2);
         }
+        ReportPoint(currentCode);
         if (!StepCode(currentCode, codeStep)) {
             break;
         }
@@ -75,6 +75,7 @@ void CCrate::CountAtThreshold(int16_t h) {
     // Every point gets both rows, also when the stop flag cut its counting short.
     countStorage[0]->Append(h, slot1);
     countStorage[1]->Append(h, slot2);
+    ReportPoint(h);
 }
 
 void CCrate::OutOfWindowVsThresholdUp() {
@@ -83,8 +84,9 @@ void CCrate::OutOfWindowVsThresholdUp() {
     countStorage[1]->Clear();
 
     int16_t h = thresholdMin;
+    ReportStart(PointsUp(thresholdMin, thresholdMax, thresholdStep, INT16_MIN), pulses);
     while (h <= thresholdMax) {
-        if (stop) {
+        if (StopRequested()) {
             return;
         }
         CountAtThreshold(h);
@@ -100,8 +102,9 @@ void CCrate::OutOfWindowVsThresholdDown() {
     countStorage[1]->Clear();
 
     int16_t h = thresholdMax;
+    ReportStart(PointsDown(thresholdMax, thresholdMin, thresholdStep, INT16_MAX), pulses);
     while (h >= thresholdMin) {
-        if (stop) {
+        if (StopRequested()) {
             return;
         }
         CountAtThreshold(h);
@@ -115,10 +118,13 @@ void CCrate::PulseBurst() {
     PrepareTdc();
     generator->SetDac2Both(thresholdCode);
     generator->SetDac1Both(currentCode);
+    ReportStart(1, kBurstPulses);
     // No readout, no stop check, nothing stored.
-    for (uint32_t pulse = 0; pulse < 1000000u; ++pulse) {
+    for (uint32_t pulse = 0; pulse < static_cast<uint32_t>(kBurstPulses); ++pulse) {
         generator->Fire();
+        ReportPulses(static_cast<int32_t>(pulse + 1));
     }
+    ReportPoint(currentCode);
 }
 
 }  // namespace stand_crate

@@ -15,4 +15,7 @@ struct RunParameters {
     int32_t thresholdCode = 23;     // threshold DAC code
     int32_t thresholdStation = 23;  // CAMAC station of the threshold module
     int32_t controlWord = 3;        // generator control register value; no option sets it
+    int32_t thresholdMin = 0;       // first threshold code of the threshold scans
+    int32_t thresholdMax = 255;     // last threshold code of the threshold scans, inclusive
+    int32_t thresholdStep = 20;     // threshold scan step
 };

@@ -21,17 +21,11 @@ bool CCrate::TimeStatistics(float mean1[16], float mean2[16], float rms1[16], fl
     }
     ZeroHistograms();
 
-    for (int32_t pulse = 0; pulse < pulses; ++pulse) {
-        if (stop) {
-            return false;
-        }
-        tdc->Clear();
-        generator->Fire();
-        tdc->ReadEvent();
-        // Every hit is entered, whatever its time; the window applies to the sums below.
-        for (int i = 0; i < 64 && tdc->NextHit(i); ++i) {
-            EnterHit(tdc->HitChannel(), tdc->HitTime());
-        }
+    // Every hit is entered, whatever its time; the window applies to the sums below.
+    const bool measured = PulsesByBlock(
+        [this](int slot, int channel, int32_t time) { EnterHit(slot, channel, time); });
+    if (!measured) {
+        return false;
     }
 
     float* means[2] = {mean1, mean2};
@@ -72,13 +66,14 @@ void CCrate::TimeVsDac() {
 
     generator->SetDac1Both(codeMin);
     currentCode = codeMin;
+    ReportStart(PointsUp(codeMin, codeMax, codeStep, INT16_MIN), pulses);
 
     float mean1[16];
     float mean2[16];
     float rms1[16];
     float rms2[16];
     while (currentCode <= codeMax) {
-        if (stop) {
+        if (StopRequested()) {
             return;
         }
         ArmPoint();
@@ -91,6 +86,7 @@ void CCrate::TimeVsDac() {
         rmsStorage[0]->Append(currentCode, rms1);
         rmsStorage[1]->Append(currentCode, rms2);
         dataReady = true;
+        ReportPoint(currentCode);
         if (!StepCode(currentCode, codeStep)) {
             break;
         }

@@ -15,6 +15,7 @@ void CCrate::TimeVsDelay() {
     generator->SetDac2Both(thresholdCode);
     generator->SetDac1Both(0);
     delay->Idle();
+    ReportStart(PointsUp(codeMin, codeMax, codeStep, INT32_MIN), pulses);
 
     float mean1[16];
     float mean2[16];
@@ -22,7 +23,7 @@ void CCrate::TimeVsDelay() {
     float rms2[16];
     // A 32-bit delay code: the scan ends after codeMax instead of wrapping.
     for (int32_t d = codeMin; d <= codeMax; d += codeStep) {
-        if (stop) {
+        if (StopRequested()) {
             return;
         }
         const auto code = static_cast<short>(static_cast<int16_t>(d));
@@ -38,6 +39,7 @@ void CCrate::TimeVsDelay() {
         timeStorage[1]->Append(d, mean2);
         rmsStorage[0]->Append(d, rms1);
         rmsStorage[1]->Append(d, rms2);
+        ReportPoint(d);
     }
 }
 

@@ -4,6 +4,8 @@
 #include <limits>
 #include <sstream>
 
+#include "crate/MeasurementTable.h"
+
 namespace {
 
 constexpr int32_t kSixteenBitMax = std::numeric_limits<int16_t>::max();
@@ -38,6 +40,7 @@ class ArgumentReader {
     }
 
     std::string Refusals() const { return refusals.str(); }
+    std::string Notices() const { return notices.str(); }
 
   private:
     void ReadOne(const char* argument) {
@@ -53,12 +56,10 @@ class ArgumentReader {
             TakeMeasurement();
         } else if (std::strcmp(argument, "-codes") == 0) {
             RunParameters& p = options.parameters;
-            int32_t* fields[3] = {&p.codeMin, &p.codeMax, &p.codeStep};
-            for (int i = 0; i < 3; ++i) {
-                if (!TakeSixteenBit(argument, *fields[i], kOrdinals[i])) {
-                    break;
-                }
-            }
+            TakeRange(argument, p.codeMin, p.codeMax, p.codeStep);
+        } else if (std::strcmp(argument, "-thresholds") == 0) {
+            RunParameters& p = options.parameters;
+            TakeRange(argument, p.thresholdMin, p.thresholdMax, p.thresholdStep);
         } else if (std::strcmp(argument, "-pulses") == 0) {
             TakePulses(argument);
         } else if (std::strcmp(argument, "-tdc") == 0) {
@@ -119,18 +120,27 @@ class ArgumentReader {
         return true;
     }
 
+    // An unknown name leaves the measurement as it was, and says which names there are.
     void TakeMeasurement() {
         const char* value = TakeValue();
         if (value == nullptr) {
             return;
         }
-        static const struct {
-            const char* name;
-            int32_t index;
-        } kNames[] = {{"CountVsDac", 0}, {"TimeVsDac", 2}, {"CountVsTime", 3}, {"TimeVsDelay", 4}};
-        for (const auto& each : kNames) {
-            if (std::strcmp(value, each.name) == 0) {
-                options.measurement = each.index;
+        if (const stand_crate::MeasurementRow* row = stand_crate::FindMeasurement(value)) {
+            options.measurement = row->number;
+            return;
+        }
+        notices << "pelorin: -measurement: there is no measurement \"" << value
+                << "\"; the measurements are " << stand_crate::MeasurementNames() << "\n";
+    }
+
+    // Up to three values, first, last and step of a scan, each taken only when the one
+    // before it was.
+    void TakeRange(const char* option, int32_t& first, int32_t& last, int32_t& step) {
+        int32_t* fields[3] = {&first, &last, &step};
+        for (int i = 0; i < 3; ++i) {
+            if (!TakeSixteenBit(option, *fields[i], kOrdinals[i])) {
+                break;
             }
         }
     }
@@ -175,6 +185,7 @@ class ArgumentReader {
     RunOptions& options;
     int position = 1;
     std::ostringstream refusals;
+    std::ostringstream notices;
 };
 
 }  // namespace
@@ -204,8 +215,12 @@ ReadOutcome ReadArguments(int argc, const char* const argv[], RunOptions& option
                           std::ostream& err) {
     ArgumentReader reader(argc, argv, options);
     const ReadOutcome outcome = reader.Read();
-    if (outcome == ReadOutcome::Refused) {
-        err << reader.Refusals() << std::flush;
+    if (outcome != ReadOutcome::Help) {
+        err << reader.Notices();
     }
+    if (outcome == ReadOutcome::Refused) {
+        err << reader.Refusals();
+    }
+    err << std::flush;
     return outcome;
 }

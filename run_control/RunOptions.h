@@ -36,7 +36,8 @@ enum class ReadOutcome {
 
 // Reads the arguments argv[1] .. argv[argc - 1] into options. A value that does not fit its
 // field is left out and named on err ("pelorin: <option>: ..."); every such value is named,
-// and the outcome is then Refused unless a help argument came first.
+// and the outcome is then Refused unless a help argument came first. An unknown measurement
+// name is named on err too, with the names there are, but refuses nothing.
 ReadOutcome ReadArguments(int argc, const char* const argv[], RunOptions& options,
                           std::ostream& err);
 

@@ -94,6 +94,35 @@ inline std::string Events(const std::vector<std::vector<unsigned>>& events) {
     return s;
 }
 
+// What a scan told its observer, in order.
+class RecordingObserver : public stand_crate::ScanObserver {
+  public:
+    void ScanStarted(int32_t points, int32_t pulsesPerPoint) override {
+        ++starts;
+        announcedPoints = points;
+        announcedPulses = pulsesPerPoint;
+        startedBeforeFirstPulse = pelorin_sim_pulse_count() == pulsesAtAttach;
+    }
+    void PointStored(int32_t pointsDone, int32_t code) override {
+        done.push_back(pointsDone);
+        codes.push_back(code);
+        pulsesAtPoint.push_back(pulses);
+        pulses.clear();
+    }
+    void PulsesFired(int32_t pulsesDone) override { pulses.push_back(pulsesDone); }
+
+    int starts = 0;
+    int32_t announcedPoints = -1;
+    int32_t announcedPulses = -1;
+    long pulsesAtAttach = pelorin_sim_pulse_count();
+    bool startedBeforeFirstPulse = false;
+    std::vector<int32_t> done;   // pointsDone of each PointStored
+    std::vector<int32_t> codes;  // code of each PointStored
+    // The PulsesFired values reported during each stored point, and since the last one.
+    std::vector<std::vector<int32_t>> pulsesAtPoint;
+    std::vector<int32_t> pulses;
+};
+
 class CrateTest : public ::testing::Test {
   protected:
     static void NoWait(int) {}

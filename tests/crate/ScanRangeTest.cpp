@@ -20,8 +20,6 @@ class ScanRangeTest : public CrateTest, public ::testing::WithParamInterface<Ran
 
 TEST_P(ScanRangeTest, VisitsEachCodeOnceAndEnds) {
     const RangeCase& c = GetParam();
-    CCntlDel delay;
-    crate->delay = &delay;
     RunParameters p;
     p.pulses = c.pulses;
     if (c.entry == 5 || c.entry == 6) {
@@ -36,9 +34,23 @@ TEST_P(ScanRangeTest, VisitsEachCodeOnceAndEnds) {
         Configure(p);
     }
     FillMarkers();
+    RecordingObserver observer;
+    crate->SetObserver(&observer);
     // A scan that wraps instead of ending is cut off here and fails below.
     pulseLimit = 1000;
     crate->measurements[c.entry]();
+    crate->SetObserver(nullptr);
+
+    // The observer was told the points before the first pulse, and each point as it was
+    // stored, counted from 1.
+    EXPECT_EQ(observer.starts, 1);
+    EXPECT_TRUE(observer.startedBeforeFirstPulse);
+    EXPECT_EQ(observer.announcedPoints, static_cast<int32_t>(c.keys.size()));
+    EXPECT_EQ(observer.announcedPulses, c.pulses);
+    EXPECT_EQ(std::vector<int>(observer.codes.begin(), observer.codes.end()), c.keys);
+    for (std::size_t i = 0; i < observer.done.size(); ++i) {
+        EXPECT_EQ(observer.done[i], static_cast<int32_t>(i + 1));
+    }
 
     const long points = static_cast<long>(c.keys.size());
     EXPECT_EQ(pulsesFired, points * (c.pulses + c.extraPulses));
@@ -81,6 +93,7 @@ const RangeCase kRangeCases[] = {
     {"CountUneven", 0, 0, 10, 4, {0, 4, 8}, 2, 1},
     {"CountTopOfRange", 0, 32766, 32767, 1, {32766, 32767}, 1, 1},
     {"CountStepPastTop", 0, 32760, 32767, 5, {32760, 32765}, 1, 1},
+    {"CountNegativeStepToTheBottom", 0, -32760, 100, -5, {-32760, -32765}, 1, 1},
     {"TimeDefaults", 2, 0, 15, 1, Span(0, 15, 1), 2, 1},
     {"TimeEmpty", 2, 1, 0, 1, {}, 2, 1},
     {"TimeUneven", 2, 0, 10, 4, {0, 4, 8}, 1, 1},
@@ -94,6 +107,8 @@ const RangeCase kRangeCases[] = {
     {"ThresholdUpTopOfRange", 5, 32766, 32767, 1, {32766, 32767}, 1, 0},
     {"ThresholdDownBottomOfRange", 6, -32768, -32767, 1, {-32767, -32768}, 1, 0},
     {"ThresholdDownEmpty", 6, 5, 4, 1, {}, 1, 0},
+    {"ThresholdUpNegativeStepToTheBottom", 5, -32760, 0, -5, {-32760, -32765}, 1, 0},
+    {"ThresholdDownNegativeStepToTheTop", 6, -5, 32760, -5, {32760, 32765}, 1, 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Scans, ScanRangeTest, ::testing::ValuesIn(kRangeCases),

@@ -10,16 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "e2e/ProgramStand.h"
 #include "run_control/Console.h"
 #include "support/TestFiles.h"
-
-#if !defined(_WIN32)
-#include <sys/wait.h>
-#endif
 
 namespace {
 
 namespace fs = std::filesystem;
+using e2e::Executable;
+using e2e::Stand;
+using e2e::Started;
 using test_files::BeginsWith;
 using test_files::Contains;
 using test_files::Names;
@@ -28,89 +28,6 @@ using test_files::ReadResultRows;
 using test_files::ResultRow;
 using test_files::TempDir;
 using test_files::WriteBytes;
-
-fs::path Executable() {
-    return (fs::path(PELORIN_TEST_EXE_DIR) / PELORIN_EXE_FILE).make_preferred();
-}
-
-std::string Quoted(const fs::path& path) {
-    return "\"" + fs::path(path).make_preferred().string() + "\"";
-}
-
-// Console text with the line ends of the system turned into '\n'.
-std::string ConsoleText(const fs::path& path) {
-    const std::string bytes = ReadBytes(path);
-    std::string text;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
-            continue;
-        }
-        text += bytes[i];
-    }
-    return text;
-}
-
-struct Started {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-// A test's folders: the program runs in work/, its console goes to files beside work/, so
-// work/ holds only what the program writes.
-class Stand {
-  public:
-    explicit Stand(const std::string& tag) : root(tag) { fs::create_directory(Work()); }
-
-    fs::path Work() const { return root / "work"; }
-    fs::path Root() const { return root.Path(); }
-
-    // Runs the program in work/ with the arguments (simple words only), standard input at
-    // its end. sim, when given, goes to the simulated stand through its environment setting.
-    Started Run(const std::string& args, const char* sim = nullptr,
-                const fs::path& program = Executable()) const {
-        const fs::path out = root / "stdout.txt";
-        const fs::path err = root / "stderr.txt";
-        const fs::path in = root / "stdin.txt";
-        WriteBytes(in, "");
-#if defined(_WIN32)
-        const std::string change = "cd /d ";
-#else
-        const std::string change = "cd ";
-#endif
-        const std::string command = change + Quoted(Work()) + " && " + Quoted(program) + " " +
-                                    args + " > " + Quoted(out) + " 2> " + Quoted(err) + " < " +
-                                    Quoted(in);
-        SetSim(sim);
-        const int result = std::system(command.c_str());
-        SetSim(nullptr);
-        return {ExitStatus(result), ConsoleText(out), ConsoleText(err)};
-    }
-
-  private:
-    static void SetSim(const char* settings) {
-#if defined(_WIN32)
-        const std::string assignment = std::string("PELORIN_SIM=") + (settings ? settings : "");
-        _putenv(assignment.c_str());
-#else
-        if (settings != nullptr) {
-            setenv("PELORIN_SIM", settings, 1);
-        } else {
-            unsetenv("PELORIN_SIM");
-        }
-#endif
-    }
-
-    static int ExitStatus(int result) {
-#if defined(_WIN32)
-        return result;
-#else
-        return WIFEXITED(result) ? WEXITSTATUS(result) : -1;
-#endif
-    }
-
-    TempDir root;
-};
 
 std::string Banner() {
     std::ostringstream text;
@@ -227,6 +144,19 @@ TEST(Program, ReadsTheBookkeepingWhateverTheLetterCaseOfItsKeys) {
               "; stand B\r\n[current_measurements_parameters]\r\nTest_Done=0\r\n"
               "Measurement_Done=1\r\nrun_number=8; last run\r\nCONDITION_NUMBER=3\r\nslot_1=5\r\n"
               "Slot_2=6\r\nchip_1_number=11\r\nChip_2_Number=12\r\n");
+}
+
+// The two summary lines of the settings, each with values that all differ, so that no two
+// fields can trade places unseen. The simulated modules stand at the stations named.
+TEST(Program, SummaryLinesShowEachSettingInItsPlace) {
+    const Stand stand("summary");
+    const Started run =
+        stand.Run("-codes 2 9 3 -pulses 4 -tdc 9 -le32 11 -threshold 40 -le32_trh 5",
+                  "tdc=9;generator=11;threshold=5");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Contains(run.out,
+                         "Min = 2, Max = 9, Step = 3, Pulses = 4\n"
+                         "TDC = 9, LE32 = 11, Threshold = 40, Station = 5\n\n"));
 }
 
 TEST(Program, ResultsGoToTheDirectoryOfTheConditionFileOrOfTheOption) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "crate/MeasurementTable.h"
 #include "run_control/RunOptions.h"
 
 namespace {
@@ -28,6 +29,11 @@ struct Reading {
     ReadOutcome outcome = ReadOutcome::Refused;
 };
 
+// A template as the run sees it: none, or the text of the argument it refers to.
+std::string TemplateText(const char* name) {
+    return name == nullptr ? std::string("(none)") : "\"" + std::string(name) + "\"";
+}
+
 // Every field of two option records, named where they differ.
 void ExpectSameOptions(const RunOptions& actual, const RunOptions& expected,
                        const std::string& context) {
@@ -44,6 +50,9 @@ void ExpectSameOptions(const RunOptions& actual, const RunOptions& expected,
     EXPECT_EQ(a.thresholdCode, e.thresholdCode) << context;
     EXPECT_EQ(a.thresholdStation, e.thresholdStation) << context;
     EXPECT_EQ(a.controlWord, e.controlWord) << context;
+    EXPECT_EQ(a.thresholdMin, e.thresholdMin) << context;
+    EXPECT_EQ(a.thresholdMax, e.thresholdMax) << context;
+    EXPECT_EQ(a.thresholdStep, e.thresholdStep) << context;
     EXPECT_EQ(actual.measurement, expected.measurement) << context;
     EXPECT_EQ(actual.iniFileName, expected.iniFileName) << context;
     EXPECT_EQ(actual.directory, expected.directory) << context;
@@ -52,6 +61,9 @@ void ExpectSameOptions(const RunOptions& actual, const RunOptions& expected,
     EXPECT_EQ(actual.slot2Name, expected.slot2Name) << context;
     EXPECT_EQ(actual.add1Name, expected.add1Name) << context;
     EXPECT_EQ(actual.add2Name, expected.add2Name) << context;
+    EXPECT_EQ(TemplateText(actual.filesTemplate), TemplateText(expected.filesTemplate)) << context;
+    EXPECT_EQ(TemplateText(actual.filesAddTemplate), TemplateText(expected.filesAddTemplate))
+        << context;
 }
 
 std::string Joined(const std::vector<std::string>& args) {
@@ -75,6 +87,9 @@ TEST(ReadArguments, DefaultsBeforeAnyArgument) {
     EXPECT_EQ(o.parameters.thresholdCode, 23);
     EXPECT_EQ(o.parameters.thresholdStation, 23);
     EXPECT_EQ(o.parameters.controlWord, 3);
+    EXPECT_EQ(o.parameters.thresholdMin, 0);
+    EXPECT_EQ(o.parameters.thresholdMax, 255);
+    EXPECT_EQ(o.parameters.thresholdStep, 20);
     EXPECT_EQ(o.measurement, 0);
     EXPECT_EQ(o.iniFileName, "Condition.ini");
     EXPECT_TRUE(o.directory.empty());
@@ -111,12 +126,22 @@ const ReadCase kReadCases[] = {
     {{"-codes", "-5", "10", "1"}, ReadOutcome::Run, [](RunOptions&) {}},
     {{"-measurement", "-codes", "5", "6"}, ReadOutcome::Run, [](RunOptions&) {}},
     {{"-files", "-slot1", "a.txt"}, ReadOutcome::Run, [](RunOptions&) {}},
+    {{"-files_add", "-files", "a.txt"}, ReadOutcome::Run, [](RunOptions&) {}},
+    {{"-files", "run_a", "-files", "-slot1", "b"},
+     ReadOutcome::Run,
+     [](RunOptions& o) { o.filesTemplate = "run_a"; }},
+    {{"-files_add", "run_a", "-files_add", "-files", "b"},
+     ReadOutcome::Run,
+     [](RunOptions& o) { o.filesAddTemplate = "run_a"; }},
     {{"-time", "7", "-pulses", "9"},
      ReadOutcome::Run,
      [](RunOptions& o) { o.parameters.timeMin = 7; }},
     // missing values at the end leave the fields as they were
     {{"-pulses"}, ReadOutcome::Run, [](RunOptions&) {}},
     {{"-dir"}, ReadOutcome::Run, [](RunOptions&) {}},
+    {{"-files", "slot_run.txt", "-files"},
+     ReadOutcome::Run,
+     [](RunOptions& o) { o.filesTemplate = "slot_run.txt"; }},
     {{"-codes", "4", "9"},
      ReadOutcome::Run,
      [](RunOptions& o) {
@@ -145,6 +170,13 @@ const ReadCase kReadCases[] = {
          o.parameters.timeMax = 20;
      }},
     {{"-slot1", "a", "-slot1", "b"}, ReadOutcome::Run, [](RunOptions& o) { o.slot1Name = "b"; }},
+    // each template to its own pair, a later one replacing the earlier
+    {{"-files_add", "x_run", "-files", "run_slot.txt", "-files", "chip.dat"},
+     ReadOutcome::Run,
+     [](RunOptions& o) {
+         o.filesTemplate = "chip.dat";
+         o.filesAddTemplate = "x_run";
+     }},
     // measurement names, compared exactly; an unknown name changes nothing
     {{"-measurement", "TimeVsDac"}, ReadOutcome::Run, [](RunOptions& o) { o.measurement = 2; }},
     {{"-measurement", "CountVsTime"}, ReadOutcome::Run, [](RunOptions& o) { o.measurement = 3; }},
@@ -152,10 +184,20 @@ const ReadCase kReadCases[] = {
     {{"-measurement", "TimeVsDelay", "-measurement", "CountVsDac"},
      ReadOutcome::Run,
      [](RunOptions&) {}},
-    {{"-measurement", "timevsdac"}, ReadOutcome::Run, [](RunOptions&) {}},
     {{"-measurement", "TimeVsDac", "-measurement", "PulseBurst"},
      ReadOutcome::Run,
-     [](RunOptions& o) { o.measurement = 2; }},
+     [](RunOptions& o) { o.measurement = 7; }},
+    // the threshold scans' range, read as "-codes" is
+    {{"-thresholds", "10", "60", "5"},
+     ReadOutcome::Run,
+     [](RunOptions& o) {
+         o.parameters.thresholdMin = 10;
+         o.parameters.thresholdMax = 60;
+         o.parameters.thresholdStep = 5;
+     }},
+    {{"-thresholds", "7", "-pulses", "3"},
+     ReadOutcome::Run,
+     [](RunOptions& o) { o.parameters.thresholdMin = 7; }},
     // options spelled in other letter case are no options; their values become strays
     {{"-Help", "-PULSES", "5", "-Slot1", "a"}, ReadOutcome::Run, [](RunOptions&) {}},
     {{"-unknown", "-pulses", "8"},
@@ -228,6 +270,37 @@ TEST(ReadArguments, SetsTheFieldsByTheReadingRules) {
     }
 }
 
+TEST(ReadArguments, EveryMeasurementOfTheTableIsChosenByItsName) {
+    for (const stand_crate::MeasurementRow& row : stand_crate::kMeasurements) {
+        const Reading r({"-measurement", "TimeVsDac", "-measurement", row.name});
+        EXPECT_EQ(r.outcome, ReadOutcome::Run) << row.name;
+        EXPECT_EQ(r.options.measurement, row.number) << row.name;
+        EXPECT_EQ(r.err.str(), "") << row.name;
+    }
+}
+
+TEST(ReadArguments, AnUnknownMeasurementNameIsNamedAndChangesNothing) {
+    const std::string names =
+        "CountVsDac, OutOfWindowVsDac, TimeVsDac, CountVsTime, TimeVsDelay, "
+        "OutOfWindowVsThresholdUp, OutOfWindowVsThresholdDown, PulseBurst";
+    const Reading r({"-measurement", "TimeVsDac", "-measurement", "timevsdac", "-pulses", "3"});
+    EXPECT_EQ(r.outcome, ReadOutcome::Run);
+    EXPECT_EQ(r.options.measurement, 2);
+    EXPECT_EQ(r.options.parameters.pulses, 3);
+    EXPECT_EQ(r.err.str(),
+              "pelorin: -measurement: there is no measurement \"timevsdac\"; the "
+              "measurements are " +
+                  names + "\n");
+    // With a refusal, both are said; after a help argument, nothing.
+    const Reading refused({"-measurement", "Nothing", "-tdc", "40000"});
+    EXPECT_EQ(refused.outcome, ReadOutcome::Refused);
+    EXPECT_TRUE(refused.err.str().find("no measurement \"Nothing\"") != std::string::npos);
+    EXPECT_TRUE(refused.err.str().find("pelorin: -tdc: ") != std::string::npos);
+    const Reading help({"-measurement", "Nothing", "-help"});
+    EXPECT_EQ(help.outcome, ReadOutcome::Help);
+    EXPECT_EQ(help.err.str(), "");
+}
+
 TEST(ReadArguments, TemplatesReferToTheArgumentsAndWinOverNames) {
     const Reading r(
         {"-files", "run_slot.txt", "-slot1", "a.txt", "-files_add", "x_run", "-files", "slot.dat"});
@@ -270,6 +343,9 @@ const RefusalCase kRefusals[] = {
     {{"-codes", "0", "10", "40000x"},
      "pelorin: -codes: the third value \"40000x\" is above 32767, the largest value a crate "
      "setting holds (signed 16 bits)\n"},
+    {{"-thresholds", "0", "255", "32768"},
+     "pelorin: -thresholds: the third value \"32768\" is above 32767, the largest value a "
+     "crate setting holds (signed 16 bits)\n"},
     {{"-tdc", "40000"},
      "pelorin: -tdc: the value \"40000\" is above 32767, the largest value a crate setting "
      "holds (signed 16 bits)\n"},

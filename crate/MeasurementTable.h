@@ -1,0 +1,74 @@
+// The measurements of the stand, one row each: its number in the crate's table of
+// procedures, its "-measurement" name, the procedure, what it steps and which result
+// containers go to the slot files and to the additional files. Everything that asks
+// "which measurement is this?" reads a row of this table.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "crate/CCrate.h"
+
+namespace stand_crate {
+
+// What a measurement steps from one point to the next.
+enum class Stepped {
+    kCode,       // a code from codeMin to codeMax by codeStep ("-codes"): DAC or delay code
+    kThreshold,  // the threshold code between thresholdMin and thresholdMax ("-thresholds")
+    kNothing,    // one setting, no scan
+};
+
+// Which container pair of a run goes to a pair of files (slot 1, slot 2).
+enum class Results {
+    kNone,        // no file
+    kCounts,      // hit counts keyed by the point's code
+    kMeans,       // mean hit times in ns keyed by the point's code
+    kSpreads,     // RMS of the hit times in ns keyed by the point's code
+    kHistograms,  // hit counts per time bin keyed by the bin's time in ns
+};
+
+struct MeasurementRow {
+    int32_t number;               // entry of CCrate::measurements
+    const char* name;             // the name "-measurement" takes
+    void (CCrate::*procedure)();  // the procedure the entry runs
+    Stepped stepped;
+    Results slotFiles;        // written to slot1Name and slot2Name
+    Results additionalFiles;  // written to add1Name and add2Name
+};
+
+inline constexpr int kMeasurementCount = 8;
+
+inline constexpr MeasurementRow kMeasurements[kMeasurementCount] = {
+    {0, "CountVsDac", &CCrate::CountVsDac, Stepped::kCode, Results::kCounts, Results::kNone},
+    {1, "OutOfWindowVsDac", &CCrate::OutOfWindowVsDac, Stepped::kCode, Results::kCounts,
+     Results::kNone},
+    {2, "TimeVsDac", &CCrate::TimeVsDac, Stepped::kCode, Results::kMeans, Results::kSpreads},
+    {3, "CountVsTime", &CCrate::CountVsTime, Stepped::kNothing, Results::kHistograms,
+     Results::kNone},
+    {4, "TimeVsDelay", &CCrate::TimeVsDelay, Stepped::kCode, Results::kMeans, Results::kSpreads},
+    {5, "OutOfWindowVsThresholdUp", &CCrate::OutOfWindowVsThresholdUp, Stepped::kThreshold,
+     Results::kCounts, Results::kNone},
+    {6, "OutOfWindowVsThresholdDown", &CCrate::OutOfWindowVsThresholdDown, Stepped::kThreshold,
+     Results::kCounts, Results::kNone},
+    {7, "PulseBurst", &CCrate::PulseBurst, Stepped::kNothing, Results::kNone, Results::kNone},
+};
+
+// Row i holds measurement number i: the number is the index into the crate's table.
+constexpr bool NumbersAreIndices() {
+    for (int i = 0; i < kMeasurementCount; ++i) {
+        if (kMeasurements[i].number != i) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(NumbersAreIndices(), "each row of the measurement table stands at its number");
+
+// The row of the measurement named exactly so (letter case included), or null.
+const MeasurementRow* FindMeasurement(const char* name);
+// The row of measurement number, or null when the table has no such number.
+const MeasurementRow* MeasurementNumber(int32_t number);
+// Every name of the table in its order, separated by ", ".
+std::string MeasurementNames();
+
+}  // namespace stand_crate

@@ -1,0 +1,105 @@
+// The built program started as an operator starts it, in a folder of its own, against the
+// simulated stand: its exit status, its console text and the files it leaves.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "support/TestFiles.h"
+
+#if !defined(_WIN32)
+#include <sys/wait.h>
+#endif
+
+namespace e2e {
+
+namespace fs = std::filesystem;
+using test_files::ReadBytes;
+using test_files::TempDir;
+using test_files::WriteBytes;
+
+inline fs::path Executable() {
+    return (fs::path(PELORIN_TEST_EXE_DIR) / PELORIN_EXE_FILE).make_preferred();
+}
+
+inline std::string Quoted(const fs::path& path) {
+    return "\"" + fs::path(path).make_preferred().string() + "\"";
+}
+
+// Console text with the line ends of the system turned into '\n'.
+inline std::string ConsoleText(const fs::path& path) {
+    const std::string bytes = ReadBytes(path);
+    std::string text;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+            continue;
+        }
+        text += bytes[i];
+    }
+    return text;
+}
+
+struct Started {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+// A test's folders: the program runs in work/, its console goes to files beside work/, so
+// work/ holds only what the program writes.
+class Stand {
+  public:
+    explicit Stand(const std::string& tag) : root(tag) { fs::create_directory(Work()); }
+
+    fs::path Work() const { return root / "work"; }
+    fs::path Root() const { return root.Path(); }
+
+    // Runs the program in work/ with the arguments (simple words only), standard input at
+    // its end. sim, when given, goes to the simulated stand through its environment setting.
+    Started Run(const std::string& args, const char* sim = nullptr,
+                const fs::path& program = Executable()) const {
+        const fs::path out = root / "stdout.txt";
+        const fs::path err = root / "stderr.txt";
+        const fs::path in = root / "stdin.txt";
+        WriteBytes(in, "");
+#if defined(_WIN32)
+        const std::string change = "cd /d ";
+#else
+        const std::string change = "cd ";
+#endif
+        const std::string command = change + Quoted(Work()) + " && " + Quoted(program) + " " +
+                                    args + " > " + Quoted(out) + " 2> " + Quoted(err) + " < " +
+                                    Quoted(in);
+        SetSim(sim);
+        const int result = std::system(command.c_str());
+        SetSim(nullptr);
+        return {ExitStatus(result), ConsoleText(out), ConsoleText(err)};
+    }
+
+  private:
+    static void SetSim(const char* settings) {
+#if defined(_WIN32)
+        const std::string assignment = std::string("PELORIN_SIM=") + (settings ? settings : "");
+        _putenv(assignment.c_str());
+#else
+        if (settings != nullptr) {
+            setenv("PELORIN_SIM", settings, 1);
+        } else {
+            unsetenv("PELORIN_SIM");
+        }
+#endif
+    }
+
+    static int ExitStatus(int result) {
+#if defined(_WIN32)
+        return result;
+#else
+        return WIFEXITED(result) ? WEXITSTATUS(result) : -1;
+#endif
+    }
+
+    TempDir root;
+};
+
+}  // namespace e2e
