@@ -1,21 +1,27 @@
 #include "run_control/RunSequence.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "camac/Camac_73a.h"
 #include "crate/MeasurementTable.h"
+#include "platform/AppendFile.h"
 #include "platform/PathSeparator.h"
 #include "platform/ReplaceFile.h"
 #include "run_control/Bookkeeping.h"
 #include "run_control/FileTemplate.h"
+#include "run_control/MessageKeeper.h"
 #include "run_control/ObserverList.h"
 #include "run_control/ProgressLine.h"
+#include "run_control/RunRecord.h"
 
 namespace {
 
@@ -281,9 +287,10 @@ bool WriteResult(const storage_block::Storage<K, V>& storage, const std::string&
 }
 
 // Writes the containers of the measurement to their files; false when one that was to be
-// written was not.
+// written was not. Every file that was to be written goes into written, with its rows and
+// the bytes it holds now.
 bool WriteResults(const MeasurementRow& row, const RunResults& results, const RunFiles& files,
-                  std::ostream& err) {
+                  std::vector<RecordedFile>& written, std::ostream& err) {
     bool saved = true;
     for (int i = 0; i < kFileCount; ++i) {
         if (files.names[i].empty()) {
@@ -291,7 +298,18 @@ bool WriteResults(const MeasurementRow& row, const RunResults& results, const Ru
         }
         const std::string path = files.directory + files.names[i];
         results.With(ResultsOfFile(row, i), i % 2, [&](const auto& storage) {
-            saved = WriteResult(storage, path, err) && saved;
+            const bool wrote = WriteResult(storage, path, err);
+            saved = wrote && saved;
+            if (!storage.rows.empty()) {
+                RecordedFile file;
+                file.path = path;
+                file.rows = static_cast<int64_t>(storage.rows.size());
+                file.written = wrote;
+                std::error_code error;
+                const auto bytes = std::filesystem::file_size(path, error);
+                file.bytes = wrote && !error ? static_cast<int64_t>(bytes) : 0;
+                written.push_back(file);
+            }
         });
     }
     return saved;
@@ -317,10 +335,86 @@ bool SaveBookkeeping(const RunOptions& options, const Bookkeeping& numbers, CIni
     return true;
 }
 
+// Counts the scan's points for the run record.
+class PointCount : public stand_crate::ScanObserver {
+  public:
+    void ScanStarted(int32_t all, int32_t /*pulsesPerPoint*/) override { points = all; }
+    void PointStored(int32_t done, int32_t /*code*/) override { pointsDone = done; }
+    void PulsesFired(int32_t /*pulsesDone*/) override {}
+
+    int32_t points = 0;
+    int32_t pointsDone = 0;
+};
+
+std::string StatusReason(int status) {
+    switch (status) {
+        case kRunCompleted:
+            return "completed";
+        case kRunNotSaved:
+            return "a result file or the condition file could not be written";
+        default:
+            return "exit status " + std::to_string(status);
+    }
+}
+
+// What the run record knows once the scan has ended: the settings as the crate took them,
+// the numbers, the points.
+void RecordScan(const RunOptions& options, const MeasurementRow& row, const ConditionRead& read,
+                stand_crate::CCrate& crate, const PointCount& count, RunRecord& record) {
+    record.version = PELORIN_VERSION;
+    std::error_code error;
+    record.workingDirectory = std::filesystem::current_path(error).string();
+    record.commandLine = options.commandLine;
+    record.conditionFile = options.iniFileName;
+    TakeCrateSettings(crate, record);
+    record.measurementName = row.name;
+    record.numbers = read.numbers;
+    record.stopped = crate.StopRequest().load();
+    record.points = count.points;
+    record.pointsDone = count.pointsDone;
+}
+
+// Appends the run's line to the run record beside the condition file, while the run still
+// holds the condition file. Returns the run's exit status: a record that cannot be appended
+// is a file that could not be written.
+int KeepRecord(RunRecord& record, int status, const std::string& iniFileName,
+               const MessageKeeper& said, std::ostream& err) {
+#if defined(PELORIN_WITH_RECORD)
+    record.status = status;
+    record.reason = StatusReason(status);
+    record.messages = said.Lines();
+    record.endTime = UtcTimestamp(std::chrono::system_clock::now());
+    const std::string path = RunRecordPath(iniFileName);
+    std::string reason;
+    if (!platform::AppendToFile(path, RecordLine(record), reason)) {
+        err << "pelorin: cannot append the run record to " << path << ": " << reason << std::endl;
+        return kRunNotSaved;
+    }
+    return status;
+#else
+    (void)record;
+    (void)iniFileName;
+    (void)said;
+    err << "pelorin: warning: this build keeps no run record (built without nlohmann-json3-dev)"
+        << std::endl;
+    return status;
+#endif
+}
+
 }  // namespace
 
 int RunMeasurement(const RunOptions& options, CIniFile& conditionFile, stand_crate::CCrate& crate,
-                   std::ostream& out, std::ostream& err, std::ostream* progress) {
+                   std::ostream& out, std::ostream& errStream, std::ostream* progress) {
+    RunRecord record;
+    record.startTime = UtcTimestamp(std::chrono::system_clock::now());
+    // Every message goes to the caller's error stream at once and, for the run record, is
+    // kept: by the keeper the caller's stream already writes through (the entry point's,
+    // which kept the notices about the arguments too), or else by one of the run's own.
+    auto* callerKeeper = dynamic_cast<MessageKeeper*>(errStream.rdbuf());
+    MessageKeeper ownKeeper(errStream.rdbuf());
+    MessageKeeper& said = callerKeeper != nullptr ? *callerKeeper : ownKeeper;
+    std::ostream err(&said);
+
     const ConditionRead read = ReadBookkeeping(options, conditionFile);
     const RunFiles files = NameFiles(options, read);
     const MeasurementRow* row = stand_crate::MeasurementNumber(options.measurement);
@@ -335,22 +429,27 @@ int RunMeasurement(const RunOptions& options, CIniFile& conditionFile, stand_cra
     // Whatever follows the scan's points (the progress line, the files as they grow) is
     // added to this list before the scan starts.
     ObserverList observers;
+    PointCount count;
+    observers.Add(&count);
     std::optional<ProgressLine> progressLine;
     if (progress != nullptr) {
         progressLine.emplace(*progress, row->name);
         observers.Add(&*progressLine);
     }
     Measure(crate, options, *row, *results, observers);
+    RecordScan(options, *row, read, crate, count, record);
     // Off the screen before anything else is written there.
     if (progressLine) {
         progressLine->Clear();
     }
 
-    bool saved = WriteResults(*row, *results, files, err);
+    bool saved = WriteResults(*row, *results, files, record.files, err);
     PrintFilesSaved(files, out);
     results.reset();
 
     saved = SaveBookkeeping(options, read.numbers, conditionFile, err) && saved;
+    const int status =
+        KeepRecord(record, saved ? kRunCompleted : kRunNotSaved, options.iniFileName, said, err);
     conditionFile.Close();
-    return saved ? kRunCompleted : kRunNotSaved;
+    return status;
 }
