@@ -36,10 +36,13 @@ std::string ReadBytes(const std::filesystem::path& path) {
 }
 
 // The lines of the bytes, each ending in CR LF: LF ends a line, a CR before it goes with it.
+// A UTF-8 byte order mark at the start stays where it is, before the first line.
 std::string Normalised(const std::string& bytes) {
-    std::string out;
+    const std::string mark = "\xEF\xBB\xBF";
+    const bool marked = bytes.compare(0, mark.size(), mark) == 0;
+    std::string out = marked ? mark : "";
     std::string line;
-    for (char each : bytes) {
+    for (char each : bytes.substr(marked ? mark.size() : 0)) {
         if (each == '\n') {
             if (!line.empty() && line.back() == '\r') {
                 line.pop_back();

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "platform/ReplaceFile.h"
+#include "platform/SmallFile.h"
 
 namespace {
 
@@ -31,9 +31,30 @@ std::uint8_t Classify(const std::string& text) {
     return kIniOther;
 }
 
+bool IsBlank(char each) {
+    return each == ' ' || each == '\t';
+}
+
+// The text without the blanks at its ends.
+std::string Trimmed(const std::string& text) {
+    std::size_t first = 0;
+    std::size_t last = text.size();
+    while (first < last && IsBlank(text[first])) {
+        ++first;
+    }
+    while (last > first && IsBlank(text[last - 1])) {
+        --last;
+    }
+    return text.substr(first, last - first);
+}
+
 std::string SystemReason(int code) {
     return std::strerror(code);
 }
+
+// The UTF-8 byte order mark some editors put at the start of a text file.
+const char kByteOrderMark[] = "\xEF\xBB\xBF";
+constexpr std::size_t kByteOrderMarkSize = sizeof kByteOrderMark - 1;
 
 }  // namespace
 
@@ -50,46 +71,40 @@ void CIniFile::Clear() {
     }
     firstLine = nullptr;
     lastLine = nullptr;
+    byteOrderMark = false;
+    pendingWrites.clear();
 }
 
 void CIniFile::Close() {
     Clear();
-    if (file != nullptr) {
-        std::fclose(file);
-        file = nullptr;
-    }
 }
 
 int CIniFile::Open(const char* path) {
     Clear();
     lastError.clear();
+    missing = false;
     if (path == nullptr) {
         lastError = "no file name";
         return 0;
     }
-    // Binary mode: the line ends are found here, the same way on every system.
-    file = std::fopen(path, "rb");
-    if (file == nullptr) {
-        lastError = SystemReason(errno);
-        return 0;
-    }
     try {
         std::string contents;
-        char chunk[4096];
-        std::size_t count = 0;
-        while ((count = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
-            contents.append(chunk, count);
+        switch (platform::ReadSmallFile(path, kLargestFile, contents, lastError)) {
+            case platform::ReadOutcome::Read:
+                break;
+            case platform::ReadOutcome::Missing:
+                missing = true;
+                return 0;
+            case platform::ReadOutcome::Refused:
+                return 0;
         }
-        if (std::ferror(file) != 0) {
-            lastError = SystemReason(errno);
-            std::fclose(file);
-            file = nullptr;
-            return 0;
-        }
-        std::fclose(file);
-        file = nullptr;
+        lastError.clear();
 
         std::size_t start = 0;
+        if (contents.compare(0, kByteOrderMarkSize, kByteOrderMark) == 0) {
+            byteOrderMark = true;
+            start = kByteOrderMarkSize;
+        }
         while (start < contents.size()) {
             std::size_t end = contents.find('\n', start);
             const bool ended = end != std::string::npos;
@@ -111,10 +126,6 @@ int CIniFile::Open(const char* path) {
             start = end + 1;
         }
     } catch (const std::bad_alloc&) {
-        if (file != nullptr) {
-            std::fclose(file);
-            file = nullptr;
-        }
         Clear();
         lastError = SystemReason(ENOMEM);
         return 0;
@@ -123,57 +134,59 @@ int CIniFile::Open(const char* path) {
 }
 
 bool CIniFile::Save(const char* path) {
-    if (file != nullptr) {
-        std::fclose(file);
-        file = nullptr;
-    }
     lastError.clear();
     if (path == nullptr || path[0] == '\0') {
         lastError = SystemReason(ENOENT);
         return false;
     }
     std::string contents;
+    if (byteOrderMark) {
+        contents = kByteOrderMark;
+    }
     for (const IniLine* line = firstLine; line != nullptr; line = line->next) {
         contents += line->text;
         contents += "\r\n";
     }
-
-    // The temporary file sits beside the old one, so that replacing is a rename within one
-    // directory; a name already in use is never overwritten.
-    const std::string target = path;
-    std::string temporary = target + ".tmp";
-    for (int attempt = 1; platform::FileExists(temporary); ++attempt) {
-        temporary = target + "." + std::to_string(attempt) + ".tmp";
-    }
-    file = std::fopen(temporary.c_str(), "wb");
-    if (file == nullptr) {
-        lastError = SystemReason(errno);
+    if (!platform::SaveSmallFile(path, contents, lastError)) {
         return false;
     }
-    bool written = std::fwrite(contents.data(), 1, contents.size(), file) == contents.size();
-    if (!written) {
-        lastError = SystemReason(errno);
-    }
-    if (std::fflush(file) != 0 && written) {
-        written = false;
-        lastError = SystemReason(errno);
-    }
-    if (std::fclose(file) != 0 && written) {
-        written = false;
-        lastError = SystemReason(errno);
-    }
-    file = nullptr;
-    if (!written) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    std::string reason;
-    if (!platform::ReplaceExistingFile(temporary, target, reason)) {
-        std::remove(temporary.c_str());
-        lastError = reason;
-        return false;
-    }
+    lastError.clear();
+    pendingWrites.clear();
     return true;
+}
+
+bool CIniFile::SaveMerged(const char* path) {
+    if (path == nullptr || path[0] == '\0') {
+        return Save(path);
+    }
+    CIniFile now;
+    if (now.Open(path) == 0) {
+        if (now.FileMissing()) {
+            return Save(path);
+        }
+        lastError = now.LastError();
+        return false;
+    }
+    for (const PendingWrite& write : pendingWrites) {
+        now.WriteString(write.section.c_str(), write.key.c_str(), write.value.c_str());
+    }
+    if (!now.Save(path)) {
+        lastError = now.LastError();
+        return false;
+    }
+    TakeLinesOf(now);
+    lastError.clear();
+    return true;
+}
+
+void CIniFile::TakeLinesOf(CIniFile& other) {
+    Clear();
+    firstLine = other.firstLine;
+    lastLine = other.lastLine;
+    byteOrderMark = other.byteOrderMark;
+    other.firstLine = nullptr;
+    other.lastLine = nullptr;
+    other.Clear();
 }
 
 IniLine* CIniFile::FindSection(const char* section) const {
@@ -197,7 +210,7 @@ bool CIniFile::FindKey(const char* section, const char* key, KeyLookup& lookup) 
     lookup.keyName.clear();
     lookup.value.clear();
     lookup.comment.clear();
-    const std::string pattern = ToUpper(key);
+    const std::string pattern = ToUpper(Trimmed(key));
     for (IniLine* line = header->next; line != nullptr; line = line->next) {
         if (line->kind == kIniSection) {
             return false;
@@ -218,10 +231,19 @@ bool CIniFile::FindKey(const char* section, const char* key, KeyLookup& lookup) 
             // A key line formed from a key name that holds a ";".
             continue;
         }
-        // The name is not trimmed: "Name =" is not the key "Name".
+        // Blanks around the name are no part of it: "Name = 1" is the key "Name".
         lookup.keyName = body.substr(0, equals);
-        if (ToUpper(lookup.keyName) == pattern) {
-            lookup.value = body.substr(equals + 1);
+        if (ToUpper(Trimmed(lookup.keyName)) == pattern) {
+            std::size_t valueStart = equals + 1;
+            std::size_t valueEnd = body.size();
+            while (valueStart < valueEnd && IsBlank(body[valueStart])) {
+                ++valueStart;
+            }
+            while (valueEnd > valueStart && IsBlank(body[valueEnd - 1])) {
+                --valueEnd;
+            }
+            lookup.value = body.substr(valueStart, valueEnd - valueStart);
+            lookup.valueStart = valueStart;
             lookup.keyLine = line;
             return true;
         }
@@ -291,9 +313,13 @@ void CIniFile::WriteString(const char* section, const char* key, const char* val
     if (section == nullptr || key == nullptr || value == nullptr) {
         return;
     }
+    pendingWrites.push_back({section, key, value});
     KeyLookup lookup;
     if (FindKey(section, key, lookup)) {
-        lookup.keyLine->text = lookup.keyName + "=" + value + lookup.comment;
+        // The key as spelled and the blanks after "=" stay; the old value and any blanks
+        // after it give way to the new value, which the comment follows directly.
+        std::string& text = lookup.keyLine->text;
+        text = text.substr(0, lookup.valueStart) + value + lookup.comment;
     } else if (lookup.sectionLine != nullptr) {
         InsertKey(lookup.sectionLine, key, value);
     } else {

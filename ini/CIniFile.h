@@ -2,9 +2,10 @@
 // (comments, blank and unrecognised lines) are written back exactly as they were read.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
+#include <vector>
 
 // One line of the file, without its line end.
 struct IniLine {
@@ -26,21 +27,41 @@ class CIniFile {
     CIniFile(const CIniFile&) = delete;
     CIniFile& operator=(const CIniFile&) = delete;
 
+    // The largest condition file read, in bytes; a larger one is refused unread.
+    static constexpr std::size_t kLargestFile = 1U << 20;
+
     // Replaces the store's contents by the file at path. CR LF and a lone LF both end a line;
-    // a lone CR is part of its line. 1 when the file was read to its end; 0 (store empty,
-    // reason in LastError) for a null path, a file that cannot be read, or no memory.
+    // a lone CR is part of its line. A UTF-8 byte order mark at the start of the file is no
+    // part of the first line; Save writes it back. 1 when the file was read to its end; 0
+    // (store empty, reason in LastError) for a null path, no such file (FileMissing), a file
+    // that cannot be read, one that is not a plain file (a device, a FIFO, a directory) or
+    // that holds more than kLargestFile bytes (both refused before anything is read from it),
+    // or no memory.
     int Open(const char* path);
-    // Writes every line, each ending in CR LF, to path. The new contents go in full to a
-    // temporary file beside it, which then replaces the old file; on any failure the old
-    // file stays as it was, the temporary file is removed, the store keeps its lines and
-    // the system's reason is in LastError. A file this user may not write stays untouched.
+    // Whether the last Open found no file at all: a new file, as opposed to one that exists
+    // and was not read.
+    bool FileMissing() const { return missing; }
+    // Writes every line, each ending in CR LF, to path (at the end of its symbolic links, so
+    // that a link stays a link). The new contents go in full to a temporary file beside it,
+    // created new, which takes the old file's permission bits (and group, where this user
+    // may) and then replaces the old file; on any failure the old file stays as it was, the
+    // temporary file is removed, the store keeps its lines and the system's reason is in
+    // LastError. A file this user may not write stays untouched.
     bool Save(const char* path);
+    // Saves the values written since the last Open or save onto the file as it is now: the
+    // file at path is read again, those writes are made on it in the order they were made
+    // here, and the result is saved (as Save). Lines that another program changed in the
+    // meantime stay as that program left them. When there is no file at path any more, the
+    // store's own lines are saved. On success the store holds what was saved; a file that
+    // cannot be read again is not saved over (false, reason in LastError, store unchanged).
+    bool SaveMerged(const char* path);
     // Empties the store.
     void Close();
     // Frees every line.
     void Clear();
 
-    // Sets the key's value. An existing key line keeps its spelling and its comment; a new
+    // Sets the key's value. An existing key line keeps its key as spelled, the blanks after
+    // its "=" and its comment, which follows the new value directly; a new
     // key goes directly under its section's header; a new section goes at the end of the
     // file. Nothing happens when any argument is null.
     void WriteString(const char* section, const char* key, const char* value);
@@ -48,7 +69,8 @@ class CIniFile {
     void WriteInteger(const char* section, const char* key, int value);
 
     // The key's value text (valid until the next read), or the default pointer itself when
-    // an argument is null or the key is not found.
+    // an argument is null or the key is not found. Blanks (spaces, tabs) around a key's name,
+    // around "=" and at the ends of a value are no part of the name or the value.
     const char* ReadString(const char* section, const char* key, const char* defaultText);
     // The key's value as a decimal integer: leading white space skipped, an optional sign,
     // then digits up to the first other character; no digits gives 0. A number beyond the
@@ -66,8 +88,16 @@ class CIniFile {
         IniLine* sectionLine = nullptr;
         IniLine* keyLine = nullptr;
         std::string keyName;  // the key as spelled in the file: the text before the first "="
-        std::string value;    // after the first "=", up to the first ";" or the line end
+        std::string value;    // after the first "=", up to the first ";" or the line end,
+                              // without the blanks at its ends
         std::string comment;  // from the first ";" (included) to the line end; may be empty
+        std::size_t valueStart = 0;  // where value begins in the line's text
+    };
+    // A value set since the last Open or save, to be made again by SaveMerged.
+    struct PendingWrite {
+        std::string section;
+        std::string key;
+        std::string value;
     };
 
     IniLine* FindSection(const char* section) const;
@@ -77,10 +107,14 @@ class CIniFile {
     int InsertLineAfter(IniLine* line, std::uint8_t kind, const std::string& text);
     int AppendSectionAndKey(const char* section, const char* key, const char* value);
     int InsertKey(IniLine* sectionLine, const char* key, const char* value);
+    // Takes the other store's lines (and byte order mark) in place of this one's.
+    void TakeLinesOf(CIniFile& other);
 
     IniLine* firstLine = nullptr;
     IniLine* lastLine = nullptr;
     std::string readBuffer;
-    std::FILE* file = nullptr;
+    bool byteOrderMark = false;
+    bool missing = false;
+    std::vector<PendingWrite> pendingWrites;
     std::string lastError;
 };

@@ -50,8 +50,22 @@ const EditCase kEditCases[] = {
     {"CaseIgnoredSpellingAndCommentKept", "[Sec]\r\nRun_Number=5   ; last run\r\n",
      [](CIniFile& s) { s.WriteInteger("SEC", "run_NUMBER", 6); },
      "[Sec]\r\nRun_Number=6; last run\r\n"},
-    {"BlankBeforeEqualsIsPartOfName", "[S]\r\nA =1\r\n",
-     [](CIniFile& s) { s.WriteString("S", "A", "2"); }, "[S]\r\nA=2\r\nA =1\r\n"},
+    // Blanks around the name and "=" are kept as typed and make no second key.
+    {"BlanksAroundNameAndEquals", "[S]\r\n\tA = 1 ;c\r\nB\t=\t2\r\n",
+     [](CIniFile& s) {
+         s.WriteString("S", "A", "10");
+         s.WriteString("S", "b", "20");
+     },
+     "[S]\r\n\tA = 10;c\r\nB\t=\t20\r\n"},
+    // A byte order mark stays at the start of the file, new lines or not.
+    {"ByteOrderMarkKept", "\xEF\xBB\xBF[S]\r\nA=1\r\n",
+     [](CIniFile& s) {
+         s.WriteString("S", "A", "2");
+         s.WriteString("T", "B", "3");
+     },
+     "\xEF\xBB\xBF[S]\r\nA=2\r\n[T]\r\nB=3\r\n"},
+    {"ByteOrderMarkAlone", "\xEF\xBB\xBF", NoEdit, "\xEF\xBB\xBF"},
+    {"ByteOrderMarkOnlyAtTheStart", "\r\n\xEF\xBB\xBF[S]\r\n", NoEdit, "\r\n\xEF\xBB\xBF[S]\r\n"},
     {"HeaderWithCommentNeverFound", "[S] ; note\r\nA=1\r\n",
      [](CIniFile& s) { s.WriteString("S", "A", "2"); }, "[S] ; note\r\nA=1\r\n[S]\r\nA=2\r\n"},
     {"HeaderWithLeadingBlankNeverFound", " [S]\r\nA=1\r\n",

@@ -27,6 +27,10 @@ const char kFile[] =
     "Blank =3\r\n"
     "Equals=b=c\r\n"
     "Tab=\t9\r\n"
+    " \tAround \t=\t 41 \t; typed by hand\r\n"
+    "Inner= a b \r\n"
+    "Inner Key=5\r\n"
+    "OnlyBlanks=  \t\r\n"
     "[Other]\r\n"
     "Only_Other=5\r\n"
     "Header=[x]\r\n"
@@ -49,12 +53,12 @@ struct ReadCase {
 const char* const kCmp = "Current_Measurements_Parameters";
 
 const ReadCase kReadCases[] = {
-    {kCmp, "Run_Number", "12 ", 12},
-    {"current_measurements_parameters", "RUN_NUMBER", "12 ", 12},
+    {kCmp, "Run_Number", "12", 12},
+    {"current_measurements_parameters", "RUN_NUMBER", "12", 12},
     {kCmp, "Run_Lower", "7", 7},
     {kCmp, "Empty", "", 0},
     {kCmp, "Digits", "42abc", 42},
-    {kCmp, "Spaced", "  -17", -17},
+    {kCmp, "Spaced", "-17", -17},
     {kCmp, "Plus", "+5", 5},
     {kCmp, "Letters", "abc", 0},
     {kCmp, "SignBlank", "- 5", 0},
@@ -62,10 +66,16 @@ const ReadCase kReadCases[] = {
     {kCmp, "Min", "-2147483648", INT_MIN},
     {kCmp, "Over", "99999999999999999999", INT_MAX},
     {kCmp, "Under", "-2147483649", INT_MIN},
-    {kCmp, "Blank", nullptr, 99},
-    {kCmp, "Blank ", "3", 3},
+    // Blanks around a name, around "=" and at the ends of a value belong to neither.
+    {kCmp, "Blank", "3", 3},
+    {kCmp, " Blank\t", "3", 3},
+    {kCmp, "Around", "41", 41},
+    {kCmp, "Inner", "a b", 0},
+    {kCmp, "Inner Key", "5", 5},
+    {kCmp, "InnerKey", nullptr, 99},
+    {kCmp, "OnlyBlanks", "", 0},
     {kCmp, "Equals", "b=c", 0},
-    {kCmp, "Tab", "\t9", 9},
+    {kCmp, "Tab", "9", 9},
     {kCmp, "Only_Other", nullptr, 99},
     {kCmp, "Missing", nullptr, 99},
     {"Other", "Only_Other", "5", 5},
@@ -122,7 +132,7 @@ TEST_F(IniRead, WrittenValuesReadBack) {
     EXPECT_EQ(store.ReadInteger(kCmp, "Run_Number", 0), INT_MIN);
     EXPECT_STREQ(store.ReadString(kCmp, "Run_Number", "d"), "-2147483648");
     EXPECT_STREQ(store.ReadString("NEW", "flag", "d"), "1");
-    EXPECT_STREQ(store.ReadString(kCmp, "Added", "d"), "text ");
+    EXPECT_STREQ(store.ReadString(kCmp, "Added", "d"), "text");
 }
 
 TEST_F(IniRead, LongValueReadWhole) {
@@ -150,6 +160,21 @@ TEST_F(IniRead, OpenReplacesAndCloseEmpties) {
     store.Close();
     EXPECT_EQ(store.FirstLine(), nullptr);
     EXPECT_EQ(store.ReadInteger("A", "B", -1), -1);
+}
+
+TEST_F(IniRead, ByteOrderMarkIsNoPartOfTheFirstLine) {
+    // As a Windows editor saves the condition file in UTF-8.
+    test_files::WriteBytes(path,
+                           "\xEF\xBB\xBF[Current_Measurements_Parameters]\r\nRun_Number=41\r\n");
+    ASSERT_EQ(store.Open(path.c_str()), 1);
+    ASSERT_NE(store.FirstLine(), nullptr);
+    EXPECT_EQ(store.FirstLine()->text, "[Current_Measurements_Parameters]");
+    EXPECT_EQ(store.ReadInteger(kCmp, "Run_Number", 0), 41);
+    // Only at the very start of the file is it a mark.
+    test_files::WriteBytes(
+        path, "\r\n\xEF\xBB\xBF[Current_Measurements_Parameters]\r\nRun_Number=41\r\n");
+    ASSERT_EQ(store.Open(path.c_str()), 1);
+    EXPECT_EQ(store.ReadInteger(kCmp, "Run_Number", 0), 0);
 }
 
 TEST_F(IniRead, LinesAreClassified) {

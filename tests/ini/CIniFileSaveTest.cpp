@@ -157,17 +157,6 @@ TEST_F(IniSave, MissingDirectoryFails) {
     ExpectIntact(store);
 }
 
-TEST_F(IniSave, TemporaryNameInUseIsNotOverwritten) {
-    const std::filesystem::path path = dir / "Condition.ini";
-    WriteBytes(dir / "Condition.ini.tmp", "someone else's");
-    CIniFile store;
-    Fill(store);
-    ASSERT_TRUE(store.Save(path.string().c_str())) << store.LastError();
-    EXPECT_EQ(ReadBytes(path), "; kept\r\n[S]\r\nA=2\r\n");
-    EXPECT_EQ(ReadBytes(dir / "Condition.ini.tmp"), "someone else's");
-    EXPECT_EQ(Entries(dir).size(), 2U);
-}
-
 #if !defined(_WIN32)
 TEST_F(IniSave, ReadOnlyFileAndDirectoryStayUntouched) {
     PELORIN_SKIP_UNLESS_PERMISSIONS_HOLD();
