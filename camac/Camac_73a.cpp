@@ -13,6 +13,8 @@
 #ifndef PELORIN_CAMAC_NODE
 #error "PELORIN_CAMAC_NODE is the node name passed to cdroute"
 #endif
+static_assert(sizeof(PELORIN_CAMAC_NODE) <= 80,
+              "PELORIN_CAMAC_NODE: the node name passed to cdroute holds at most 79 characters");
 
 namespace camac_controller {
 
@@ -43,6 +45,7 @@ struct Connection {
     bool connected = false;
     EntryPoints entry;
     std::string libraryName = PELORIN_CAMAC_LIBRARY;
+    std::string nodeSetting = PELORIN_CAMAC_NODE;
     std::string problem;
 
     int32_t userCount = 0;
@@ -117,6 +120,15 @@ void CamacSetLibraryName(const std::string& name) {
     Link().libraryName = name.empty() ? std::string(PELORIN_CAMAC_LIBRARY) : name;
 }
 
+bool CamacSetNodeName(const std::string& name) {
+    Connection& link = Link();
+    if (name.size() >= sizeof(link.nodeName)) {
+        return false;
+    }
+    link.nodeSetting = name.empty() ? std::string(PELORIN_CAMAC_NODE) : name;
+    return true;
+}
+
 void CamacOpen() {
     Connection& link = Link();
     if (link.connected) {
@@ -137,7 +149,8 @@ void CamacOpen() {
     link.connected = true;
     ++link.userCount;
 
-    std::strncpy(link.nodeName, PELORIN_CAMAC_NODE, sizeof(link.nodeName) - 1);
+    // The setting holds at most 79 characters: it is copied whole.
+    std::strncpy(link.nodeName, link.nodeSetting.c_str(), sizeof(link.nodeName) - 1);
     link.nodeName[sizeof(link.nodeName) - 1] = '\0';
 
     const EntryPoints& e = link.entry;

@@ -45,6 +45,11 @@ int CamacUserCount();
 // Library that the next fresh open loads (a bare file name or a path); an empty name
 // restores the built-in one. An open connection is not affected.
 void CamacSetLibraryName(const std::string& name);
+// Node name that the next fresh open passes to cdroute; an empty name restores the
+// built-in one (the build setting PELORIN_CAMAC_NODE). False, with the setting unchanged,
+// for a name of more than 79 characters: the route takes no longer one. An open connection
+// is not affected.
+bool CamacSetNodeName(const std::string& name);
 
 // Base of the module classes: constructing one opens or joins the connection,
 // destroying one leaves it.

@@ -1,59 +1,108 @@
 #include "run_control/FileTemplate.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
 namespace {
 
-struct Token {
+// A word of the templates: the numbers it stands for in the slot-1 and slot-2 names, and
+// the condition-file keys they come from.
+struct Word {
     const char* word;
-    std::size_t position;  // first occurrence in the template
-    std::string slot1Text;
-    std::string slot2Text;
+    const char* what;  // the number's name in a message
+    int32_t Bookkeeping::*slot1Number;
+    int32_t Bookkeeping::*slot2Number;
+    const char* slot1Key;
+    const char* slot2Key;
+    bool oneDigit;  // a slot number: 0 to 9; the others: at most 9 characters
 };
+
+const Word kWords[] = {
+    {"run", "run number", &Bookkeeping::runNumber, &Bookkeeping::runNumber, "Run_Number + 1",
+     "Run_Number + 1", false},
+    {"slot", "slot number", &Bookkeeping::slot1Number, &Bookkeeping::slot2Number, "Slot_1",
+     "Slot_2", true},
+    {"cond", "condition number", &Bookkeeping::conditionNumber, &Bookkeeping::conditionNumber,
+     "Condition_Number", "Condition_Number", false},
+    {"chip", "chip number", &Bookkeeping::chip1Number, &Bookkeeping::chip2Number, "Chip_1_Number",
+     "Chip_2_Number", false},
+};
+
+// Longest text of a run, condition or chip number in a file name.
+constexpr std::size_t kNumberTextLimit = 9;
+
+struct Found {
+    const Word* word;
+    std::size_t position;  // first occurrence in the template
+};
+
+// The words the template holds, each at its first occurrence, in the order they stand.
+std::vector<Found> FindWords(const std::string& text) {
+    std::vector<Found> found;
+    for (const Word& word : kWords) {
+        const std::size_t position = text.find(word.word);
+        if (position != std::string::npos) {
+            found.push_back({&word, position});
+        }
+    }
+    // No word ends with the beginning of another, so no two occurrences overlap or share
+    // a position: ordering by position is unambiguous.
+    std::sort(found.begin(), found.end(),
+              [](const Found& a, const Found& b) { return a.position < b.position; });
+    return found;
+}
 
 }  // namespace
 
 void ExpandTemplate(const char* pattern, const Bookkeeping& bookkeeping, std::string& slot1Target,
                     std::string& slot2Target) {
     const std::string text = pattern;
-    const std::string run = std::to_string(bookkeeping.runNumber);
-    const std::string cond = std::to_string(bookkeeping.conditionNumber);
-    Token tokens[4] = {
-        {"run", 0, run, run},
-        {"slot", 0, std::to_string(bookkeeping.slot1Number),
-         std::to_string(bookkeeping.slot2Number)},
-        {"cond", 0, cond, cond},
-        {"chip", 0, std::to_string(bookkeeping.chip1Number),
-         std::to_string(bookkeeping.chip2Number)},
-    };
-    std::vector<const Token*> found;
-    for (Token& token : tokens) {
-        token.position = text.find(token.word);
-        if (token.position != std::string::npos) {
-            found.push_back(&token);
-        }
-    }
-    // No word ends with the beginning of another, so no two occurrences overlap or share
-    // a position: ordering by position is unambiguous.
-    std::sort(found.begin(), found.end(),
-              [](const Token* a, const Token* b) { return a->position < b->position; });
-
     std::string slot1;
     std::string slot2;
     std::size_t read = 0;
-    for (const Token* each : found) {
-        const Token& token = *each;
-        const std::string before = text.substr(read, token.position - read);
+    for (const Found& each : FindWords(text)) {
+        const Word& word = *each.word;
+        const std::string before = text.substr(read, each.position - read);
         slot1 += before;
-        slot1 += token.slot1Text;
+        slot1 += std::to_string(bookkeeping.*word.slot1Number);
         slot2 += before;
-        slot2 += token.slot2Text;
-        read = token.position + std::strlen(token.word);
+        slot2 += std::to_string(bookkeeping.*word.slot2Number);
+        read = each.position + std::strlen(word.word);
     }
     slot1 += text.substr(read);
     slot2 += text.substr(read);
     slot1Target = slot1;
     slot2Target = slot2;
+}
+
+bool TemplateNumbersFit(const char* option, const char* pattern, const Bookkeeping& bookkeeping,
+                        std::ostream& err) {
+    bool fit = true;
+    for (const Word& word : kWords) {
+        if (std::strstr(pattern, word.word) == nullptr) {
+            continue;
+        }
+        // The run and condition numbers stand in both names: they are named once.
+        const bool twoNumbers = word.slot1Number != word.slot2Number;
+        for (int slot = 0; slot < (twoNumbers ? 2 : 1); ++slot) {
+            const int32_t number = bookkeeping.*(slot == 0 ? word.slot1Number : word.slot2Number);
+            const char* key = slot == 0 ? word.slot1Key : word.slot2Key;
+            const std::string digits = std::to_string(number);
+            if (word.oneDigit) {
+                if (number < 0 || number > 9) {
+                    err << "pelorin: " << option << ": the " << word.what << " " << number << " ("
+                        << key << ") is outside 0 to 9; a file name takes one digit\n";
+                    fit = false;
+                }
+            } else if (digits.size() > kNumberTextLimit) {
+                err << "pelorin: " << option << ": the " << word.what << " " << number << " ("
+                    << key << ") has " << digits.size() << " characters; at most "
+                    << kNumberTextLimit << " fit in a file name\n";
+                fit = false;
+            }
+        }
+    }
+    return fit;
 }

@@ -1,6 +1,7 @@
 // File names built from a template holding the words "run", "slot", "cond" and "chip".
 #pragma once
 
+#include <ostream>
 #include <string>
 
 #include "run_control/Bookkeeping.h"
@@ -11,3 +12,11 @@
 // the slot's chip number; everything else is copied unchanged.
 void ExpandTemplate(const char* pattern, const Bookkeeping& bookkeeping, std::string& slot1Target,
                     std::string& slot2Target);
+
+// Checks the numbers that the template puts into the names of its pair: a slot number is
+// one digit, 0 to 9; a run, condition or chip number has at most 9 characters, a minus sign
+// included. Each number that does not fit is named on err with the option that gave the
+// template and the condition-file key the number came from; true when all fit. A number
+// whose word the template does not hold goes into no name and is not checked.
+bool TemplateNumbersFit(const char* option, const char* pattern, const Bookkeeping& bookkeeping,
+                        std::ostream& err);

@@ -286,6 +286,13 @@ bool CheckRun(const RunOptions& options, const MeasurementRow* row, const Condit
             << " cannot be counted further\n";
         accepted = false;
     }
+    // A number that goes into a file name and does not fit there is never cut.
+    if (options.filesTemplate != nullptr) {
+        accepted &= TemplateNumbersFit("-files", options.filesTemplate, read.numbers, err);
+    }
+    if (options.filesAddTemplate != nullptr) {
+        accepted &= TemplateNumbersFit("-files_add", options.filesAddTemplate, read.numbers, err);
+    }
     if (row == nullptr) {
         err << "pelorin: there is no measurement " << options.measurement << "\n";
         accepted = false;

@@ -42,6 +42,7 @@ class CamacLayer : public ::testing::Test {
     }
     void TearDown() override {
         CamacSetLibraryName("");
+        CamacSetNodeName("");
         CamacSetBranch(1);
     }
 };
@@ -95,6 +96,38 @@ TEST_F(CamacLayer, OpenCallsTheLibraryInOrderWithTheRegisterN1A8) {
     }
     EXPECT_FALSE(CamacConnected());
     EXPECT_EQ(CamacUserCount(), 0);
+}
+
+// The route is opened to the site's node: the build setting, or a name set before the
+// open. A name the route cannot take is refused and the setting stays.
+TEST_F(CamacLayer, OpenHandsTheNodeNameToTheRoute) {
+    const std::string longest(79, 'n');
+    struct Case {
+        const char* what;
+        std::string set;  // given to CamacSetNodeName before the open
+        bool taken;
+        std::string node;  // what cdroute receives
+    };
+    const Case cases[] = {
+        {"built-in", "", true, PELORIN_CAMAC_NODE},
+        {"a stand's node", "crate-pc7", true, "crate-pc7"},
+        {"79 characters", longest, true, longest},
+        {"80 characters", std::string(80, 'x'), false, longest},
+        {"back to the built-in", "", true, PELORIN_CAMAC_NODE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(CamacSetNodeName(c.set), c.taken);
+        camac_test::FreshStand();
+        {
+            CCamac module;
+            ASSERT_TRUE(CamacConnected());
+            const std::vector<SimCall> calls = Recorded();
+            ASSERT_FALSE(calls.empty());
+            EXPECT_EQ(calls[0].entry, kSimCdroute);
+            EXPECT_EQ(std::string(calls[0].text), c.node);
+        }
+    }
 }
 
 TEST_F(CamacLayer, TwoModulesShareOneOpenAndTheLastOneReleases) {

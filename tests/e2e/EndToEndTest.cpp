@@ -146,6 +146,19 @@ TEST(Program, ReadsTheBookkeepingWhateverTheLetterCaseOfItsKeys) {
               "Slot_2=6\r\nchip_1_number=11\r\nChip_2_Number=12\r\n");
 }
 
+// The two summary lines of the settings, each with values that all differ, so that no two
+// fields can trade places unseen. The simulated modules stand at the stations named.
+TEST(Program, SummaryLinesShowEachSettingInItsPlace) {
+    const Stand stand("summary");
+    const Started run =
+        stand.Run("-codes 2 9 3 -pulses 4 -tdc 9 -le32 11 -threshold 40 -le32_trh 5",
+                  "tdc=9;generator=11;threshold=5");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Contains(run.out,
+                         "Min = 2, Max = 9, Step = 3, Pulses = 4\n"
+                         "TDC = 9, LE32 = 11, Threshold = 40, Station = 5\n\n"));
+}
+
 TEST(Program, ResultsGoToTheDirectoryOfTheConditionFileOrOfTheOption) {
     const Stand stand("directory");
     const std::string conditionFile =

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 
 #include "run_control/FileTemplate.h"
@@ -41,9 +42,10 @@ const TemplateCase kCases[] = {
     // words in the opposite order of their search still come out where they stood
     {"chip.cond.slot.run", Numbers(8, 6, 3, 4, 11, 22), "11.6.3.8", "22.6.4.8"},
     {"d/run_slot_cond_chip_x", Numbers(7, 5, 1, 2, 3, 4), "d/7_1_5_3_x", "d/7_2_5_4_x"},
-    // negative numbers with their sign, large ones whole
-    {"run_cond_chip", Numbers(-3, -2147483647 - 1, 1, 2, 2147483647, -1),
-     "-3_-2147483648_2147483647", "-3_-2147483648_-1"},
+    // negative numbers with their sign, the longest that fit (9 characters) whole
+    {"run_cond_chip", Numbers(999999999, -99999999, 0, 9, 123456789, -1),
+     "999999999_-99999999_123456789", "999999999_-99999999_-1"},
+    {"slot_chip", Numbers(1, 1, 0, 9, -12345678, 987654321), "0_-12345678", "9_987654321"},
     // a word cut by other text is no word
     {"ru_n-sl_ot", Numbers(1, 1, 1, 2, 1, 1), "ru_n-sl_ot", "ru_n-sl_ot"},
 };
@@ -55,6 +57,54 @@ TEST(ExpandTemplate, BuildsBothNamesOfAPair) {
         ExpandTemplate(c.pattern, c.numbers, slot1, slot2);
         EXPECT_EQ(slot1, c.slot1) << "template \"" << c.pattern << "\"";
         EXPECT_EQ(slot2, c.slot2) << "template \"" << c.pattern << "\"";
+    }
+}
+
+struct FitCase {
+    const char* pattern;
+    Bookkeeping numbers;
+    const char* message;  // the whole error text; empty: the numbers fit
+};
+
+const FitCase kFitCases[] = {
+    {"run_cond_slot_chip", Numbers(999999999, -99999999, 0, 9, 123456789, -12345678), ""},
+    {"slot.txt", Numbers(1, 0, 12, 2, 0, 0),
+     "pelorin: -files: the slot number 12 (Slot_1) is outside 0 to 9; a file name takes one "
+     "digit\n"},
+    {"x_slot", Numbers(1, 0, 1, -1, 0, 0),
+     "pelorin: -files: the slot number -1 (Slot_2) is outside 0 to 9; a file name takes one "
+     "digit\n"},
+    {"chip.dat", Numbers(1, 0, 1, 2, 2147483647, 0),
+     "pelorin: -files: the chip number 2147483647 (Chip_1_Number) has 10 characters; at most 9 "
+     "fit in a file name\n"},
+    {"chip.dat", Numbers(1, 0, 1, 2, 0, -100000000),
+     "pelorin: -files: the chip number -100000000 (Chip_2_Number) has 10 characters; at most 9 "
+     "fit in a file name\n"},
+    {"cond", Numbers(1, 1000000000, 1, 2, 0, 0),
+     "pelorin: -files: the condition number 1000000000 (Condition_Number) has 10 characters; at "
+     "most 9 fit in a file name\n"},
+    {"run.txt", Numbers(1000000000, 0, 1, 2, 0, 0),
+     "pelorin: -files: the run number 1000000000 (Run_Number + 1) has 10 characters; at most 9 "
+     "fit in a file name\n"},
+    // every number that does not fit is named, in the order of the words' table
+    {"chip_slot_run", Numbers(1000000000, 0, 10, 2, 0, -2147483647 - 1),
+     "pelorin: -files: the run number 1000000000 (Run_Number + 1) has 10 characters; at most 9 "
+     "fit in a file name\n"
+     "pelorin: -files: the slot number 10 (Slot_1) is outside 0 to 9; a file name takes one "
+     "digit\n"
+     "pelorin: -files: the chip number -2147483648 (Chip_2_Number) has 11 characters; at most 9 "
+     "fit in a file name\n"},
+    // a number whose word the template does not hold goes into no name
+    {"run_chip.txt", Numbers(5, 1000000000, 12, -3, 1, 2), ""},
+    {"Slot_Chip_Cond_Run.txt", Numbers(1000000000, 1000000000, 12, 13, 1000000000, 1), ""},
+};
+
+TEST(TemplateNumbersFit, NamesEachNumberThatDoesNotFitAName) {
+    for (const FitCase& c : kFitCases) {
+        std::ostringstream err;
+        EXPECT_EQ(TemplateNumbersFit("-files", c.pattern, c.numbers, err), *c.message == '\0')
+            << c.pattern;
+        EXPECT_EQ(err.str(), c.message) << c.pattern;
     }
 }
 

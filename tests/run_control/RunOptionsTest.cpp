@@ -29,6 +29,11 @@ struct Reading {
     ReadOutcome outcome = ReadOutcome::Refused;
 };
 
+// A template as the run sees it: none, or the text of the argument it refers to.
+std::string TemplateText(const char* name) {
+    return name == nullptr ? std::string("(none)") : "\"" + std::string(name) + "\"";
+}
+
 // Every field of two option records, named where they differ.
 void ExpectSameOptions(const RunOptions& actual, const RunOptions& expected,
                        const std::string& context) {
@@ -56,6 +61,9 @@ void ExpectSameOptions(const RunOptions& actual, const RunOptions& expected,
     EXPECT_EQ(actual.slot2Name, expected.slot2Name) << context;
     EXPECT_EQ(actual.add1Name, expected.add1Name) << context;
     EXPECT_EQ(actual.add2Name, expected.add2Name) << context;
+    EXPECT_EQ(TemplateText(actual.filesTemplate), TemplateText(expected.filesTemplate)) << context;
+    EXPECT_EQ(TemplateText(actual.filesAddTemplate), TemplateText(expected.filesAddTemplate))
+        << context;
 }
 
 std::string Joined(const std::vector<std::string>& args) {
@@ -118,12 +126,22 @@ const ReadCase kReadCases[] = {
     {{"-codes", "-5", "10", "1"}, ReadOutcome::Run, [](RunOptions&) {}},
     {{"-measurement", "-codes", "5", "6"}, ReadOutcome::Run, [](RunOptions&) {}},
     {{"-files", "-slot1", "a.txt"}, ReadOutcome::Run, [](RunOptions&) {}},
+    {{"-files_add", "-files", "a.txt"}, ReadOutcome::Run, [](RunOptions&) {}},
+    {{"-files", "run_a", "-files", "-slot1", "b"},
+     ReadOutcome::Run,
+     [](RunOptions& o) { o.filesTemplate = "run_a"; }},
+    {{"-files_add", "run_a", "-files_add", "-files", "b"},
+     ReadOutcome::Run,
+     [](RunOptions& o) { o.filesAddTemplate = "run_a"; }},
     {{"-time", "7", "-pulses", "9"},
      ReadOutcome::Run,
      [](RunOptions& o) { o.parameters.timeMin = 7; }},
     // missing values at the end leave the fields as they were
     {{"-pulses"}, ReadOutcome::Run, [](RunOptions&) {}},
     {{"-dir"}, ReadOutcome::Run, [](RunOptions&) {}},
+    {{"-files", "slot_run.txt", "-files"},
+     ReadOutcome::Run,
+     [](RunOptions& o) { o.filesTemplate = "slot_run.txt"; }},
     {{"-codes", "4", "9"},
      ReadOutcome::Run,
      [](RunOptions& o) {
@@ -152,6 +170,13 @@ const ReadCase kReadCases[] = {
          o.parameters.timeMax = 20;
      }},
     {{"-slot1", "a", "-slot1", "b"}, ReadOutcome::Run, [](RunOptions& o) { o.slot1Name = "b"; }},
+    // each template to its own pair, a later one replacing the earlier
+    {{"-files_add", "x_run", "-files", "run_slot.txt", "-files", "chip.dat"},
+     ReadOutcome::Run,
+     [](RunOptions& o) {
+         o.filesTemplate = "chip.dat";
+         o.filesAddTemplate = "x_run";
+     }},
     // measurement names, compared exactly; an unknown name changes nothing
     {{"-measurement", "TimeVsDac"}, ReadOutcome::Run, [](RunOptions& o) { o.measurement = 2; }},
     {{"-measurement", "CountVsTime"}, ReadOutcome::Run, [](RunOptions& o) { o.measurement = 3; }},

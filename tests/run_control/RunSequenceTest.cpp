@@ -127,6 +127,22 @@ TEST(RunMeasurement, RefusedRunsTouchNeitherCrateNorFiles) {
          kStartFile, "pelorin: the slot 1 file (-slot1) and the additional slot 2 file (-add2)"},
         {"measurement outside the table", [](RunOptions& o) { o.measurement = 8; }, kStartFile,
          "pelorin: there is no measurement 8\n"},
+        // A number that goes into a file name whole or not at all.
+        {"slot number 12 in the names of -files",
+         [](RunOptions& o) { o.filesTemplate = "run_slot.txt"; },
+         "[Current_Measurements_Parameters]\r\nRun_Number=4\r\nSlot_1=12\r\n",
+         "pelorin: -files: the slot number 12 (Slot_1) is outside 0 to 9; a file name takes one "
+         "digit\n"},
+        {"chip number of 11 digits in the names of -files_add",
+         [](RunOptions& o) { o.filesAddTemplate = "chip_rms.txt"; },
+         "[Current_Measurements_Parameters]\r\nRun_Number=4\r\nChip_2_Number=-99999999999\r\n",
+         "pelorin: -files_add: the chip number -2147483648 (Chip_2_Number) has 11 characters; at "
+         "most 9 fit in a file name\n"},
+        {"run number of 10 digits in the names of -files",
+         [](RunOptions& o) { o.filesTemplate = "run.txt"; },
+         "[Current_Measurements_Parameters]\r\nRun_Number=999999999\r\n",
+         "pelorin: -files: the run number 1000000000 (Run_Number + 1) has 10 characters; at most 9 "
+         "fit in a file name\n"},
         // A condition file that exists but cannot be read holds the numbering of earlier
         // runs: starting again at run 1 would overwrite their result files.
         {"condition file that exists but cannot be read",
@@ -164,6 +180,11 @@ TEST(RunMeasurement, RunsWhatFitsAndChecksOnlyTheFilesItWrites) {
          kStartFile, ""},
         {"built name of 79 characters",
          [](RunOptions& o) { o.filesTemplate = kTemplate79.c_str(); }, kStartFile, ""},
+        {"numbers that do not fit a name, in no name",
+         [](RunOptions& o) { o.filesTemplate = "run_chip.txt"; },
+         "[Current_Measurements_Parameters]\r\nRun_Number=4\r\nSlot_1=12\r\n"
+         "Condition_Number=1234567890\r\n",
+         ""},
         {"long path of an additional file that a count scan does not write",
          [](RunOptions& o) {
              o.slot1Name.clear();
