@@ -453,7 +453,7 @@ bool SaveBookkeeping(const RunOptions& options, const Bookkeeping& numbers, bool
     conditionFile.WriteInteger(kParameters, "Run_Number", numbers.runNumber);
     conditionFile.WriteBool(kParameters, "Measurement_Done", measured);
     conditionFile.WriteBool(kParameters, "Test_Done", false);
-    if (!conditionFile.Save(options.iniFileName.c_str())) {
+    if (!conditionFile.SaveMerged(options.iniFileName.c_str())) {
         err << "pelorin: cannot save the condition file " << options.iniFileName << ": "
             << conditionFile.LastError() << std::endl;
         return false;

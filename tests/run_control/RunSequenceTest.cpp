@@ -183,7 +183,7 @@ TEST(RunMeasurement, RunsWhatFitsAndChecksOnlyTheFilesItWrites) {
         {"numbers that do not fit a name, in no name",
          [](RunOptions& o) { o.filesTemplate = "run_chip.txt"; },
          "[Current_Measurements_Parameters]\r\nRun_Number=4\r\nSlot_1=12\r\n"
-         "Condition_Number=1234567890\r\n",
+         "Condition_Number=1234567890\r\nChip_2_Number=1\r\n",
          ""},
         {"long path of an additional file that a count scan does not write",
          [](RunOptions& o) {
