@@ -28,6 +28,10 @@ CCrate::CCrate() {
     // comes first: constructing it opens the controller connection.
     generator = new le32_module::CLe32(23);
     tdc = new tdc3377_module::CamTdc(21);
+    // Then the delay controller, which opens the port driver: the delay scan can run on
+    // every crate, whoever made it.
+    ownDelay = std::make_unique<CCntlDel>();
+    delay = ownDelay.get();
     for (int slot = 0; slot < 2; ++slot) {
         countStorage[slot] = nullptr;
         timeStorage[slot] = nullptr;

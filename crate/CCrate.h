@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "camac/CCntlDel.h"
 #include "camac/CLe32.h"
@@ -89,7 +90,8 @@ class CCrate {
     bool done = true;
     tdc3377_module::CamTdc* tdc = nullptr;
     le32_module::CLe32* generator = nullptr;
-    // The delay controller that the delay scan loads; set at start-up, not owned.
+    // The delay controller that the delay scan loads: the crate's own, made with the crate,
+    // unless another one is put here. Never null after construction.
     CCntlDel* delay = nullptr;
     int32_t measurement = 0;
     std::function<void()> measurements[8];
@@ -163,6 +165,8 @@ class CCrate {
     // point to point: 1024 time bins by 16 channels per slot.
     int32_t histogram[2][1024][16] = {};
     ScanObserver* observer = nullptr;
+    // The delay controller made with the crate.
+    std::unique_ptr<CCntlDel> ownDelay;
     int32_t pointsDone = 0;
     // Which modules were found not answering in this scan: each is told once.
     bool toldSilent[kWatchedCount] = {};

@@ -22,6 +22,11 @@ static_assert(std::atomic<std::atomic<bool>*>::is_always_lock_free,
 std::atomic<std::atomic<bool>*> stopFlag{nullptr};
 // Set by the first request: the next one ends the process.
 std::atomic<bool> requested{false};
+#if !defined(_WIN32)
+// Standard error is a terminal: a process ended at once leaves the terminal on a new line,
+// not in the middle of the progress line, where the shell's prompt would follow.
+std::atomic<bool> endLineAtExit{false};
+#endif
 
 // The first request sets the flag and the program goes on; any later one ends the process.
 void Request() {
@@ -31,6 +36,9 @@ void Request() {
         // wait for a lock that the interrupted scan holds.
         TerminateProcess(GetCurrentProcess(), kStoppedStatus);
 #else
+        if (endLineAtExit.load()) {
+            (void)!write(STDERR_FILENO, "\n", 1);
+        }
         _exit(kStoppedStatus);
 #endif
     }
@@ -75,6 +83,7 @@ void InstallStopRequest(std::atomic<bool>& stop) {
 #if defined(_WIN32)
     SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
 #else
+    endLineAtExit.store(isatty(STDERR_FILENO) == 1);
     struct sigaction action {};
     action.sa_handler = OnStopSignal;
     // Restarted system calls: a request in the middle of a file write does not fail it.

@@ -51,12 +51,22 @@ void ProgressLine::PulsesFired(int32_t done) {
     Update(false);
 }
 
+std::size_t ProgressLine::Room() const {
+    const int width = columns();
+    if (width <= 0) {
+        return 79;
+    }
+    return static_cast<std::size_t>(width - 1);
+}
+
 void ProgressLine::Clear() {
     if (shown == 0) {
         return;
     }
+    // The whole width, not only the line drawn: the terminal's echo of a Ctrl-C ("^C") or of
+    // keys typed during the scan stands after it.
     text.assign(1, '\r');
-    text.append(shown, ' ');
+    text.append(Room(), ' ');
     text += '\r';
     screen.write(text.data(), static_cast<std::streamsize>(text.size()));
     screen.flush();
@@ -68,11 +78,13 @@ void ProgressLine::Update(bool due) {
     if (!due && shown != 0 && now - lastDrawn < kRedrawInterval) {
         return;
     }
-    const int width = columns();
-    const std::size_t fits = width > 0 ? static_cast<std::size_t>(width - 1) : 79;
-    if (fits == 0) {
+    // Two columns stay free for the echo of a Ctrl-C, which would otherwise wrap onto a new
+    // line that neither a redraw nor Clear reaches.
+    const std::size_t room = Room();
+    if (room <= kEchoRoom) {
         return;
     }
+    const std::size_t fits = room - kEchoRoom;
     lastDrawn = now;
     Compose(now - start, fits);
     const std::size_t length = text.size();
@@ -87,22 +99,19 @@ void ProgressLine::Update(bool due) {
 }
 
 void ProgressLine::Compose(std::chrono::steady_clock::duration elapsed, std::size_t fits) {
-    text = measurement;
-    text += " point ";
-    text += std::to_string(pointsDone);
-    text += '/';
-    text += std::to_string(points);
-    if (codeKnown) {
-        text += " code ";
-        text += std::to_string(code);
+    std::string pointPart = " point " + std::to_string(pointsDone);
+    // A scan that does not end by itself (no points known) shows only what it has done.
+    if (points > 0) {
+        pointPart += '/';
+        pointPart += std::to_string(points);
     }
-    text += " pulses ";
-    text += std::to_string(pulsesDone);
-    text += '/';
-    text += std::to_string(pulsesPerPoint);
-    text += " elapsed ";
-    AppendTime(text, elapsed);
-    text += " left ";
+    const std::string codePart = codeKnown ? " code " + std::to_string(code) : std::string();
+    const std::string pulsePart =
+        " pulses " + std::to_string(pulsesDone) + '/' + std::to_string(pulsesPerPoint);
+
+    std::string timePart = " elapsed ";
+    AppendTime(timePart, elapsed);
+    timePart += " left ";
     // The time left, from the pulses fired so far against all the scan will fire.
     const int64_t perPoint = pulsesPerPoint > 0 ? pulsesPerPoint : 1;
     const int64_t total = static_cast<int64_t>(points) * perPoint;
@@ -112,10 +121,20 @@ void ProgressLine::Compose(std::chrono::steady_clock::duration elapsed, std::siz
         // In floating point: nanoseconds times pulses overflow 64 bits within a long scan.
         const double left = std::chrono::duration<double>(elapsed).count() *
                             static_cast<double>(total - done) / static_cast<double>(done);
-        AppendTime(text, std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                             std::chrono::duration<double>(left)));
+        AppendTime(timePart, std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                 std::chrono::duration<double>(left)));
     } else {
-        text += '-';
+        timePart += '-';
+    }
+
+    // Where the terminal is too narrow, the pulses go first, then the code: the point and
+    // the times matter most.
+    text = measurement + pointPart + codePart + pulsePart + timePart;
+    if (text.size() > fits) {
+        text = measurement + pointPart + codePart + timePart;
+    }
+    if (text.size() > fits) {
+        text = measurement + pointPart + timePart;
     }
     if (text.size() > fits) {
         text.resize(fits);

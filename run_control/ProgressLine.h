@@ -26,9 +26,12 @@ class ProgressLine : public stand_crate::ScanObserver {
     // Shortest time between two drawings of the line.
     static constexpr std::chrono::milliseconds kRedrawInterval{100};
 
+    // Columns left free at the end of the line for the terminal's echo of Ctrl-C ("^C").
+    static constexpr std::size_t kEchoRoom = 2;
+
     // Draws on screen; clock gives the time and columns the terminal's width (0: unknown,
-    // then 80 is assumed). The line is cut to one character less than the width, so that it
-    // never wraps onto a second line that a redraw could not reach.
+    // then 80 is assumed). The line is cut to leave the last column and kEchoRoom more free,
+    // so that it never wraps onto a second line that a redraw could not reach.
     ProgressLine(std::ostream& screen, std::string measurement,
                  Clock clock = std::chrono::steady_clock::now,
                  Columns columns = platform::StandardErrorColumns);
@@ -46,6 +49,8 @@ class ProgressLine : public stand_crate::ScanObserver {
     void Clear();
 
   private:
+    // The columns a line may fill without wrapping: one less than the width.
+    std::size_t Room() const;
     // Draws the line when the last drawing is at least kRedrawInterval ago, or always when
     // due is true.
     void Update(bool due);

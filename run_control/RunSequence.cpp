@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "run_control/Bookkeeping.h"
 #include "run_control/FileTemplate.h"
 #include "run_control/ObserverList.h"
+#include "run_control/ProgressLine.h"
 #include "run_control/ResultFile.h"
 
 namespace {
@@ -389,10 +391,16 @@ class RunOutputs : public stand_crate::ScanObserver {
 
     void ScanStarted(int32_t, int32_t) override {}
     void PulsesFired(int32_t) override {}
+    // The progress line on the error stream, removed before a message is written there.
+    void SetProgressLine(ProgressLine* line) { progressLine = line; }
+
     void PointStored(int32_t, int32_t) override {
         for (const auto& output : outputs) {
             std::string reason;
             if (!output->AppendNew(reason)) {
+                if (progressLine != nullptr) {
+                    progressLine->Clear();
+                }
                 err << "pelorin: cannot write " << output->PartialPath() << ": " << reason
                     << "; the rows are kept and written again at the end of the run" << std::endl;
             }
@@ -402,6 +410,7 @@ class RunOutputs : public stand_crate::ScanObserver {
   private:
     std::ostream& err;
     std::vector<std::unique_ptr<ResultFile>> outputs;
+    ProgressLine* progressLine = nullptr;
 };
 
 // What the run sequence itself keeps of the scan: how far it got, and whether the stand
@@ -415,6 +424,9 @@ class ScanTally : public stand_crate::ScanObserver {
     void PulsesFired(int32_t) override {}
     void NotAnswering(const char* module, int32_t station, const char* what) override {
         silent = true;
+        if (progressLine != nullptr) {
+            progressLine->Clear();
+        }
         err << "pelorin: the " << module << " at station " << station << ": " << what
             << "; the scan goes on" << std::endl;
     }
@@ -422,6 +434,8 @@ class ScanTally : public stand_crate::ScanObserver {
     int32_t points = 0;  // 0: not known (a scan that does not end by itself)
     int32_t pointsDone = 0;
     bool silent = false;
+    // The progress line on the error stream, removed before a message is written there.
+    ProgressLine* progressLine = nullptr;
 
   private:
     std::ostream& err;
@@ -464,7 +478,7 @@ bool SaveBookkeeping(const RunOptions& options, const Bookkeeping& numbers, bool
 }  // namespace
 
 int RunMeasurement(const RunOptions& options, CIniFile& conditionFile, stand_crate::CCrate& crate,
-                   std::ostream& out, std::ostream& err) {
+                   std::ostream& out, std::ostream& err, std::ostream* progress) {
     const ConditionRead read = ReadBookkeeping(options, conditionFile);
     const RunFiles files = NameFiles(options, read);
     const MeasurementRow* row = stand_crate::MeasurementNumber(options.measurement);
@@ -492,13 +506,24 @@ int RunMeasurement(const RunOptions& options, CIniFile& conditionFile, stand_cra
     }
     PrintSummary(options, read, out);
 
-    // Whatever follows the scan's points (the progress line, the record) is added to this
-    // list before the scan starts.
+    // Whatever follows the scan's points (the files as they grow, the progress line, the
+    // record) is added to this list before the scan starts.
     ObserverList observers;
     ScanTally tally(err);
     observers.Add(&outputs);
     observers.Add(&tally);
+    std::optional<ProgressLine> progressLine;
+    if (progress != nullptr) {
+        progressLine.emplace(*progress, row->name);
+        observers.Add(&*progressLine);
+        outputs.SetProgressLine(&*progressLine);
+        tally.progressLine = &*progressLine;
+    }
     Measure(crate, options, *row, *results, observers);
+    // Off the screen before anything else is written there.
+    if (progressLine) {
+        progressLine->Clear();
+    }
     const bool stopped = crate.StopRequest().load();
 
     bool saved = outputs.Finish();

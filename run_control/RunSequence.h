@@ -23,7 +23,8 @@ inline constexpr int kRunStandSilent = 4;
 inline constexpr int kRunStopped = platform::kStoppedStatus;
 
 // Performs the run with the options read from the command line, the condition-file store
-// and the crate. The run's console lines go to out, messages about failures to err.
-// Returns the exit status.
+// and the crate. The run's console lines go to out, messages about failures to err. When
+// progress is given (the operator's terminal), the scan's progress line is drawn there and
+// removed when the scan ends. Returns the exit status.
 int RunMeasurement(const RunOptions& options, CIniFile& conditionFile, stand_crate::CCrate& crate,
-                   std::ostream& out, std::ostream& err);
+                   std::ostream& out, std::ostream& err, std::ostream* progress = nullptr);

@@ -6,19 +6,21 @@
 #include "crate/CCrate.h"
 #include "ini/CIniFile.h"
 #include "platform/KeyPress.h"
+#include "platform/StopSignal.h"
+#include "platform/Terminal.h"
 #include "run_control/Console.h"
 #include "run_control/RunOptions.h"
 #include "run_control/RunSequence.h"
 
-// Created at start-up in this order and never destroyed: the crate opens the controller
-// connection, the delay controller the port driver; both stay open until the process ends.
+// Created at start-up and never destroyed: the crate opens the controller connection, then
+// makes the delay controller, which opens the port driver; both stay open until the
+// process ends.
 stand_crate::CCrate* theCrate = new stand_crate::CCrate;
-CCntlDel* theDelay = new CCntlDel;
+CCntlDel* theDelay = theCrate->delay;
 
 int main(int argc, char* argv[]) {
     CIniFile conditionFile;
     RunOptions options;
-    theCrate->delay = theDelay;
     if (!camac_controller::CamacConnected()) {
         std::cerr << "pelorin: no CAMAC controller: " << camac_controller::CamacConnectionProblem()
                   << "; a measurement cannot run" << std::endl;
@@ -39,5 +41,10 @@ int main(int argc, char* argv[]) {
         case ReadOutcome::Run:
             break;
     }
-    return RunMeasurement(options, conditionFile, *theCrate, std::cout, std::cerr);
+    // From here on Ctrl-C asks the scan to stop at its next check point, and a second one
+    // ends the program at once.
+    platform::InstallStopRequest(theCrate->StopRequest());
+    // The progress line is for a person at the terminal; a log or a script gets none of it.
+    std::ostream* const progress = platform::StandardErrorIsTerminal() ? &std::cerr : nullptr;
+    return RunMeasurement(options, conditionFile, *theCrate, std::cout, std::cerr, progress);
 }

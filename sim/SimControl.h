@@ -103,4 +103,9 @@ PELORIN_SIM_API long pelorin_sim_pulse_count(void);
 // 4-bit code and the tap index (-1 when no tap bit is set). Returns 0 for another channel.
 PELORIN_SIM_API int pelorin_sim_delay_setting(int channel, int* code, int* tap);
 
+// What a channel (0..31) of the chips does at a threshold code, as the model has it: the
+// generator code at which it fires on half of the pulses, and the RMS of its discriminator
+// noise in generator codes (the width of its count S-curve). Returns 0 for another channel.
+PELORIN_SIM_API int pelorin_sim_channel_response(int channel, int threshold, double* halfCode,
+                                                 double* noiseCodes);
 }  // extern "C"

@@ -177,6 +177,16 @@ void SeedModel(State& s) {
     s.random.Seed(s.settings.seed);
 }
 
+void ChannelResponse(const State& s, int channel, int threshold, double& halfCode,
+                     double& noiseCodes) {
+    const ChannelModel& ch = s.channels[channel];
+    // Half of the pulses fire where the amplitude reaches the threshold: code * gain +
+    // offset = threshold; the noise, in amplitude units, is divided by the gain per code.
+    halfCode =
+        static_cast<double>(int64_t{threshold} * kUnit - ch.offset) / static_cast<double>(ch.gain);
+    noiseCodes = static_cast<double>(kNoiseSigma) / static_cast<double>(ch.gain);
+}
+
 void GeneratorPulse(State& s) {
     ++s.pulses;
     Tdc& tdc = s.tdc;

@@ -534,4 +534,21 @@ PELORIN_SIM_API int pelorin_sim_delay_setting(int channel, int* code, int* tap) 
     return 1;
 }
 
+PELORIN_SIM_API int pelorin_sim_channel_response(int channel, int threshold, double* halfCode,
+                                                 double* noiseCodes) {
+    if (channel < 0 || channel >= pelorin_sim::kChannels) {
+        return 0;
+    }
+    double half = 0;
+    double noise = 0;
+    pelorin_sim::ChannelResponse(Stand(), channel, threshold, half, noise);
+    if (halfCode != nullptr) {
+        *halfCode = half;
+    }
+    if (noiseCodes != nullptr) {
+        *noiseCodes = noise;
+    }
+    return 1;
+}
+
 }  // extern "C"

@@ -107,6 +107,10 @@ void ApplyChanged(State& s, const Changed& changed);
 void SeedModel(State& s);
 // One generator pulse: the TDC event, the pulse count, the hook.
 void GeneratorPulse(State& s);
+// The generator code at which a channel fires on half of the pulses at a threshold code, and
+// its discriminator noise in generator codes.
+void ChannelResponse(const State& s, int channel, int threshold, double& halfCode,
+                     double& noiseCodes);
 // One byte written to an I/O port: the delay unit follows its data and control lines.
 void PortWrite(State& s, uint16_t port, uint8_t value);
 

@@ -129,8 +129,6 @@ TEST_F(CrateTest, TableEntriesRunTheirProcedures) {
         {3, kHistogram, 17, 23, 0, 40}, {4, kTime, 17, 23, 0, 40},  {5, kCount, 17, 23, 0, 3},
         {6, kCount, 17, 23, 0, 9},
     };
-    CCntlDel delay;
-    crate->delay = &delay;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.entry);
         RunParameters p;

@@ -1,8 +1,11 @@
 // Rules that hold across the table of procedures: which ones clamp the time window, which
 // flags each one sets or leaves alone, and the rows each stores without pulses.
+#include <string>
 #include <vector>
 
 #include "CrateFixture.h"
+#include "camac/SimRecord.h"
+#include "crate/MeasurementTable.h"
 
 namespace crate_test {
 namespace {
@@ -18,11 +21,6 @@ RunParameters OnePoint(int pulses) {
 
 class ProcedureRules : public CrateTest {
   protected:
-    void SetUp() override {
-        CrateTest::SetUp();
-        crate->delay = &delay;
-    }
-
     // Takes the settings, then narrows the threshold scans to thresholds from..to.
     void ConfigureRange(const RunParameters& p, int from, int to) {
         Configure(p);
@@ -30,8 +28,6 @@ class ProcedureRules : public CrateTest {
         crate->thresholdMax = static_cast<int16_t>(to);
         crate->thresholdStep = 1;
     }
-
-    CCntlDel delay;
 };
 
 // The time scans clamp the window to the histogram's 0 to 1023 counts and leave it clamped;
@@ -168,6 +164,106 @@ TEST_F(ProcedureRules, NoPulsesGiveRowsOfZerosAtEveryPoint) {
                     }
                 }
             }
+        }
+    }
+}
+
+// Started with the stop flag set, every procedure still prepares: the TDC set-up, its
+// containers cleared, the threshold and the generator's DACs programmed; then it ends at
+// its first check, before any pulse; the pulse burst too, whose check comes before each of
+// its pulses. One row per entry of the measurement table.
+TEST_F(ProcedureRules, AProcedureStartedWhileStoppedStillPrepares) {
+    using camac_test::Cssa;
+    using camac_test::kAny;
+    struct Case {
+        const char* name;
+        std::vector<camac_test::Action> afterSetUp;  // every action after the set-up's enable
+        bool clearsDone;
+        long pulses;
+    };
+    // Threshold 40 on the threshold module at N7 or on the generator's own second DAC at
+    // N23; the first code 5.
+    const std::vector<camac_test::Action> thresholdModule = {
+        Cssa(17, 7, 0, 40), Cssa(17, 7, 1, 40), Cssa(16, 7, 0, 0), Cssa(16, 7, 1, 0),
+        Cssa(16, 7, 4, 0),  Cssa(16, 23, 0, 5), Cssa(16, 23, 1, 5)};
+    const std::vector<camac_test::Action> ownThreshold = {Cssa(17, 23, 0, 40), Cssa(17, 23, 1, 40)};
+    const auto then = [](std::vector<camac_test::Action> first,
+                         const std::vector<camac_test::Action>& more) {
+        first.insert(first.end(), more.begin(), more.end());
+        return first;
+    };
+    const Case cases[] = {
+        {"CountVsDac", thresholdModule, true, 0},
+        {"OutOfWindowVsDac", ownThreshold, false, 0},
+        {"TimeVsDac", thresholdModule, false, 0},
+        {"CountVsTime", then(ownThreshold, {Cssa(16, 23, 0, 5), Cssa(16, 23, 1, 5)}), true, 0},
+        {"TimeVsDelay",
+         then(ownThreshold,
+              {Cssa(16, 23, 0, 0), Cssa(16, 23, 1, 0), camac_test::WritePortCall(0x37A, 0x02)}),
+         false, 0},
+        {"OutOfWindowVsThresholdUp", {}, false, 0},
+        {"OutOfWindowVsThresholdDown", {}, false, 0},
+        {"PulseBurst", then(ownThreshold, {Cssa(16, 23, 0, 5), Cssa(16, 23, 1, 5)}), false, 0},
+    };
+    for (const stand_crate::MeasurementRow& row : stand_crate::kMeasurements) {
+        SCOPED_TRACE(row.name);
+        const Case* found = nullptr;
+        for (const Case& c : cases) {
+            if (std::string(c.name) == row.name) {
+                found = &c;
+            }
+        }
+        ASSERT_NE(found, nullptr) << "no case for this entry of the table";
+        const Case& c = *found;
+        RunParameters p = OnePoint(3);
+        p.thresholdCode = 40;
+        p.thresholdStation = 7;
+        crate->SetParameters(p);
+        crate->SetStop(true);
+        crate->done = true;
+        FillMarkers();
+        pulsesFired = 0;
+        // The stand records a pulse after telling the hook about it.
+        onPulse = [](long pulse) {
+            if (pulse == 2) {
+                pelorin_sim_record(0);
+            }
+        };
+        pelorin_sim_record_clear();
+        pelorin_sim_record(1);
+        crate->measurements[row.number]();
+        pelorin_sim_record(0);
+
+        std::vector<SimCall> calls =
+            camac_test::RecordedOnly({kSimCccz, kSimCssa, kSimCsubc, kSimWritePort});
+        ASSERT_FALSE(calls.empty());
+        EXPECT_EQ(calls.front().entry, kSimCccz) << "the set-up begins with a dataway initialise";
+        size_t enable = 0;
+        while (enable < calls.size() && !(calls[enable].entry == kSimCssa &&
+                                          calls[enable].f == 26 && calls[enable].n == 21)) {
+            ++enable;
+        }
+        ASSERT_LT(enable, calls.size()) << "the TDC set-up did not end with its enable";
+        calls.erase(calls.begin(), calls.begin() + static_cast<long>(enable) + 1);
+        camac_test::ExpectActions(calls, c.afterSetUp);
+        EXPECT_EQ(pulsesFired, c.pulses);
+        EXPECT_EQ(crate->done, !c.clearsDone);
+
+        // The containers whose files the measurement writes are cleared; no other.
+        const auto clears = [&row](stand_crate::Results kind) {
+            return row.slotFiles == kind || row.additionalFiles == kind;
+        };
+        for (int slot = 0; slot < 2; ++slot) {
+            EXPECT_EQ(count[slot].rows.empty(), clears(stand_crate::Results::kCounts));
+            EXPECT_EQ(time[slot].rows.empty(), clears(stand_crate::Results::kMeans));
+            EXPECT_EQ(rms[slot].rows.empty(), clears(stand_crate::Results::kSpreads));
+            EXPECT_EQ(histogram[slot].rows.empty(), clears(stand_crate::Results::kHistograms));
+        }
+        for (int slot = 0; slot < 2; ++slot) {
+            count[slot].Clear();
+            time[slot].Clear();
+            rms[slot].Clear();
+            histogram[slot].Clear();
         }
     }
 }

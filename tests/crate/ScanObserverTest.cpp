@@ -26,8 +26,6 @@ std::vector<int32_t> CodesOf(const MeasurementRow& row) {
 }
 
 TEST_F(CrateTest, EveryMeasurementTellsItsObserverOfItsPointsAndPulses) {
-    CCntlDel delay;
-    crate->delay = &delay;
     for (const MeasurementRow& row : stand_crate::kMeasurements) {
         SCOPED_TRACE(row.name);
         RunParameters p;

@@ -20,8 +20,6 @@ class ScanRangeTest : public CrateTest, public ::testing::WithParamInterface<Ran
 
 TEST_P(ScanRangeTest, VisitsEachCodeOnceAndEnds) {
     const RangeCase& c = GetParam();
-    CCntlDel delay;
-    crate->delay = &delay;
     RunParameters p;
     p.pulses = c.pulses;
     if (c.entry == 5 || c.entry == 6) {

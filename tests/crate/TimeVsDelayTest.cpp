@@ -42,8 +42,6 @@ Load DecodeLoad(const std::vector<Action>& writes, size_t start) {
 }
 
 TEST_F(CrateTest, DelayScanLoadsEachCodeThenRunsOnlyTheStatistics) {
-    CCntlDel delay;
-    crate->delay = &delay;
     RunParameters p;
     p.codeMin = 14;
     p.codeMax = 17;
@@ -116,8 +114,6 @@ TEST_F(CrateTest, DelayScanLoadsEachCodeThenRunsOnlyTheStatistics) {
 }
 
 TEST_F(CrateTest, DelayScanStopLeavesOnlyFinishedPoints) {
-    CCntlDel delay;
-    crate->delay = &delay;
     struct Case {
         long stopAfter;
         int rowsLeft;
@@ -137,9 +133,32 @@ TEST_F(CrateTest, DelayScanStopLeavesOnlyFinishedPoints) {
             EXPECT_EQ(static_cast<int>(s->rows.size()), c.rowsLeft);
         }
         EXPECT_EQ(pulsesFired, c.stopAfter);
-        EXPECT_EQ(delay.Code(0), c.lastLoaded);
-        EXPECT_EQ(delay.Tap(), c.lastLoaded);
+        EXPECT_EQ(crate->delay->Code(0), c.lastLoaded);
+        EXPECT_EQ(crate->delay->Tap(), c.lastLoaded);
     }
+}
+
+// A crate made without the program's start-up wiring has its own delay controller, with
+// the port driver open: the delay scan loads the unit and measures.
+TEST_F(CrateTest, DelayScanRunsWithTheCratesOwnDelayController) {
+    ASSERT_NE(crate->delay, nullptr);
+    EXPECT_TRUE(CCntlDel::DriverOpen());
+    RunParameters p;
+    p.codeMin = 3;
+    p.codeMax = 4;
+    p.pulses = 2;
+    Configure(p);
+    crate->measurements[4]();
+    EXPECT_EQ(Keys(time[0]), (std::vector<int>{3, 4}));
+    EXPECT_EQ(Keys(rms[1]), (std::vector<int>{3, 4}));
+    for (int channel = 1; channel <= 2; ++channel) {
+        int code = -1;
+        int tap = -1;
+        ASSERT_EQ(pelorin_sim_delay_setting(channel, &code, &tap), 1);
+        EXPECT_EQ(code, 4) << "channel " << channel;
+        EXPECT_EQ(tap, 4) << "channel " << channel;
+    }
+    EXPECT_EQ(crate->delay->Code(0), 4);
 }
 
 }  // namespace

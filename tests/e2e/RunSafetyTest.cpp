@@ -2,6 +2,7 @@
 // that does not answer. What is on disk afterwards, and the exit status.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <random>
 #include <regex>
@@ -61,8 +62,8 @@ TEST(RunSafety, ATdcModeThatDoesNotLoadEndsWithStatus4) {
 #if !defined(_WIN32)
 
 // Starts the program in work/ with the arguments, standard input empty, its console to
-// files beside work/; returns its process id.
-pid_t Start(const Stand& stand, const std::vector<std::string>& args) {
+// files beside work/; returns its process id. sim, when given, goes to the simulated stand.
+pid_t Start(const Stand& stand, const std::vector<std::string>& args, const char* sim = nullptr) {
     const std::string program = e2e::Executable().string();
     const std::string work = stand.Work().string();
     const std::string out = (stand.Root() / "stdout.txt").string();
@@ -76,6 +77,9 @@ pid_t Start(const Stand& stand, const std::vector<std::string>& args) {
     argv.push_back(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
+        if (sim != nullptr) {
+            setenv("PELORIN_SIM", sim, 1);
+        }
         if (chdir(work.c_str()) != 0) {
             _exit(126);
         }
@@ -173,6 +177,97 @@ TEST(RunSafety, KilledAtAnyMomentTheFinishedPointsAreOnDisk) {
     for (const auto& earlier : partials) {
         EXPECT_EQ(ReadBytes(earlier.first), earlier.second) << earlier.first;
     }
+}
+
+// Waits until the file holds at least rows whole rows; false after ten seconds.
+bool WaitForRows(const fs::path& path, std::size_t rows) {
+    for (int i = 0; i < 1000; ++i) {
+        if (ReadResultRows(path).size() >= rows) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+// Ctrl-C or a termination request in the middle of a scan: the scan ends at its next check
+// point, the rows of the points measured are under the final names, the run is counted with
+// Measurement_Done=0, standard error says how far it got, and the status is 130.
+TEST(RunSafety, AStopSignalInTheMiddleOfAScanKeepsThePointsMeasured) {
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        int signal;
+        std::vector<std::string> files;
+    } cases[] = {
+        {"count scan, SIGINT",
+         {"-codes", "0", "30000", "1", "-pulses", "500", "-files", "run_slot.txt"},
+         SIGINT,
+         {"1_1.txt", "1_2.txt"}},
+        {"time scan, SIGTERM",
+         {"-measurement", "TimeVsDac", "-codes", "0", "30000", "1", "-pulses", "500", "-files",
+          "m_slot.txt", "-files_add", "r_slot.txt"},
+         SIGTERM,
+         {"m_1.txt", "m_2.txt", "r_1.txt", "r_2.txt"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Stand stand("signal");
+        const pid_t pid = Start(stand, c.args);
+        ASSERT_GT(pid, 0);
+        const bool started = WaitForRows(stand.Work() / (c.files[0] + ".1.partial"), 3);
+        kill(pid, c.signal);
+        const int status = Wait(pid);
+        ASSERT_TRUE(started);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 130);
+
+        std::vector<std::string> expected = c.files;
+        expected.push_back("Condition.ini");
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(Names(stand.Work()), expected);
+        const std::size_t rows = ReadResultRows(stand.Work() / c.files[0]).size();
+        EXPECT_GE(rows, 3U);
+        EXPECT_LT(rows, 30001U);
+        for (const std::string& name : c.files) {
+            EXPECT_TRUE(FinishedPoints(stand.Work() / name));
+            EXPECT_EQ(ReadResultRows(stand.Work() / name).size(), rows) << name;
+        }
+        EXPECT_EQ(ReadBytes(stand.Work() / "Condition.ini"),
+                  "[Current_Measurements_Parameters]\r\nTest_Done=0\r\nMeasurement_Done=0\r\n"
+                  "Run_Number=1\r\nCalculation_Done=0\r\n");
+        const std::string err = e2e::ConsoleText(stand.Root() / "stderr.txt");
+        EXPECT_EQ(err, "pelorin: the run was stopped after " + std::to_string(rows) +
+                           " of 30001 points\n");
+        const std::string out = e2e::ConsoleText(stand.Root() / "stdout.txt");
+        EXPECT_TRUE(Contains(out, "Min = 0, Max = 30000, Step = 1, Pulses = 500\n"));
+        EXPECT_TRUE(Contains(out, "Files Saved : "));
+    }
+}
+
+// A second stop ends the program at once, here while the TDC set-up waits for a mode load
+// that never completes: what is on disk stays, the run is counted.
+TEST(RunSafety, ASecondStopSignalEndsTheProgramAtOnce) {
+    const Stand stand("twice");
+    const auto begun = std::chrono::steady_clock::now();
+    const pid_t pid = Start(stand, {"-files", "run_slot.txt"}, "powerup_mode=0;mode_load=never");
+    ASSERT_GT(pid, 0);
+    // The run is counted before the set-up begins.
+    for (int i = 0; i < 500 && !Contains(ReadBytes(stand.Work() / "Condition.ini"), "Run_Number=1");
+         ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(pid, SIGINT);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    kill(pid, SIGINT);
+    const int status = Wait(pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(8))
+        << "ended before the mode load's ten seconds";
+    EXPECT_TRUE(Contains(ReadBytes(stand.Work() / "Condition.ini"), "Measurement_Done=0\r\n"));
+    EXPECT_EQ(Names(stand.Work()), (std::vector<std::string>{
+                                       "1_1.txt.1.partial", "1_2.txt.1.partial", "Condition.ini"}));
 }
 
 #endif

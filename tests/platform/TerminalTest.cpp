@@ -56,20 +56,25 @@ class StandardErrorTo {
     int saved;
 };
 
+struct Seen {
+    bool terminal;
+    int columns;
+};
+
+// What the program sees with standard error on the descriptor.
+Seen WithStandardErrorOn(int descriptor) {
+    StandardErrorTo redirected(descriptor);
+    return {platform::StandardErrorIsTerminal(), platform::StandardErrorColumns()};
+}
+
 TEST(Terminal, AFileIsNoTerminal) {
     test_files::TempDir dir("terminal");
     const int file = open((dir / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ASSERT_GE(file, 0);
-    bool terminal = true;
-    int columns = -1;
-    {
-        StandardErrorTo redirected(file);
-        terminal = platform::StandardErrorIsTerminal();
-        columns = platform::StandardErrorColumns();
-    }
+    const Seen seen = WithStandardErrorOn(file);
     close(file);
-    EXPECT_FALSE(terminal);
-    EXPECT_EQ(columns, 0);
+    EXPECT_FALSE(seen.terminal);
+    EXPECT_EQ(seen.columns, 0);
 }
 
 TEST(Terminal, APseudoTerminalIsATerminalOfItsWidth) {
@@ -83,17 +88,11 @@ TEST(Terminal, APseudoTerminalIsATerminalOfItsWidth) {
     size.ws_row = 24;
     size.ws_col = 123;
     ASSERT_EQ(ioctl(master, TIOCSWINSZ, &size), 0);
-    bool terminal = false;
-    int columns = -1;
-    {
-        StandardErrorTo redirected(slave);
-        terminal = platform::StandardErrorIsTerminal();
-        columns = platform::StandardErrorColumns();
-    }
+    const Seen seen = WithStandardErrorOn(slave);
     close(slave);
     close(master);
-    EXPECT_TRUE(terminal);
-    EXPECT_EQ(columns, 123);
+    EXPECT_TRUE(seen.terminal);
+    EXPECT_EQ(seen.columns, 123);
 }
 
 #endif

@@ -56,15 +56,32 @@ TEST_F(ProgressLineTest, SaysPointsCodePulsesElapsedAndLeft) {
               "CountVsDac point 1/2001 code 0 pulses 250/500 elapsed 0:00:02 left 0:55:32");
 }
 
-TEST_F(ProgressLineTest, TheTimeLeftOfANightLongScanDoesNotOverflow) {
-    // Half of 30,000 points of 100,000 pulses in ten hours: ten more hours.
-    auto line = Make("CountVsDac");
-    line->ScanStarted(30000, 100000);
-    now += std::chrono::hours(10);
-    line->PointStored(15000, 14999);
-    EXPECT_EQ(Shown(),
-              "CountVsDac point 15000/30000 code 14999 pulses 0/100000 elapsed 10:00:00 left "
-              "10:00:00");
+TEST_F(ProgressLineTest, TheTimeLeftOfLongAndOfOpenEndedScans) {
+    struct Case {
+        const char* what;
+        int32_t points;
+        int32_t pulses;
+        std::chrono::seconds elapsed;
+        int32_t done;
+        int32_t code;
+        std::string shown;
+    } const cases[] = {
+        // Nanoseconds times pulses would overflow 64 bits here.
+        {"half of 30,000 points of 100,000 pulses in ten hours", 30000, 100000,
+         std::chrono::hours(10), 15000, 14999,
+         "CountVsDac point 15000/30000 code 14999 pulses 0/100000 elapsed 10:00:00 left "
+         "10:00:00"},
+        {"a scan that does not end by itself", 0, 100, seconds(3), 7, 5,
+         "CountVsDac point 7 code 5 pulses 0/100 elapsed 0:00:03 left -"},
+    };
+    for (const Case& c : cases) {
+        screen.str("");
+        auto line = Make("CountVsDac");
+        line->ScanStarted(c.points, c.pulses);
+        now += c.elapsed;
+        line->PointStored(c.done, c.code);
+        EXPECT_EQ(Shown(), c.shown) << c.what;
+    }
 }
 
 TEST_F(ProgressLineTest, IsDrawnAtMostTenTimesASecondAndShowsTheLatestReport) {
@@ -131,26 +148,55 @@ TEST_F(ProgressLineTest, NothingIsWrittenWithoutAReport) {
     EXPECT_EQ(screen.str(), "");
 }
 
-TEST_F(ProgressLineTest, TheLineIsCutToOneLessThanTheTerminalsWidth) {
+TEST_F(ProgressLineTest, ANarrowTerminalLosesThePulsesFirstThenTheCodeThenTheEnd) {
+    // The last column never gets a character (the terminal would wrap), the two before it
+    // are room for the echo of Ctrl-C.
+    const std::string full =
+        "CountVsDac point 1435/30001 code 1434 pulses 768/1000 elapsed 0:00:02 left 0:00:41";
+    const std::string noPulses =
+        "CountVsDac point 1435/30001 code 1434 elapsed 0:00:02 left 0:00:41";
+    const std::string noCode = "CountVsDac point 1435/30001 elapsed 0:00:02 left 0:00:41";
     struct Case {
         int width;
-        std::size_t length;
-    } const cases[] = {{40, 39}, {0, 79} /* width not known */, {2, 1}};
+        std::string shown;
+    } const cases[] = {
+        {static_cast<int>(full.size()) + 3, full},
+        {static_cast<int>(full.size()) + 2, noPulses},
+        {80, noPulses},
+        {0, noPulses},  // width not known: 80
+        {static_cast<int>(noPulses.size()) + 2, noCode},
+        {static_cast<int>(noCode.size()) + 2, noCode.substr(0, noCode.size() - 1)},
+        {19, "CountVsDac point"},
+        {4, "C"},
+    };
     for (const Case& c : cases) {
         screen.str("");
-        auto line = Make("OutOfWindowVsThresholdDown", c.width);
-        line->ScanStarted(32768, 100000);
-        EXPECT_EQ(Shown().size(), c.length) << "width " << c.width;
-        EXPECT_EQ(Shown(), std::string("OutOfWindowVsThresholdDown point 0/32768 pulses 0/100000 "
-                                       "elapsed 0:00:00 left -")
-                               .substr(0, c.length));
+        now = std::chrono::steady_clock::time_point(seconds(1000));
+        auto line = Make("CountVsDac", c.width);
+        line->ScanStarted(30001, 1000);
+        now += milliseconds(2000);
+        line->PointStored(1435, 1434);
+        now += milliseconds(100);
+        line->PulsesFired(768);
+        EXPECT_EQ(Shown(), c.shown) << "width " << c.width;
     }
-    // A terminal one column wide has no room: nothing is drawn, and nothing to clear.
+    // A terminal three columns wide has no room: nothing is drawn, and nothing to clear.
     screen.str("");
-    auto line = Make("CountVsDac", 1);
+    auto line = Make("CountVsDac", 3);
     line->ScanStarted(10, 10);
     line.reset();
     EXPECT_EQ(screen.str(), "");
+}
+
+TEST_F(ProgressLineTest, ClearBlanksTheWholeWidthAndTheEchoOfCtrlCWithIt) {
+    auto line = Make("CountVsDac", 60);
+    line->ScanStarted(10, 10);
+    // The terminal echoes the key at the cursor, after the line.
+    screen << "^C";
+    line->Clear();
+    EXPECT_EQ(Shown(), "");
+    const std::string bytes = screen.str();
+    EXPECT_EQ(bytes.substr(bytes.rfind("^C") + 2), "\r" + std::string(59, ' ') + "\r");
 }
 
 }  // namespace

@@ -1,0 +1,40 @@
+// Pictures of the analysed files: per file a data file and a gnuplot script beside it in
+// the plot folder, rendered to PNG by gnuplot when it is on the PATH.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "report/Analysis.h"
+
+namespace report {
+
+struct PlotFiles {
+    std::string data;     // the values, TAB-separated, "?" for a missing cell
+    std::string script;   // the gnuplot script
+    std::string picture;  // the PNG the script draws
+};
+
+// The names of the plot files for each input file inside folder: the input's name without
+// its extension, made unique with "-2", "-3", ... when two inputs share it.
+std::vector<PlotFiles> PlotNames(const std::vector<AnalysedFile>& files, const std::string& folder);
+
+// The gnuplot script that draws analysed from the data file into the picture. False, with
+// problem, for a path gnuplot could not be given safely (a control character in it).
+bool GnuplotScript(const AnalysedFile& analysed, const PlotFiles& files, std::string& script,
+                   std::string& problem);
+// The data file's text: the key and the 16 values per line, a missing time as "?".
+std::string PlotData(const AnalysedFile& analysed);
+
+// Writes the data file and the script. False, with problem, when one cannot be written.
+bool WritePlotFiles(const AnalysedFile& analysed, const PlotFiles& files, std::string& problem);
+
+// The full path of gnuplot on the PATH (gnuplot.exe on Windows), or nothing.
+std::optional<std::string> FindGnuplot();
+
+// Runs program with the script as its one argument, without a shell, and waits for it.
+// False, with problem, when it could not be started or did not end with status 0.
+bool RunGnuplot(const std::string& program, const std::string& script, std::string& problem);
+
+}  // namespace report

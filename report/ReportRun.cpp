@@ -1,0 +1,220 @@
+#include "report/ReportRun.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+
+#include "report/Plot.h"
+
+namespace report {
+namespace {
+
+// A whole positive number, at most max.
+bool Positive(const std::string& text, long long max, long long& value) {
+    if (text.empty() || text.size() > 18 ||
+        text.find_first_not_of("0123456789") != std::string::npos) {
+        return false;
+    }
+    value = std::stoll(text);
+    return value > 0 && value <= max;
+}
+
+bool PositiveDecimal(const std::string& text, double& value) {
+    if (text.empty() || text.find_first_not_of("0123456789.") != std::string::npos) {
+        return false;
+    }
+    char* end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    return end != nullptr && *end == '\0' && value > 0 && value < 1e9;
+}
+
+}  // namespace
+
+bool ParseReportOptions(const std::vector<std::string>& arguments, ReportOptions& options,
+                        std::string& problem) {
+    options = ReportOptions();
+    std::optional<Measurement> measurement;
+    std::optional<long long> pulses;
+    bool filesOnly = false;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        const auto value = [&](std::string& into) {
+            if (i + 1 >= arguments.size()) {
+                problem = argument + " needs a value";
+                return false;
+            }
+            into = arguments[++i];
+            return true;
+        };
+        std::string text;
+        if (filesOnly || argument.empty() || argument[0] != '-') {
+            if (argument == "?" && !filesOnly) {
+                options.help = true;
+                continue;
+            }
+            options.inputs.push_back({argument, {}});
+        } else if (argument == "--") {
+            filesOnly = true;
+        } else if (argument == "-help") {
+            options.help = true;
+        } else if (argument == "-tsv") {
+            options.tsv = true;
+        } else if (argument == "-plot") {
+            if (!value(text)) {
+                return false;
+            }
+            options.plotFolder = text;
+        } else if (argument == "-measurement") {
+            if (!value(text)) {
+                return false;
+            }
+            measurement = MeasurementNamed(text);
+            if (!measurement) {
+                problem = "-measurement: there is no measurement \"" + text +
+                          "\"; the report knows " + MeasurementNames();
+                return false;
+            }
+        } else if (argument == "-pulses") {
+            long long n = 0;
+            if (!value(text)) {
+                return false;
+            }
+            if (!Positive(text, 2147483647LL, n)) {
+                problem = "-pulses: \"" + text + "\" is not a pulse count from 1 to 2147483647";
+                return false;
+            }
+            pulses = n;
+        } else if (argument == "-rms") {
+            if (!value(text)) {
+                return false;
+            }
+            if (options.inputs.empty()) {
+                problem = "-rms " + text + ": name the file of mean times before its RMS file";
+                return false;
+            }
+            options.inputs.back().facts.rmsPath = text;
+        } else if (argument == "-near") {
+            if (!value(text)) {
+                return false;
+            }
+            if (!PositiveDecimal(text, options.settings.nearNs)) {
+                problem = "-near: \"" + text + "\" is not a positive time in ns";
+                return false;
+            }
+        } else {
+            problem = "unknown option " + argument + " (-help lists the options)";
+            return false;
+        }
+    }
+    if (options.help) {
+        return true;
+    }
+    if (options.inputs.empty()) {
+        problem = "no result file given (-help lists the options)";
+        return false;
+    }
+    // The measurement and the pulse count hold for every file; a run record can later give
+    // them per file where the command line does not.
+    for (ReportInput& input : options.inputs) {
+        input.facts.measurement = measurement;
+        input.facts.pulses = pulses;
+    }
+    return true;
+}
+
+void PrintReportHelp(std::ostream& out) {
+    out << "pelorin-report: per-channel summaries and pictures of Pelorin's result files\n"
+           "\n"
+           "pelorin-report [options] FILE [-rms RMSFILE] [FILE ...]\n"
+           "\n"
+           "  -measurement NAME  what the files hold: CountVsDac, TimeVsDac, TimeVsDelay,\n"
+           "                     CountVsTime, OutOfWindowVsDac, OutOfWindowVsThresholdUp,\n"
+           "                     OutOfWindowVsThresholdDown (default: from the content:\n"
+           "                     counts CountVsDac, times TimeVsDac, time keys CountVsTime)\n"
+           "  -pulses N          pulses per scan point (count scans: the S-curve plateau;\n"
+           "                     fitted per channel when not given)\n"
+           "  -rms RMSFILE       the RMS file (additional file) of the time file before it\n"
+           "  -near NS           histogram: hits within NS of the peak belong to it (10)\n"
+           "  -tsv               TAB-separated output with a header line\n"
+           "  -plot DIR          gnuplot scripts, data and (with gnuplot) PNG pictures in DIR\n"
+           "  -help, ?           this text\n"
+           "\n"
+           "Exit status: 0 done, 2 an option or an input file is not usable (nothing printed),\n"
+           "3 the tables were printed but a picture could not be made.\n";
+}
+
+int RunReport(const ReportOptions& options, std::ostream& out, std::ostream& err) {
+    if (options.help) {
+        PrintReportHelp(out);
+        return kReportDone;
+    }
+    std::vector<AnalysedFile> files;
+    bool usable = true;
+    for (const ReportInput& input : options.inputs) {
+        AnalysedFile analysed;
+        std::string problem;
+        if (AnalyseFile(input.path, input.facts, options.settings, analysed, problem)) {
+            files.push_back(std::move(analysed));
+        } else {
+            err << "pelorin: " << problem << "\n";
+            usable = false;
+        }
+    }
+    if (!usable) {
+        err << std::flush;
+        return kReportBadInput;
+    }
+    if (options.tsv) {
+        PrintTsv(out, files);
+    } else {
+        PrintAligned(out, files);
+    }
+    out << std::flush;
+    if (!options.plotFolder) {
+        return kReportDone;
+    }
+
+    const std::string& folder = *options.plotFolder;
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) {
+        err << "pelorin: cannot make the plot folder " << folder << ": " << error.message()
+            << std::endl;
+        return kReportPlotFailed;
+    }
+    const std::vector<PlotFiles> names = PlotNames(files, folder);
+    int status = kReportDone;
+    std::vector<const PlotFiles*> written;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        std::string problem;
+        if (WritePlotFiles(files[i], names[i], problem)) {
+            written.push_back(&names[i]);
+        } else {
+            err << "pelorin: " << problem << "\n";
+            status = kReportPlotFailed;
+        }
+    }
+    const std::optional<std::string> gnuplot = FindGnuplot();
+    if (!gnuplot) {
+        if (!written.empty()) {
+            err << "pelorin: gnuplot is not on the PATH, so no picture was drawn; with gnuplot "
+                   "installed, draw them with:\n";
+            for (const PlotFiles* each : written) {
+                err << "  gnuplot " << each->script << "\n";
+            }
+        }
+        err << std::flush;
+        return status;
+    }
+    for (const PlotFiles* each : written) {
+        std::string problem;
+        if (!RunGnuplot(*gnuplot, each->script, problem)) {
+            err << "pelorin: " << problem << "\n";
+            status = kReportPlotFailed;
+        }
+    }
+    err << std::flush;
+    return status;
+}
+
+}  // namespace report

@@ -1,0 +1,44 @@
+// The report's command line and its run: read the files, print the tables, draw the plots.
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "report/Analysis.h"
+#include "report/Measurement.h"
+
+namespace report {
+
+// Exit statuses of pelorin-report.
+constexpr int kReportDone = 0;
+constexpr int kReportBadInput = 2;    // an option or an input file is not usable; nothing printed
+constexpr int kReportPlotFailed = 3;  // the tables were printed, a plot could not be made
+
+struct ReportInput {
+    std::string path;
+    FileFacts facts;
+};
+
+struct ReportOptions {
+    bool help = false;
+    bool tsv = false;
+    std::optional<std::string> plotFolder;
+    AnalysisSettings settings;
+    std::vector<ReportInput> inputs;
+};
+
+// Reads the arguments (without the program's name). False, with problem, for an unknown
+// option, a value that is missing or does not fit, or no file at all.
+bool ParseReportOptions(const std::vector<std::string>& arguments, ReportOptions& options,
+                        std::string& problem);
+
+// The usage text.
+void PrintReportHelp(std::ostream& out);
+
+// Analyses every input, prints the tables on out, and with a plot folder writes the plots
+// and renders them when gnuplot is on the PATH. Messages go to err. Returns the exit status.
+int RunReport(const ReportOptions& options, std::ostream& out, std::ostream& err);
+
+}  // namespace report

@@ -1,0 +1,38 @@
+// A result file as the program writes it, read back: one row per line, the key and the 16
+// channel values of one slot, each field followed by a TAB, lines ending in CR LF.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace report {
+
+// What the fields of a file hold, as far as their text shows it.
+enum class Content {
+    kCounts,     // integer key (a code), integer values: hit counts per code
+    kTimes,      // integer key (a code), values in fixed notation: mean times or RMS in ns
+    kHistogram,  // key in fixed notation (a time in ns), integer values: hits per time bin
+};
+
+struct ResultRow {
+    double key = 0;
+    std::array<double, 16> values{};
+};
+
+struct ResultFile {
+    std::string path;
+    Content content = Content::kCounts;
+    std::vector<ResultRow> rows;  // in the order of the file's lines
+};
+
+// Reads path into file. False, with problem saying what is wrong and where (line and field),
+// when the file cannot be read, is empty or is not a result file. A line may also end in a
+// bare LF (a file that passed through a tool that changed its line ends).
+bool ReadResultFile(const std::string& path, ResultFile& file, std::string& problem);
+
+// The same for text already in memory; name is used in the problem only.
+bool ParseResultText(const std::string& text, const std::string& name, ResultFile& file,
+                     std::string& problem);
+
+}  // namespace report

@@ -1,0 +1,18 @@
+// pelorin-report: reads Pelorin's result files and prints per-channel summaries, with
+// pictures on request. It never touches the crate.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "report/ReportRun.h"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    report::ReportOptions options;
+    std::string problem;
+    if (!report::ParseReportOptions(arguments, options, problem)) {
+        std::cerr << "pelorin: " << problem << std::endl;
+        return report::kReportBadInput;
+    }
+    return report::RunReport(options, std::cout, std::cerr);
+}

@@ -1,0 +1,132 @@
+// The program at a person's terminal (a pseudo-terminal, so POSIX systems only): the
+// progress line of a scan, redrawn in place and gone at the end, not a byte of it when
+// standard error is a file; Ctrl-C and termination requests sent as real signals.
+#include <gtest/gtest.h>
+
+#if !defined(_WIN32)
+
+#include <chrono>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/ProgramStand.h"
+#include "support/TerminalProcess.h"
+#include "support/TerminalScreen.h"
+#include "support/TestFiles.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+using test_files::Contains;
+using test_files::ReadBytes;
+using test_files::ReadResultRows;
+using test_files::ScreenLines;
+using test_files::TempDir;
+using test_files::TerminalProcess;
+
+TerminalProcess::Setup At(const TempDir& dir, std::vector<std::string> args) {
+    TerminalProcess::Setup setup;
+    setup.program = e2e::Executable();
+    setup.work = dir.Path();
+    setup.args = std::move(args);
+    return setup;
+}
+
+// The points of each drawing of the progress line, in the order drawn.
+std::vector<int> DrawnPoints(const std::string& output, const std::string& measurement,
+                             int points) {
+    const std::regex drawing("\r" + measurement + " point ([0-9]+)/" + std::to_string(points) +
+                             " ");
+    std::vector<int> drawn;
+    for (auto it = std::sregex_iterator(output.begin(), output.end(), drawing);
+         it != std::sregex_iterator(); ++it) {
+        drawn.push_back(std::stoi((*it)[1]));
+    }
+    return drawn;
+}
+
+// A count scan of about a second on the simulated stand.
+const std::vector<std::string> kCountScan = {"-codes",  "0",   "1000",   "1",
+                                             "-pulses", "500", "-files", "run_slot.txt"};
+
+TEST(ProgressLine, ATerminalSeesTheScanProgressRedrawnInPlaceAndThenNothingOfIt) {
+    TempDir dir("progress-tty");
+    TerminalProcess program(At(dir, kCountScan));
+    ASSERT_EQ(program.Finish(seconds(300)), 0) << program.Output();
+    const std::string& output = program.Output();
+
+    const std::vector<int> drawn = DrawnPoints(output, "CountVsDac", 1001);
+    ASSERT_GE(drawn.size(), 2u) << output;
+    EXPECT_EQ(drawn.front(), 0);
+    for (std::size_t i = 1; i < drawn.size(); ++i) {
+        EXPECT_LE(drawn[i - 1], drawn[i]) << "drawing " << i;
+    }
+    EXPECT_GT(drawn.back(), 0);
+
+    // What stays on the screen is the run's own text; the line that held the progress
+    // now holds the first "Files Saved" line.
+    const std::vector<std::string> screen = ScreenLines(output);
+    std::vector<std::string> shown;
+    for (const std::string& line : screen) {
+        EXPECT_EQ(line.find(" point "), std::string::npos) << line;
+        if (line.rfind("pelorin: ", 0) != 0) {
+            shown.push_back(line);
+        }
+    }
+    const std::vector<std::string> tail(shown.end() - 5, shown.end());
+    EXPECT_EQ(tail,
+              (std::vector<std::string>{"TDC = 21, LE32 = 23, Threshold = 23, Station = 23", "",
+                                        "Files Saved : 1_1.txt , 1_2.txt", "               ,", ""}))
+        << output;
+    EXPECT_EQ(ReadResultRows(dir / "1_1.txt").size(), 1001u);
+}
+
+TEST(ProgressLine, NotAByteOfItWhenStandardErrorIsAFile) {
+    TempDir dir("progress-file");
+    TempDir logs("progress-log");
+    TerminalProcess::Setup setup = At(dir, kCountScan);
+    setup.errorFile = logs / "stderr.txt";
+    TerminalProcess program(setup);
+    ASSERT_EQ(program.Finish(seconds(300)), 0) << program.Output();
+
+    const std::string err = ReadBytes(logs / "stderr.txt");
+    EXPECT_EQ(err.find('\r'), std::string::npos) << err;
+    EXPECT_EQ(err.find(" point "), std::string::npos) << err;
+    // Standard output is the terminal here: it carries the run's lines and nothing else.
+    EXPECT_EQ(program.Output().find(" point "), std::string::npos) << program.Output();
+    EXPECT_TRUE(Contains(program.Output(), "\r\nFiles Saved : 1_1.txt , 1_2.txt\r\n"));
+}
+
+// The summary's last line: it is flushed before the scan's first pulse.
+const char kSummaryEnd[] = "TDC = 21, LE32 = 23, Threshold = 23, Station = 23";
+
+TEST(StopRequest, ASecondCtrlCEndsTheProgramAtOnceWith130) {
+    TempDir dir("stop-twice");
+    TerminalProcess::Setup setup = At(dir, kCountScan);
+    // The TDC is in another mode and never completes the mode load: the scan spends ten
+    // seconds in its set-up, where it has no check point, so a first Ctrl-C alone cannot
+    // end it sooner.
+    setup.sim = "powerup_mode=2;mode_load=never";
+    TerminalProcess program(setup);
+    ASSERT_TRUE(program.WaitFor(kSummaryEnd, seconds(60))) << program.Output();
+    const auto start = std::chrono::steady_clock::now();
+    program.Signal(SIGINT);
+    // Time for the first to arrive: two signals of one kind that are both pending are one.
+    std::this_thread::sleep_for(milliseconds(300));
+    ASSERT_TRUE(program.Running()) << "the first Ctrl-C only asks the scan to stop";
+    program.Signal(SIGINT);
+    EXPECT_EQ(program.Finish(seconds(5)), 130);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, seconds(5));
+    // Ended where it was: no result lines, no file written after the stop.
+    EXPECT_EQ(program.Output().find("Files Saved"), std::string::npos) << program.Output();
+    EXPECT_FALSE(fs::exists(dir / "1_1.txt"));
+}
+
+}  // namespace
+
+#endif

@@ -1,0 +1,209 @@
+// pelorin-report started as an operator starts it, after a scan of the program on the
+// simulated stand: the table, the exit statuses, the pictures.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/ProgramStand.h"
+#include "report/Plot.h"
+#include "sim/SimControl.h"
+#include "support/TestFiles.h"
+
+#if !defined(_WIN32)
+#include <stdlib.h>
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::Started;
+using test_files::Contains;
+using test_files::ReadBytes;
+using test_files::WriteBytes;
+
+fs::path Report() {
+    return (fs::path(PELORIN_TEST_EXE_DIR) / PELORIN_REPORT_FILE).make_preferred();
+}
+
+// The simulated stand's folder for a count scan and the report after it.
+class Bench : public e2e::Stand {
+  public:
+    Bench() : e2e::Stand("report") {}
+
+    Started Report(const std::string& args) const { return Run(args, nullptr, ::Report()); }
+};
+
+std::vector<std::vector<std::string>> TsvRows(const std::string& text) {
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::vector<std::string> cells;
+        std::size_t start = 0;
+        while (true) {
+            const std::size_t tab = line.find('\t', start);
+            cells.push_back(line.substr(start, tab == std::string::npos ? tab : tab - start));
+            if (tab == std::string::npos) {
+                break;
+            }
+            start = tab + 1;
+        }
+        rows.push_back(cells);
+    }
+    return rows;
+}
+
+const int kPulses = 400;
+const int kThreshold = 23;
+
+// A count scan of both slots on the simulated stand, as the README shows it.
+void CountScan(const Bench& bench) {
+    const Started scan =
+        bench.Run("-codes 0 15 1 -pulses " + std::to_string(kPulses) + " -threshold " +
+                  std::to_string(kThreshold) + " -files run_slot.txt");
+    ASSERT_EQ(scan.status, 0) << scan.err;
+    ASSERT_TRUE(fs::exists(bench.Work() / "1_1.txt"));
+    ASSERT_TRUE(fs::exists(bench.Work() / "1_2.txt"));
+}
+
+// The 50 % points and widths the report finds are those of the simulated chips: where each
+// channel's amplitude reaches the threshold, and its discriminator noise. With 400 pulses
+// per code the statistical error of a 50 % point is a few hundredths of a code and that of
+// a width some per cent; the tolerances are several times that.
+TEST(ReportProgram, CountScanGivesTheSimulatedChannelsThresholdsAndNoise) {
+    Bench bench;
+    CountScan(bench);
+    for (const bool pulsesGiven : {true, false}) {
+        SCOPED_TRACE(pulsesGiven ? "-pulses given" : "plateau fitted");
+        const Started report = bench.Report(
+            std::string("-tsv ") + (pulsesGiven ? "-pulses " + std::to_string(kPulses) + " " : "") +
+            "1_1.txt 1_2.txt");
+        ASSERT_EQ(report.status, 0) << report.err;
+        EXPECT_EQ(report.err, "");
+        const auto rows = TsvRows(report.out);
+        ASSERT_EQ(rows.size(), 33u) << report.out;  // the header and 32 channels
+        EXPECT_EQ(rows[0], (std::vector<std::string>{"file", "ch", "half_code", "width_code",
+                                                     "plateau", "chi2_ndf", "flags"}));
+        for (int channel = 0; channel < 32; ++channel) {
+            const auto& row = rows[static_cast<std::size_t>(channel) + 1];
+            ASSERT_EQ(row.size(), 7u);
+            EXPECT_EQ(row[0], channel < 16 ? "1_1.txt" : "1_2.txt");
+            EXPECT_EQ(row[1], std::to_string(channel % 16));
+            double half = 0;
+            double noise = 0;
+            ASSERT_EQ(pelorin_sim_channel_response(channel, kThreshold, &half, &noise), 1);
+            EXPECT_EQ(row[6], "ok") << "channel " << channel;
+            EXPECT_NEAR(std::stod(row[2]), half, 0.2) << "channel " << channel;
+            EXPECT_NEAR(std::stod(row[3]), noise, 0.25 * noise) << "channel " << channel;
+            EXPECT_NEAR(std::stod(row[4]), kPulses, pulsesGiven ? 0 : 0.02 * kPulses);
+            EXPECT_LT(std::stod(row[5]), 5) << "channel " << channel;  // a fit that fits
+        }
+    }
+    // The aligned table: a line saying what each file is, a header and 16 rows per slot.
+    const Started aligned = bench.Report("1_1.txt 1_2.txt");
+    ASSERT_EQ(aligned.status, 0) << aligned.err;
+    EXPECT_TRUE(Contains(aligned.out, "1_1.txt: CountVsDac"));
+    EXPECT_TRUE(Contains(aligned.out, "1_2.txt: CountVsDac"));
+    int channelRows = 0;
+    std::istringstream lines(aligned.out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const std::size_t first = line.find_first_not_of(' ');
+        if (first != std::string::npos && std::isdigit(static_cast<unsigned char>(line[first])) &&
+            Contains(line, " ok")) {
+            ++channelRows;
+        }
+    }
+    EXPECT_EQ(channelRows, 32) << aligned.out;
+}
+
+// PNG: the signature, then the IHDR chunk with the width and height.
+void ExpectPicture(const fs::path& path) {
+    const std::string png = ReadBytes(path);
+    ASSERT_GT(png.size(), 24u) << path;
+    EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8)) << path;
+    const auto number = [&png](std::size_t at) {
+        return (static_cast<unsigned char>(png[at]) << 24) |
+               (static_cast<unsigned char>(png[at + 1]) << 16) |
+               (static_cast<unsigned char>(png[at + 2]) << 8) |
+               static_cast<unsigned char>(png[at + 3]);
+    };
+    EXPECT_EQ(number(16), 900u) << path;
+    EXPECT_EQ(number(20), 540u) << path;
+    // Sixteen coloured curves, a legend and axes: far more than an empty frame.
+    EXPECT_GT(png.size(), 30000u) << path;
+}
+
+TEST(ReportProgram, PicturesOfTheScanOrHowToDrawThem) {
+    Bench bench;
+    CountScan(bench);
+    // A folder with a space and a quote in its name: gnuplot must get it as it is.
+    const std::string folder = "my 'plots'";
+    const Started report = bench.Report("-plot \"" + folder + "\" 1_1.txt 1_2.txt");
+    ASSERT_EQ(report.status, 0) << report.err;
+    const fs::path plots = bench.Work() / folder;
+    for (const char* name : {"1_1", "1_2"}) {
+        const std::string script = ReadBytes(plots / (std::string(name) + ".gp"));
+        EXPECT_TRUE(Contains(script, "erfcurve(x, ")) << name;  // the fitted curves
+        EXPECT_TRUE(Contains(script, "set xlabel 'generator DAC code'")) << name;
+        EXPECT_TRUE(Contains(ReadBytes(plots / (std::string(name) + ".dat")), "\t")) << name;
+    }
+    if (report::FindGnuplot()) {
+        EXPECT_EQ(report.err, "");
+        ExpectPicture(plots / "1_1.png");
+        ExpectPicture(plots / "1_2.png");
+    } else {
+        EXPECT_TRUE(Contains(report.err, "gnuplot is not on the PATH")) << report.err;
+        EXPECT_TRUE(Contains(report.err, "gnuplot " + (fs::path(folder) / "1_1.gp").string()));
+        EXPECT_FALSE(fs::exists(plots / "1_1.png"));
+    }
+#if !defined(_WIN32)
+    // Without gnuplot on the PATH: the scripts, and how to draw them.
+    const std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+    setenv("PATH", "/nonexistent", 1);
+    const Started bare = bench.Report("-plot bare 1_1.txt");
+    setenv("PATH", path.c_str(), 1);
+    ASSERT_EQ(bare.status, 0) << bare.err;
+    EXPECT_TRUE(Contains(bare.err, "pelorin: gnuplot is not on the PATH")) << bare.err;
+    EXPECT_TRUE(Contains(bare.err, "  gnuplot bare/1_1.gp\n")) << bare.err;
+    EXPECT_TRUE(fs::exists(bench.Work() / "bare" / "1_1.gp"));
+    EXPECT_FALSE(fs::exists(bench.Work() / "bare" / "1_1.png"));
+#endif
+}
+
+TEST(ReportProgram, BadInputEndsWithStatus2AndNothingPrinted) {
+    Bench bench;
+    CountScan(bench);
+    WriteBytes(bench.Work() / "notes.txt", "threshold looks fine\r\n");
+    struct Case {
+        const char* what;
+        std::string args;
+        const char* says;
+    } cases[] = {
+        {"the condition file", "1_1.txt Condition.ini", "pelorin: Condition.ini line 1"},
+        {"a text file", "notes.txt", "pelorin: notes.txt line 1"},
+        {"a missing file", "1_1.txt missing.txt", "pelorin: cannot read missing.txt"},
+        {"no file", "-tsv", "pelorin: no result file given"},
+        {"an unknown option", "-pulse 100 1_1.txt", "pelorin: unknown option -pulse"},
+        {"a bad pulse count", "-pulses 0 1_1.txt", "pelorin: -pulses: \"0\""},
+        {"an unknown measurement", "-measurement CountVsDAC 1_1.txt",
+         "pelorin: -measurement: there is no measurement \"CountVsDAC\""},
+        {"counts taken for times", "-measurement TimeVsDac 1_1.txt",
+         "pelorin: 1_1.txt holds counts, but a TimeVsDac file holds times"},
+    };
+    for (const Case& c : cases) {
+        const Started report = bench.Report(c.args);
+        EXPECT_EQ(report.status, 2) << c.what;
+        EXPECT_EQ(report.out, "") << c.what;
+        EXPECT_TRUE(Contains(report.err, c.says)) << c.what;
+    }
+    const Started help = bench.Report("-help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(Contains(help.out, "pelorin-report [options] FILE"));
+}
+
+}  // namespace
