@@ -3,6 +3,7 @@
 // is measured leaves its own keys reading as it wrote them (the run number one up,
 // Measurement_Done=1, Test_Done=0) and every other line, byte order mark included, as it
 // was, with nothing else beside the file.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include "ini/CIniFile.h"
 #include "platform/Wait.h"
 #include "run_control/RunOptions.h"
+#include "run_control/RunRecord.h"
 #include "run_control/RunSequence.h"
 #include "sim/SimControl.h"
 
@@ -126,6 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const fs::path path = workDir / "Condition.ini";
     std::error_code ignored;
     fs::remove(path, ignored);
+    fs::remove(workDir / kRunRecordName, ignored);
     if (size > 0) {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -164,7 +167,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     Require(status == kRunCompleted, "the run completes", err.str());
-    Require(names == std::vector<std::string>{"Condition.ini"}, "nothing beside the file");
+    // A run that got past the refusals leaves its line in the run record beside the file.
+    std::vector<std::string> expected = {"Condition.ini"};
+    if (RunRecordKept()) {
+        expected.push_back(kRunRecordName);
+    }
+    std::sort(names.begin(), names.end());
+    Require(names == expected, "nothing beside the file but the run record");
 
     CIniFile saved;
     Require(saved.Open(path.string().c_str()) == 1, "the saved file reads");

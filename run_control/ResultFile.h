@@ -46,6 +46,8 @@ class ResultFile {
     void Discard();
 
     const std::string& Path() const { return path; }
+    // The rows the file is to hold.
+    std::size_t Rows() const { return rowCount(); }
     const std::string& PartialPath() const { return partialPath; }
 
   private:

@@ -213,6 +213,7 @@ int32_t ReadDecimal(const char* text, bool& tooLarge) {
 
 ReadOutcome ReadArguments(int argc, const char* const argv[], RunOptions& options,
                           std::ostream& err) {
+    options.commandLine.assign(argv, argv + argc);
     ArgumentReader reader(argc, argv, options);
     const ReadOutcome outcome = reader.Read();
     if (outcome != ReadOutcome::Help) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "crate/RunParameters.h"
 
@@ -25,6 +26,8 @@ struct RunOptions {
     // Name templates: the argument strings themselves, which live for the whole run.
     const char* filesTemplate = nullptr;
     const char* filesAddTemplate = nullptr;
+    // Every argument as given, the program's name first, for the run record.
+    std::vector<std::string> commandLine;
 };
 
 // What the arguments ask for.

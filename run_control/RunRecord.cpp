@@ -6,6 +6,9 @@
 #include "crate/CCrate.h"
 
 #if defined(PELORIN_WITH_RECORD)
+#include <filesystem>
+#include <fstream>
+
 #include <nlohmann/json.hpp>
 #endif
 
@@ -91,6 +94,43 @@ Json Text(const std::string& text) {
     return object;
 }
 
+// The bytes of a text as the record keeps it, a string or {"escaped": ...}. False when the
+// value is neither or its escapes are not of the form \xHH.
+bool TextBytes(const Json& value, std::string& bytes) {
+    if (value.is_string()) {
+        bytes = value.get<std::string>();
+        return true;
+    }
+    if (!value.is_object() || value.size() != 1 || !value.contains("escaped") ||
+        !value["escaped"].is_string()) {
+        return false;
+    }
+    const auto& escaped = value["escaped"].get_ref<const std::string&>();
+    const auto digit = [](char c) {
+        if (c >= '0' && c <= '9') {
+            return c - '0';
+        }
+        if (c >= 'a' && c <= 'f') {
+            return c - 'a' + 10;
+        }
+        return -1;
+    };
+    bytes.clear();
+    for (std::size_t i = 0; i < escaped.size(); ++i) {
+        if (escaped[i] != '\\') {
+            bytes += escaped[i];
+            continue;
+        }
+        if (i + 3 >= escaped.size() || escaped[i + 1] != 'x' || digit(escaped[i + 2]) < 0 ||
+            digit(escaped[i + 3]) < 0) {
+            return false;
+        }
+        bytes += static_cast<char>(digit(escaped[i + 2]) * 16 + digit(escaped[i + 3]));
+        i += 3;
+    }
+    return true;
+}
+
 Json Texts(const std::vector<std::string>& texts) {
     Json list = Json::array();
     for (const std::string& text : texts) {
@@ -162,6 +202,7 @@ std::string RecordLine(const RunRecord& r) {
     line["start"] = r.startTime;
     line["end"] = r.endTime;
     line["command_line"] = Texts(r.commandLine);
+    line["working_directory"] = Text(r.workingDirectory);
     line["condition_file"] = Text(r.conditionFile);
     line["measurement"] = Text(r.measurementName);
     line["measurement_number"] = r.measurement;
@@ -191,6 +232,7 @@ std::string RecordLine(const RunRecord& r) {
         entry["path"] = Text(file.path);
         entry["rows"] = file.rows;
         entry["bytes"] = file.bytes;
+        entry["written"] = file.written;
         files.push_back(entry);
     }
     line["files"] = files;
@@ -203,6 +245,150 @@ std::string RecordLine(const RunRecord& r) {
     // Every text is valid UTF-8 by now, so the dump cannot fail; dump() escapes line ends
     // and other control characters, so the object stays on one line.
     return line.dump() + "\n";
+}
+
+#endif
+
+#if defined(PELORIN_WITH_RECORD)
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool IntegerField(const Json& line, const char* key, int64_t& value) {
+    const auto it = line.find(key);
+    if (it == line.end() || !it->is_number_integer()) {
+        return false;
+    }
+    value = it->get<int64_t>();
+    return true;
+}
+
+bool TextField(const Json& line, const char* key, std::string& value) {
+    const auto it = line.find(key);
+    return it != line.end() && TextBytes(*it, value);
+}
+
+// What one record line says about the file, when it names it.
+struct Match {
+    RecordedResult result;
+    std::string end;
+    int64_t bytes = 0;
+};
+
+// Whether line names target among its files; fills match from it when it does.
+bool LineNames(const Json& line, const fs::path& target, Match& match) {
+    const auto files = line.find("files");
+    if (files == line.end() || !files->is_array()) {
+        return false;
+    }
+    std::string directory;
+    TextField(line, "working_directory", directory);
+    for (const Json& file : *files) {
+        std::string path;
+        int64_t bytes = 0;
+        if (!file.is_object() || !TextField(file, "path", path) ||
+            !IntegerField(file, "bytes", bytes)) {
+            continue;
+        }
+        // A file the run could not write is what an earlier run left, if anything.
+        const auto wrote = file.find("written");
+        if (wrote != file.end() && wrote->is_boolean() && !wrote->get<bool>()) {
+            continue;
+        }
+        fs::path written(path);
+        if (written.is_relative()) {
+            if (directory.empty()) {
+                continue;
+            }
+            written = fs::path(directory) / written;
+        }
+        std::error_code error;
+        if (!fs::equivalent(written, target, error)) {
+            continue;
+        }
+        int64_t number = 0;
+        int64_t pulses = 0;
+        int64_t run = 0;
+        if (!TextField(line, "measurement", match.result.measurement) ||
+            !IntegerField(line, "measurement_number", number) ||
+            !IntegerField(line, "pulses", pulses) || !IntegerField(line, "run", run)) {
+            return false;
+        }
+        match.result.measurementNumber = static_cast<int32_t>(number);
+        match.result.pulses = static_cast<int32_t>(pulses);
+        match.result.run = static_cast<int32_t>(run);
+        match.bytes = bytes;
+        match.end.clear();
+        TextField(line, "end", match.end);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool FindRecordedResult(const std::string& resultFile, RecordedResult& found, std::string& note) {
+    note.clear();
+    std::error_code error;
+    const fs::path target = fs::absolute(fs::path(resultFile), error);
+    if (error || !fs::is_regular_file(target, error)) {
+        return false;
+    }
+    const auto size = static_cast<int64_t>(fs::file_size(target, error));
+    if (error) {
+        return false;
+    }
+    std::vector<fs::path> folders = {target.parent_path(), target.parent_path().parent_path()};
+    const fs::path current = fs::current_path(error);
+    if (!error) {
+        folders.push_back(current);
+    }
+
+    std::vector<fs::path> records;
+    bool matched = false;
+    Match best;
+    for (const fs::path& folder : folders) {
+        const fs::path record = folder / kRunRecordName;
+        if (!fs::is_regular_file(record, error)) {
+            continue;
+        }
+        bool seen = false;
+        for (const fs::path& earlier : records) {
+            seen = seen || fs::equivalent(earlier, record, error);
+        }
+        if (seen) {
+            continue;
+        }
+        records.push_back(record);
+        std::ifstream in(record, std::ios::binary);
+        std::string text;
+        while (std::getline(in, text)) {
+            // A line that is not a whole record (cut short by a full disk, edited by hand) is
+            // passed over: it describes no run.
+            const Json line = Json::parse(text, nullptr, false);
+            Match match;
+            if (line.is_discarded() || !line.is_object() || !LineNames(line, target, match)) {
+                continue;
+            }
+            if (!matched || match.end >= best.end) {
+                best = match;
+                best.result.record = record.string();
+                matched = true;
+            }
+        }
+    }
+    if (!matched) {
+        return false;
+    }
+    if (best.bytes != size) {
+        note = best.result.record + ": run " + std::to_string(best.result.run) + " wrote " +
+               std::to_string(best.bytes) + " bytes to " + resultFile + ", which now has " +
+               std::to_string(size) + ": the record does not describe the file as it is";
+        return false;
+    }
+    found = best.result;
+    return true;
 }
 
 #endif

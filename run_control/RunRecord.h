@@ -27,7 +27,8 @@ inline constexpr const char* kRunRecordName = "pelorin-runs.jsonl";
 struct RecordedFile {
     std::string path;  // as the run wrote it: the directory followed by the name
     int64_t rows = 0;
-    int64_t bytes = 0;
+    int64_t bytes = 0;     // what the file holds after the run
+    bool written = false;  // false: the run could not write it (the reason is in messages)
 };
 
 struct RunRecord {
@@ -35,6 +36,7 @@ struct RunRecord {
     std::string startTime;  // UTC, ISO 8601, to the millisecond
     std::string endTime;
     std::vector<std::string> commandLine;  // every argument as given, the program's name first
+    std::string workingDirectory;          // the folder the run was started in
     std::string conditionFile;             // the condition file's name as the run used it
 
     // The measurement and the settings as the crate took them.
@@ -90,4 +92,21 @@ void TakeCrateSettings(const stand_crate::CCrate& crate, RunRecord& record);
 #if defined(PELORIN_WITH_RECORD)
 // The record as one JSON object on one line, ending in '\n'.
 std::string RecordLine(const RunRecord& record);
+
+// What the run record says about one result file.
+struct RecordedResult {
+    std::string measurement;  // the measurement's name
+    int32_t measurementNumber = 0;
+    int32_t pulses = 0;
+    int32_t run = 0;
+    std::string record;  // the record file the line was found in
+};
+
+// Looks for the run that wrote resultFile in the run records (kRunRecordName) of the result
+// file's folder, of that folder's parent and of the current folder. The line that counts is
+// the last one (by its end time) whose files name the same file, its path taken from the
+// folder the run was started in; it is used only when the file still has the bytes that run
+// wrote. True with found filled; false with note saying why when a line names the file but
+// cannot be used, and with note empty when no record names it.
+bool FindRecordedResult(const std::string& resultFile, RecordedResult& found, std::string& note);
 #endif

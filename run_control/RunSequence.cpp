@@ -1,8 +1,10 @@
 #include "run_control/RunSequence.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -11,14 +13,17 @@
 
 #include "camac/Camac_73a.h"
 #include "crate/MeasurementTable.h"
+#include "platform/AppendFile.h"
 #include "platform/NewFile.h"
 #include "platform/PathSeparator.h"
 #include "platform/ReplaceFile.h"
 #include "run_control/Bookkeeping.h"
 #include "run_control/FileTemplate.h"
+#include "run_control/MessageKeeper.h"
 #include "run_control/ObserverList.h"
 #include "run_control/ProgressLine.h"
 #include "run_control/ResultFile.h"
+#include "run_control/RunRecord.h"
 
 namespace {
 
@@ -372,12 +377,14 @@ class RunOutputs : public stand_crate::ScanObserver {
         }
     }
 
-    // Puts every file in its place; false when one could not be written.
-    bool Finish() {
+    // Puts every file in its place; false when one could not be written. Each file that
+    // has rows goes into written, with the bytes it holds now.
+    bool Finish(std::vector<RecordedFile>& written) {
         bool saved = true;
         for (const auto& output : outputs) {
             std::string reason;
-            if (!output->Finish(reason)) {
+            const bool wrote = output->Finish(reason);
+            if (!wrote) {
                 err << "pelorin: cannot write " << output->Path() << ": " << reason;
                 if (platform::FileExists(output->PartialPath())) {
                     err << "; its rows are in " << output->PartialPath();
@@ -385,6 +392,17 @@ class RunOutputs : public stand_crate::ScanObserver {
                 err << std::endl;
                 saved = false;
             }
+            if (output->Rows() == 0) {
+                continue;
+            }
+            RecordedFile file;
+            file.path = output->Path();
+            file.rows = static_cast<int64_t>(output->Rows());
+            file.written = wrote;
+            std::error_code error;
+            const auto bytes = std::filesystem::file_size(file.path, error);
+            file.bytes = wrote && !error ? static_cast<int64_t>(bytes) : 0;
+            written.push_back(file);
         }
         return saved;
     }
@@ -475,10 +493,75 @@ bool SaveBookkeeping(const RunOptions& options, const Bookkeeping& numbers, bool
     return true;
 }
 
+std::string StatusReason(int status) {
+    switch (status) {
+        case kRunCompleted:
+            return "completed";
+        case kRunNotSaved:
+            return "a result file or the condition file could not be written";
+        default:
+            return "exit status " + std::to_string(status);
+    }
+}
+
+// What the run record knows once the scan has ended: the settings as the crate took them,
+// the numbers, the points.
+void RecordScan(const RunOptions& options, const MeasurementRow& row, const ConditionRead& read,
+                stand_crate::CCrate& crate, const ScanTally& count, RunRecord& record) {
+    record.version = PELORIN_VERSION;
+    std::error_code error;
+    record.workingDirectory = std::filesystem::current_path(error).string();
+    record.commandLine = options.commandLine;
+    record.conditionFile = options.iniFileName;
+    TakeCrateSettings(crate, record);
+    record.measurementName = row.name;
+    record.numbers = read.numbers;
+    record.stopped = crate.StopRequest().load();
+    record.points = count.points;
+    record.pointsDone = count.pointsDone;
+}
+
+// Appends the run's line to the run record beside the condition file, while the run still
+// holds the condition file. Returns the run's exit status: a record that cannot be appended
+// is a file that could not be written.
+int KeepRecord(RunRecord& record, int status, const std::string& iniFileName,
+               const MessageKeeper& said, std::ostream& err) {
+#if defined(PELORIN_WITH_RECORD)
+    record.status = status;
+    record.reason = StatusReason(status);
+    record.messages = said.Lines();
+    record.endTime = UtcTimestamp(std::chrono::system_clock::now());
+    const std::string path = RunRecordPath(iniFileName);
+    std::string reason;
+    if (!platform::AppendToFile(path, RecordLine(record), reason)) {
+        err << "pelorin: cannot append the run record to " << path << ": " << reason << std::endl;
+        return kRunNotSaved;
+    }
+    return status;
+#else
+    (void)record;
+    (void)iniFileName;
+    (void)said;
+    err << "pelorin: warning: this build keeps no run record (built without nlohmann-json3-dev)"
+        << std::endl;
+    return status;
+#endif
+}
+
 }  // namespace
 
 int RunMeasurement(const RunOptions& options, CIniFile& conditionFile, stand_crate::CCrate& crate,
-                   std::ostream& out, std::ostream& err, std::ostream* progress) {
+                   std::ostream& out, std::ostream& errStream, std::ostream* progress) {
+    RunRecord record;
+    record.startTime = UtcTimestamp(std::chrono::system_clock::now());
+    // Every message goes to the caller's error stream at once and, for the run record, is
+    // kept: by the keeper the caller's stream already writes through (the entry point's,
+    // which kept the notices about the arguments too), or else by one of the run's own.
+    auto* callerKeeper = dynamic_cast<MessageKeeper*>(errStream.rdbuf());
+    MessageKeeper ownKeeper(errStream.rdbuf());
+    MessageKeeper& said = callerKeeper != nullptr ? *callerKeeper : ownKeeper;
+    std::ostream err(&said);
+
     const ConditionRead read = ReadBookkeeping(options, conditionFile);
     const RunFiles files = NameFiles(options, read);
     const MeasurementRow* row = stand_crate::MeasurementNumber(options.measurement);
@@ -520,13 +603,16 @@ int RunMeasurement(const RunOptions& options, CIniFile& conditionFile, stand_cra
         tally.progressLine = &*progressLine;
     }
     Measure(crate, options, *row, *results, observers);
+    RecordScan(options, *row, read, crate, tally, record);
     // Off the screen before anything else is written there.
     if (progressLine) {
         progressLine->Clear();
     }
     const bool stopped = crate.StopRequest().load();
 
-    bool saved = outputs.Finish();
+    std::vector<RecordedFile> written;
+    bool saved = outputs.Finish(written);
+    record.files = written;
     if (stopped) {
         err << "pelorin: the run was stopped after " << tally.pointsDone;
         if (tally.points > 0) {
@@ -538,12 +624,15 @@ int RunMeasurement(const RunOptions& options, CIniFile& conditionFile, stand_cra
     results.reset();
 
     saved = SaveBookkeeping(options, read.numbers, !stopped, conditionFile, err) && saved;
-    conditionFile.Close();
+    int status = kRunCompleted;
     if (!saved) {
-        return kRunNotSaved;
+        status = kRunNotSaved;
+    } else if (stopped) {
+        status = kRunStopped;
+    } else if (tally.silent) {
+        status = kRunStandSilent;
     }
-    if (stopped) {
-        return kRunStopped;
-    }
-    return tally.silent ? kRunStandSilent : kRunCompleted;
+    status = KeepRecord(record, status, options.iniFileName, said, err);
+    conditionFile.Close();
+    return status;
 }

@@ -9,6 +9,7 @@
 #include "platform/StopSignal.h"
 #include "platform/Terminal.h"
 #include "run_control/Console.h"
+#include "run_control/MessageKeeper.h"
 #include "run_control/RunOptions.h"
 #include "run_control/RunSequence.h"
 
@@ -32,7 +33,11 @@ int main(int argc, char* argv[]) {
         platform::WaitForKey();
         return 0;
     }
-    switch (ReadArguments(argc, argv, options, std::cerr)) {
+    // The notices about the arguments and the run's messages go to standard error and are
+    // kept for the run record.
+    MessageKeeper said(std::cerr.rdbuf());
+    std::ostream err(&said);
+    switch (ReadArguments(argc, argv, options, err)) {
         case ReadOutcome::Help:
             PrintHelp(std::cout);
             return 0;
@@ -46,5 +51,5 @@ int main(int argc, char* argv[]) {
     platform::InstallStopRequest(theCrate->StopRequest());
     // The progress line is for a person at the terminal; a log or a script gets none of it.
     std::ostream* const progress = platform::StandardErrorIsTerminal() ? &std::cerr : nullptr;
-    return RunMeasurement(options, conditionFile, *theCrate, std::cout, std::cerr, progress);
+    return RunMeasurement(options, conditionFile, *theCrate, std::cout, err, progress);
 }

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs the same measurement runs with the native program and with the Windows program (under
 # wine), each against the simulated stand in a fresh folder of its own, and checks that both
-# leave byte-identical result files and condition files, end with the same statuses and print
-# the same console text (the Windows program's CR LF line ends read as LF).
+# leave byte-identical result files and condition files and the same run records (but for the
+# times and paths of each system), end with the same statuses and print the same console text
+# (the Windows program's CR LF line ends read as LF).
 #
 #   tests/cross/compare_native_windows.sh NATIVE_BUILD WINDOWS_BUILD
 #
@@ -44,13 +45,21 @@ trap 'rm -rf "$scratch"' EXIT
 # Strips the CR of every CR LF pair, as a console on Windows writes them.
 lf_text() { sed 's/\r$//' "$1"; }
 
+# The run record with what differs between the two programs by nature taken out: the times,
+# the folder the run started in and the program's own path; a backslash of a Windows path
+# (written \\ in JSON) reads as a slash.
+record_text() {
+    sed -e 's/"start":"[^"]*","end":"[^"]*",//' -e 's/"command_line":\["[^"]*",/"command_line":[/' \
+        -e 's/"working_directory":"[^"]*",//' -e 's/\\\\/\//g' "$1"
+}
+
 # True when some result file of the folder holds a channel value other than zero: a session
 # whose results are all zeros would compare equal without telling anything.
 has_hits() {
     local file
     for file in "$1"/*; do
         case "$(basename "$file")" in
-            *.ini | *.out | *.err) continue ;;
+            *.ini | *.out | *.err | *.jsonl) continue ;;
         esac
         if awk -F '\t' '{ for (i = 2; i <= NF; ++i) if ($i != "" && $i + 0 != 0) found = 1 }
                         END { exit found ? 0 : 1 }' "$file"; then
@@ -104,7 +113,13 @@ $(diff <(echo "$names_nat") <(echo "$names_win"))"
             problem="no result file holds a hit: the comparison would tell nothing"
         else
             while IFS= read -r name; do
-                if ! cmp "$nat/$name" "$win/$name" >/dev/null; then
+                if [ "$(basename "$name")" = pelorin-runs.jsonl ]; then
+                    if ! cmp -s <(record_text "$nat/$name") <(record_text "$win/$name"); then
+                        problem+="
+  ${name#./}: the records differ:
+$(diff <(record_text "$nat/$name") <(record_text "$win/$name") | head -20)"
+                    fi
+                elif ! cmp "$nat/$name" "$win/$name" >/dev/null; then
                     problem+="
   ${name#./}: $(cmp "$nat/$name" "$win/$name" 2>&1 | sed 's/.* differ: /differs at /')"
                 fi

@@ -114,7 +114,7 @@ TEST(Program, FirstAndSecondRunCountTheRunInTheConditionFile) {
                   "Cond = 0, Run = 1, Slot 1 = 1, Slot 2 = 2, Chip 1 = 0, Chip 2 = 0\n\n" +
                   kDefaultSummary + "Files Saved :  , \n" + "               , \n");
     EXPECT_EQ(ReadBytes(stand.Work() / "Condition.ini"), kFirstConditionFile);
-    EXPECT_EQ(Names(stand.Work()), std::vector<std::string>{"Condition.ini"});
+    EXPECT_EQ(Names(stand.Work()), test_files::AfterRun({"Condition.ini"}));
 
     const Started run2 = stand.Run("-unknown");
     EXPECT_EQ(run2.status, 0) << run2.err;
@@ -178,7 +178,7 @@ TEST(Program, ResultsGoToTheDirectoryOfTheConditionFileOrOfTheOption) {
     EXPECT_EQ(fromOption.status, 0) << fromOption.err;
     EXPECT_EQ(Names(stand.Work() / "other"), std::vector<std::string>{"c.txt"});
     EXPECT_EQ(Names(stand.Work() / "data"), (std::vector<std::string>{"a.txt", "b.txt"}));
-    EXPECT_EQ(Names(stand.Work()), (std::vector<std::string>{"Condition.ini", "data", "other"}));
+    EXPECT_EQ(Names(stand.Work()), test_files::AfterRun({"Condition.ini", "data", "other"}));
     EXPECT_TRUE(Contains(ReadBytes(stand.Work() / "Condition.ini"),
                          "Run_Number=2\r\n[Dirrectory_and_File_Templates]\r\n"
                          "Raw_Del_Directory=data\r\n"));
@@ -224,8 +224,8 @@ TEST(Program, CountScanWithATemplateWritesSCurvesNamedByRunAndSlot) {
             EXPECT_GT(high - low, 150.0) << n + slot;
         }
     }
-    EXPECT_EQ(Names(stand.Work()), (std::vector<std::string>{"1_1.txt", "1_2.txt", "2_1.txt",
-                                                             "2_2.txt", "Condition.ini"}));
+    EXPECT_EQ(Names(stand.Work()),
+              test_files::AfterRun({"1_1.txt", "1_2.txt", "2_1.txt", "2_2.txt", "Condition.ini"}));
 }
 
 TEST(Program, ValuesThatDoNotFitRefuseTheRunBeforeAnythingIsTouched) {

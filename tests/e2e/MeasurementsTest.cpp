@@ -105,8 +105,7 @@ TEST(Measurements, EachRowOfTheTableRunsByNameAndWritesItsFiles) {
                     << name << ": " << FirstLine(stand.Work() / name);
             }
         }
-        std::sort(expected.begin(), expected.end());
-        EXPECT_EQ(Names(stand.Work()), expected);
+        EXPECT_EQ(Names(stand.Work()), test_files::AfterRun(expected));
 
         const std::vector<std::string>& keys = kSlotKeys.at(row.name);
         if (!keys.empty()) {
@@ -158,7 +157,7 @@ TEST(Measurements, OutOfWindowVsDacWritesRowsOnlyWhereThereAreOutOfWindowHits) {
         const Started run = stand.Run(args, "noise_hits=0;afterpulses=0");
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_TRUE(Contains(run.out, "Files Saved : 1_1.txt , 1_2.txt\n"));
-        EXPECT_EQ(Names(stand.Work()), std::vector<std::string>{"Condition.ini"});
+        EXPECT_EQ(Names(stand.Work()), test_files::AfterRun({"Condition.ini"}));
     }
     {
         const Stand stand("noisy");

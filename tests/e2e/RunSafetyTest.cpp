@@ -25,6 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 using e2e::Stand;
 using e2e::Started;
+using test_files::AfterRun;
 using test_files::Contains;
 using test_files::Names;
 using test_files::ReadBytes;
@@ -224,8 +225,7 @@ TEST(RunSafety, AStopSignalInTheMiddleOfAScanKeepsThePointsMeasured) {
 
         std::vector<std::string> expected = c.files;
         expected.push_back("Condition.ini");
-        std::sort(expected.begin(), expected.end());
-        EXPECT_EQ(Names(stand.Work()), expected);
+        EXPECT_EQ(Names(stand.Work()), AfterRun(expected));
         const std::size_t rows = ReadResultRows(stand.Work() / c.files[0]).size();
         EXPECT_GE(rows, 3U);
         EXPECT_LT(rows, 30001U);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -12,6 +13,7 @@
 #include "crate/CCrate.h"
 #include "run_control/MessageKeeper.h"
 #include "run_control/RunRecord.h"
+#include "support/TestFiles.h"
 
 #if defined(PELORIN_WITH_RECORD)
 #include <nlohmann/json.hpp>
@@ -129,6 +131,7 @@ RunRecord FullRecord() {
     r.startTime = "2026-12-20T13:05:09.042Z";
     r.endTime = "2026-12-20T13:07:10.500Z";
     r.commandLine = {"pelorin", "-codes", "0", "2000", "1", "-files", "r run slot.txt"};
+    r.workingDirectory = "/home/stand";
     r.conditionFile = "stand/Condition.ini";
     r.measurement = 2;
     r.measurementName = "TimeVsDac";
@@ -152,7 +155,7 @@ RunRecord FullRecord() {
     r.numbers.slot2Number = 4;
     r.numbers.chip1Number = 1001;
     r.numbers.chip2Number = -1;
-    r.files = {{"data/r 42 3.txt", 2001, 180090}, {"data/r 42 4.txt", 0, 0}};
+    r.files = {{"data/r 42 3.txt", 2001, 180090, true}, {"data/r 42 4.txt", 2001, 0, false}};
     r.status = 130;
     r.reason = "stopped by the operator";
     r.stopped = true;
@@ -175,6 +178,7 @@ TEST(RunRecord, TheLineParsesBackFieldByField) {
     EXPECT_EQ(j.at("start"), r.startTime);
     EXPECT_EQ(j.at("end"), r.endTime);
     EXPECT_EQ(j.at("command_line").get<std::vector<std::string>>(), r.commandLine);
+    EXPECT_EQ(j.at("working_directory"), "/home/stand");
     EXPECT_EQ(j.at("condition_file"), "stand/Condition.ini");
     EXPECT_EQ(j.at("measurement"), "TimeVsDac");
     EXPECT_EQ(j.at("measurement_number"), 2);
@@ -202,8 +206,11 @@ TEST(RunRecord, TheLineParsesBackFieldByField) {
     EXPECT_EQ(j.at("files")[0].at("path"), "data/r 42 3.txt");
     EXPECT_EQ(j.at("files")[0].at("rows"), 2001);
     EXPECT_EQ(j.at("files")[0].at("bytes"), 180090);
+    EXPECT_EQ(j.at("files")[0].at("written"), true);
     EXPECT_EQ(j.at("files")[1].at("path"), "data/r 42 4.txt");
-    EXPECT_EQ(j.at("files")[1].at("rows"), 0);
+    EXPECT_EQ(j.at("files")[1].at("rows"), 2001);
+    EXPECT_EQ(j.at("files")[1].at("bytes"), 0);
+    EXPECT_EQ(j.at("files")[1].at("written"), false);
     EXPECT_EQ(j.at("status"), 130);
     EXPECT_EQ(j.at("reason"), "stopped by the operator");
     EXPECT_EQ(j.at("stopped"), true);
@@ -211,7 +218,7 @@ TEST(RunRecord, TheLineParsesBackFieldByField) {
     EXPECT_EQ(j.at("points"), 2001);
     EXPECT_EQ(j.at("messages").get<std::vector<std::string>>(), r.messages);
     // Nothing else is in the line.
-    EXPECT_EQ(j.size(), 34u);
+    EXPECT_EQ(j.size(), 35u);
 }
 
 // The reading rule of an escaped text: each \xHH is the byte HH.
@@ -269,6 +276,77 @@ TEST(RunRecord, TextsThatAreNotUtf8AreKeptByteForByte) {
         // The other arguments stay plain strings.
         EXPECT_EQ(j.at("command_line")[1], "-slot1") << each.what;
     }
+}
+
+// A record line of a count scan in folder that wrote the given files (paths relative to
+// folder), with their sizes as they are now.
+std::string CountScanLine(const std::filesystem::path& folder, int run, int pulses,
+                          const std::vector<std::string>& files, const std::string& end) {
+    RunRecord r;
+    r.workingDirectory = folder.string();
+    r.measurementName = "CountVsDac";
+    r.measurement = 0;
+    r.pulses = pulses;
+    r.numbers.runNumber = run;
+    r.endTime = end;
+    for (const std::string& file : files) {
+        r.files.push_back(
+            {file, 16, static_cast<int64_t>(std::filesystem::file_size(folder / file)), true});
+    }
+    return RecordLine(r);
+}
+
+TEST(RunRecord, AResultFileIsTracedToTheLastRunThatWroteIt) {
+    namespace fs = std::filesystem;
+    const test_files::TempDir dir("record-find");
+    fs::create_directory(dir / "data");
+    test_files::WriteBytes(dir / "data" / "1_1.txt", "old rows\r\n");
+    test_files::WriteBytes(dir / "data" / "1_2.txt", "slot two\r\n");
+    const std::string first =
+        CountScanLine(dir.Path(), 1, 100, {"data/1_1.txt"}, "2026-12-20T10:00:00.000Z");
+    test_files::WriteBytes(dir / "data" / "1_1.txt", "new rows, longer\r\n");
+    const std::string second = CountScanLine(dir.Path(), 2, 500, {"data/1_1.txt", "data/1_2.txt"},
+                                             "2026-12-20T11:00:00.000Z");
+    // A line cut short by a full disk stands between them and after them.
+    test_files::WriteBytes(dir / kRunRecordName,
+                           first + "{\"files\": [" + "\n" + second + "{\"run\": 3");
+
+    const fs::path wanted = dir / "data" / "1_1.txt";
+    RecordedResult found;
+    std::string note;
+    ASSERT_TRUE(FindRecordedResult(wanted.string(), found, note)) << note;
+    EXPECT_EQ(found.run, 2);
+    EXPECT_EQ(found.pulses, 500);
+    EXPECT_EQ(found.measurement, "CountVsDac");
+    EXPECT_EQ(found.measurementNumber, 0);
+    EXPECT_TRUE(fs::equivalent(found.record, dir / kRunRecordName));
+
+    // The same from a record in the file's own folder, named by another spelling of its path.
+    fs::rename(dir / kRunRecordName, dir / "data" / kRunRecordName);
+    const fs::path spelled = dir / "data" / ".." / "data" / "1_2.txt";
+    ASSERT_TRUE(FindRecordedResult(spelled.string(), found, note)) << note;
+    EXPECT_EQ(found.run, 2);
+
+    // A file changed since the run is not described by the record any more.
+    test_files::WriteBytes(wanted, "edited\r\n");
+    EXPECT_FALSE(FindRecordedResult(wanted.string(), found, note));
+    EXPECT_TRUE(test_files::Contains(note, "run 2 wrote 18 bytes")) << note;
+    EXPECT_TRUE(test_files::Contains(note, "which now has 8")) << note;
+
+#if !defined(_WIN32)
+    // A name that is not UTF-8 is found through its escaped bytes.
+    const std::string latin1 = "data/M\xfcller \\ 1.txt";
+    test_files::WriteBytes(dir / latin1, "rows\r\n");
+    test_files::WriteBytes(dir / kRunRecordName,
+                           CountScanLine(dir.Path(), 7, 50, {latin1}, "2026-12-20T12:00:00.000Z"));
+    ASSERT_TRUE(FindRecordedResult((dir / latin1).string(), found, note)) << note;
+    EXPECT_EQ(found.run, 7);
+#endif
+
+    // A file no record names.
+    test_files::WriteBytes(dir / "data" / "2_1.txt", "x\r\n");
+    EXPECT_FALSE(FindRecordedResult((dir / "data" / "2_1.txt").string(), found, note));
+    EXPECT_EQ(note, "");
 }
 
 #endif

@@ -18,6 +18,7 @@
 
 namespace {
 
+using test_files::AfterRun;
 using test_files::Contains;
 using test_files::Names;
 using test_files::ReadBytes;
@@ -99,7 +100,7 @@ TEST(RunSafety, FinishedPointsAreOnDiskWhileTheScanRuns) {
     EXPECT_EQ(earlierSeen, "earlier run\r\n");
     EXPECT_EQ(conditionSeen, kCountedCondition);
     EXPECT_EQ(ReadResultRows(dir / "a.txt").size(), 16U);
-    EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"Condition.ini", "a.txt", "b.txt"}));
+    EXPECT_EQ(Names(dir.Path()), AfterRun({"Condition.ini", "a.txt", "b.txt"}));
 }
 
 // A stop between pulses: the rows of the finished points are written, the run is counted
@@ -146,12 +147,12 @@ TEST(RunSafety, AStoppedRunWritesItsPointsAndEndsWith130) {
         if (c.rows == 0) {
             // Nothing measured: the earlier file stays, no partial file is left.
             EXPECT_EQ(ReadBytes(dir / "a.txt"), "earlier run\r\n");
-            EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"Condition.ini", "a.txt"}));
+            EXPECT_EQ(Names(dir.Path()), AfterRun({"Condition.ini", "a.txt"}));
         } else {
             EXPECT_EQ(ReadResultRows(dir / "a.txt").size(), c.rows);
             EXPECT_EQ(ReadResultRows(dir / "b.txt").size(), c.rows);
             const std::size_t additional = c.measurement == 2 ? 4U : 2U;
-            EXPECT_EQ(Names(dir.Path()).size(), 1U + additional);
+            EXPECT_EQ(Names(dir.Path()).size(), AfterRun({"Condition.ini"}).size() + additional);
         }
     }
 }

@@ -293,7 +293,7 @@ TEST(RunMeasurement, AResultWithoutRowsWritesNoFileAndIsNoFailure) {
     EXPECT_EQ(run.status, kRunCompleted);
     EXPECT_EQ(run.err, "");
     EXPECT_TRUE(Contains(run.out, "Files Saved : h1.txt , h2.txt\n"));
-    EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"Condition.ini"});
+    EXPECT_EQ(Names(dir.Path()), test_files::AfterRun({"Condition.ini"}));
 }
 
 // An output that keeps only what was flushed, and takes a copy of that at the first pulse.

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "run_control/RunRecord.h"
+
 namespace test_files {
 
 namespace fs = std::filesystem;
@@ -73,6 +75,16 @@ inline std::vector<std::string> Names(const fs::path& folder) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder)) {
         names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The names a run's folder holds after runs that wrote names there: those and, in a build
+// that keeps it, the run record beside the condition file; sorted.
+inline std::vector<std::string> AfterRun(std::vector<std::string> names) {
+    if (RunRecordKept()) {
+        names.push_back(kRunRecordName);
     }
     std::sort(names.begin(), names.end());
     return names;

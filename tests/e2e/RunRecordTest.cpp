@@ -1,0 +1,236 @@
+// The run record through the built program: one line per run that got past the refusals,
+// each field as the run did it, lines in the order of the runs, arguments that are not
+// UTF-8, and a record that cannot be appended.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "e2e/ProgramStand.h"
+#include "run_control/RunRecord.h"
+#include "support/TestFiles.h"
+
+#if defined(PELORIN_WITH_RECORD)
+#include <nlohmann/json.hpp>
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::Stand;
+using e2e::Started;
+using test_files::AfterRun;
+using test_files::Contains;
+using test_files::Names;
+using test_files::ReadBytes;
+using test_files::ReadResultRows;
+
+#if defined(PELORIN_WITH_RECORD)
+
+using Json = nlohmann::json;
+
+// The record's lines, each parsed; a line that does not parse fails the test.
+std::vector<Json> RecordLines(const fs::path& folder) {
+    const std::string bytes = ReadBytes(folder / kRunRecordName);
+    std::vector<Json> lines;
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        const std::size_t end = bytes.find('\n', start);
+        EXPECT_NE(end, std::string::npos) << "the record's last line has no line end";
+        const std::string line = bytes.substr(start, end - start);
+        EXPECT_TRUE(Json::accept(line)) << line;
+        lines.push_back(Json::parse(line, nullptr, false));
+        start = end == std::string::npos ? bytes.size() : end + 1;
+    }
+    return lines;
+}
+
+std::vector<std::string> Arguments(const Json& line) {
+    std::vector<std::string> arguments;
+    for (std::size_t i = 1; i < line.at("command_line").size(); ++i) {
+        arguments.push_back(line.at("command_line")[i].get<std::string>());
+    }
+    return arguments;
+}
+
+// The file entry of the record for path, checked against the file as it is on disk.
+void ExpectFile(const Json& entry, const fs::path& folder, const std::string& path) {
+    EXPECT_EQ(entry.at("path"), path);
+    EXPECT_EQ(entry.at("written"), true) << path;
+    EXPECT_EQ(entry.at("rows"), ReadResultRows(folder / path).size()) << path;
+    EXPECT_EQ(entry.at("bytes"), fs::file_size(folder / path)) << path;
+}
+
+const std::regex kIsoTime("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{3}Z");
+
+TEST(RunRecord, ACompletedRunLeavesOneLineThatSaysWhatItDid) {
+    const Stand stand("record-done");
+    const Started run = stand.Run(
+        "-codes 3 12 1 -pulses 40 -time 10 300 -threshold 30 -tdc 21 -files run_slot.txt");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Names(stand.Work()), AfterRun({"1_1.txt", "1_2.txt", "Condition.ini"}));
+    const std::vector<Json> lines = RecordLines(stand.Work());
+    ASSERT_EQ(lines.size(), 1u);
+    const Json& line = lines[0];
+
+    // The version is the banner's.
+    std::smatch banner;
+    ASSERT_TRUE(std::regex_search(run.out, banner, std::regex("^Pelorin (\\S+) ")));
+    EXPECT_EQ(line.at("version"), banner[1].str());
+    const std::string start = line.at("start");
+    const std::string end = line.at("end");
+    EXPECT_TRUE(std::regex_match(start, kIsoTime)) << start;
+    EXPECT_TRUE(std::regex_match(end, kIsoTime)) << end;
+    EXPECT_LE(start, end);
+    EXPECT_EQ(Arguments(line), (std::vector<std::string>{"-codes", "3", "12", "1", "-pulses", "40",
+                                                         "-time", "10", "300", "-threshold", "30",
+                                                         "-tdc", "21", "-files", "run_slot.txt"}));
+    EXPECT_TRUE(fs::equivalent(line.at("working_directory").get<std::string>(), stand.Work()));
+    EXPECT_EQ(line.at("condition_file"), "Condition.ini");
+    EXPECT_EQ(line.at("measurement"), "CountVsDac");
+    EXPECT_EQ(line.at("measurement_number"), 0);
+    EXPECT_EQ(line.at("code_min"), 3);
+    EXPECT_EQ(line.at("code_max"), 12);
+    EXPECT_EQ(line.at("code_step"), 1);
+    EXPECT_EQ(line.at("pulses"), 40);
+    EXPECT_EQ(line.at("window_min_ns"), 10);
+    EXPECT_EQ(line.at("window_max_ns"), 300);
+    EXPECT_EQ(line.at("tdc_station"), 21);
+    EXPECT_EQ(line.at("generator_station"), 23);
+    EXPECT_EQ(line.at("threshold_station"), 23);
+    EXPECT_EQ(line.at("threshold"), 30);
+    EXPECT_EQ(line.at("threshold_min"), 0);
+    EXPECT_EQ(line.at("threshold_max"), 255);
+    EXPECT_EQ(line.at("threshold_step"), 20);
+    EXPECT_EQ(line.at("control_word"), 3);
+    EXPECT_EQ(line.at("condition"), 0);
+    EXPECT_EQ(line.at("run"), 1);
+    EXPECT_EQ(line.at("slot_1"), 1);
+    EXPECT_EQ(line.at("slot_2"), 2);
+    EXPECT_EQ(line.at("chip_1"), 0);
+    EXPECT_EQ(line.at("chip_2"), 0);
+    ASSERT_EQ(line.at("files").size(), 2u);
+    ExpectFile(line.at("files")[0], stand.Work(), "1_1.txt");
+    ExpectFile(line.at("files")[1], stand.Work(), "1_2.txt");
+    EXPECT_EQ(line.at("files")[0].at("rows"), 10);
+    EXPECT_EQ(line.at("status"), 0);
+    EXPECT_EQ(line.at("reason"), "completed");
+    EXPECT_EQ(line.at("stopped"), false);
+    EXPECT_EQ(line.at("points_done"), 10);
+    EXPECT_EQ(line.at("points"), 10);
+    EXPECT_EQ(line.at("messages"), Json::array());
+    // The condition file holds exactly what it held before there was a record.
+    EXPECT_EQ(ReadBytes(stand.Work() / "Condition.ini"),
+              "[Current_Measurements_Parameters]\r\nTest_Done=0\r\nMeasurement_Done=1\r\n"
+              "Run_Number=1\r\nCalculation_Done=0\r\n");
+}
+
+TEST(RunRecord, RunsInARowAppendInOrderAndARefusedRunLeavesNoLine) {
+    const Stand stand("record-row");
+    fs::create_directory(stand.Work() / "stand");
+    const std::string ini = "-ini " + (fs::path("stand") / "c.ini").make_preferred().string();
+    ASSERT_EQ(stand.Run(ini + " -codes 0 3 1 -pulses 10 -files run_slot.txt").status, 0);
+    const Started refused = stand.Run(ini + " -codes 0 3 0 -files run_slot.txt");
+    ASSERT_EQ(refused.status, 2);
+    const Started second = stand.Run(ini +
+                                     " -measurement TimeVsDac -codes 0 2 1 -pulses 10 "
+                                     "-files t_run_slot.txt -files_add r_run_slot.txt");
+    ASSERT_EQ(second.status, 0) << second.err;
+
+    // Beside the condition file, not in the folder the program was started in.
+    EXPECT_FALSE(fs::exists(stand.Work() / kRunRecordName));
+    const std::vector<Json> lines = RecordLines(stand.Work() / "stand");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].at("run"), 1);
+    EXPECT_EQ(lines[0].at("measurement"), "CountVsDac");
+    EXPECT_EQ(lines[1].at("run"), 2);
+    EXPECT_EQ(lines[1].at("measurement"), "TimeVsDac");
+    EXPECT_LE(lines[0].at("end").get<std::string>(), lines[1].at("start").get<std::string>());
+    ASSERT_EQ(lines[1].at("files").size(), 4u);
+    const char* const names[] = {"t_2_1.txt", "t_2_2.txt", "r_2_1.txt", "r_2_2.txt"};
+    for (std::size_t i = 0; i < 4; ++i) {
+        ExpectFile(lines[1].at("files")[i], stand.Work(), names[i]);
+    }
+}
+
+TEST(RunRecord, AFileThatCannotBeWrittenIsInTheLineOfARunWithStatus3) {
+    const Stand stand("record-status3");
+    // A folder stands where the slot-1 file would go.
+    fs::create_directory(stand.Work() / "1_1.txt");
+    const Started run = stand.Run("-codes 0 3 1 -pulses 10 -files run_slot.txt");
+    ASSERT_EQ(run.status, 3) << run.err;
+    const std::vector<Json> lines = RecordLines(stand.Work());
+    ASSERT_EQ(lines.size(), 1u);
+    const Json& line = lines[0];
+    EXPECT_EQ(line.at("status"), 3);
+    EXPECT_EQ(line.at("reason"), "a result file or the condition file could not be written");
+    EXPECT_EQ(line.at("stopped"), false);
+    EXPECT_EQ(line.at("points_done"), 4);
+    ASSERT_EQ(line.at("files").size(), 2u);
+    EXPECT_EQ(line.at("files")[0].at("path"), "1_1.txt");
+    EXPECT_EQ(line.at("files")[0].at("written"), false);
+    EXPECT_EQ(line.at("files")[0].at("rows"), 4);
+    EXPECT_EQ(line.at("files")[0].at("bytes"), 0);
+    ExpectFile(line.at("files")[1], stand.Work(), "1_2.txt");
+    // What standard error said about it, line by line.
+    std::vector<std::string> said;
+    std::size_t start = 0;
+    while (start < run.err.size()) {
+        const std::size_t end = run.err.find('\n', start);
+        said.push_back(run.err.substr(start, end - start));
+        start = end == std::string::npos ? run.err.size() : end + 1;
+    }
+    ASSERT_FALSE(said.empty());
+    EXPECT_TRUE(Contains(said[0], "pelorin: cannot write 1_1.txt: ")) << run.err;
+    EXPECT_EQ(line.at("messages").get<std::vector<std::string>>(), said);
+}
+
+#if !defined(_WIN32)
+// The shell passes the bytes of an argument as they are; a Windows console would convert
+// them through its code page first.
+TEST(RunRecord, AnArgumentThatIsNotUtf8IsKeptByteForByte) {
+    const Stand stand("record-latin1");
+    const Started run = stand.Run("-codes 0 1 1 -pulses 5 -slot1 'M\xfcller\\1.txt'");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string name = "M\xfcller\\1.txt";
+    ASSERT_TRUE(fs::exists(stand.Work() / name));
+    const std::vector<Json> lines = RecordLines(stand.Work());
+    ASSERT_EQ(lines.size(), 1u);
+    const Json& arguments = lines[0].at("command_line");
+    ASSERT_EQ(arguments.size(), 9u);
+    EXPECT_EQ(arguments[7], "-slot1");
+    EXPECT_EQ(arguments[8], (Json{{"escaped", "M\\xfcller\\x5c1.txt"}}));
+    EXPECT_EQ(lines[0].at("files")[0].at("path"), (Json{{"escaped", "M\\xfcller\\x5c1.txt"}}));
+}
+#endif
+
+TEST(RunRecord, ARecordThatCannotBeAppendedEndsTheRunWithStatus3AndTheResultsStay) {
+    const Stand stand("record-blocked");
+    fs::create_directory(stand.Work() / kRunRecordName);
+    const Started run = stand.Run("-codes 0 3 1 -pulses 10 -files run_slot.txt");
+    EXPECT_EQ(run.status, 3);
+    EXPECT_TRUE(Contains(run.err, "pelorin: cannot append the run record to pelorin-runs.jsonl: "))
+        << run.err;
+    EXPECT_TRUE(fs::is_directory(stand.Work() / kRunRecordName));
+    EXPECT_TRUE(fs::is_empty(stand.Work() / kRunRecordName));
+    EXPECT_EQ(ReadResultRows(stand.Work() / "1_1.txt").size(), 4u);
+    EXPECT_EQ(ReadResultRows(stand.Work() / "1_2.txt").size(), 4u);
+    EXPECT_TRUE(Contains(ReadBytes(stand.Work() / "Condition.ini"), "Run_Number=1\r\n"));
+    EXPECT_TRUE(Contains(run.out, "Files Saved : 1_1.txt , 1_2.txt\n"));
+}
+
+#else
+
+TEST(RunRecord, ABuildWithoutTheRecordSaysSoAtEveryRun) {
+    const Stand stand("record-off");
+    const Started run = stand.Run("-codes 0 1 1 -pulses 5 -files run_slot.txt");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Contains(run.err, "pelorin: warning: this build keeps no run record")) << run.err;
+    EXPECT_FALSE(fs::exists(stand.Work() / kRunRecordName));
+}
+
+#endif
+
+}  // namespace
