@@ -186,6 +186,7 @@ bool AnalyseFile(const std::string& path, const FileFacts& facts, const Analysis
         return false;
     }
     out.measurementGiven = facts.measurement.has_value();
+    out.recordedBy = facts.recordedBy;
     out.measurement = facts.measurement.value_or(DefaultFor(out.file.content));
     out.pulses = facts.pulses;
     if (ContentOf(out.measurement) != out.file.content) {
@@ -258,6 +259,9 @@ std::string Describe(const AnalysedFile& a) {
     }
     if (a.rms) {
         text += ", RMS from " + a.rms->path;
+    }
+    if (!a.recordedBy.empty()) {
+        text += " (" + a.recordedBy + ")";
     }
     return text;
 }

@@ -24,6 +24,7 @@ struct AnalysedFile {
     ResultFile file;
     Measurement measurement = Measurement::kCountVsDac;
     bool measurementGiven = false;    // from the facts, not guessed from the file's content
+    std::string recordedBy;           // what the run record gave (FileFacts)
     std::optional<ResultFile> rms;    // the RMS file of a time scan, when there is one
     std::optional<long long> pulses;  // given or known: per scan point
     double referencePulses = 0;       // what count flags are judged against

@@ -44,6 +44,7 @@ class ArgumentReader {
 
   private:
     void ReadOne(const char* argument) {
+        option = argument;
         if (std::strcmp(argument, "-ini") == 0) {
             TakeText(argument, options.iniFileName, kNameLimit, "name");
         } else if (std::strcmp(argument, "-dir") == 0) {
@@ -95,14 +96,22 @@ class ArgumentReader {
     }
 
     // The value at the next position, or null when there is none: at the last position
-    // nothing is left; an argument beginning with '-' in the value position is used up.
+    // nothing is left; an argument beginning with '-' in the value position is used up,
+    // and the operator is told, since it is often an option or a negative number meant
+    // as such.
     const char* TakeValue() {
         if (position + 1 >= count) {
             return nullptr;
         }
         ++position;
         const char* value = arguments[position];
-        return value[0] == '-' ? nullptr : value;
+        if (value[0] == '-') {
+            notices << "pelorin: warning: " << option << ": \"" << value
+                    << "\" stands where a value goes and is used up unread (a value never "
+                       "begins with \"-\")\n";
+            return nullptr;
+        }
+        return value;
     }
 
     bool TakeText(const char* option, std::string& field, std::size_t limit, const char* what) {
@@ -175,15 +184,19 @@ class ArgumentReader {
                            "32767 (signed 16 bits)");
     }
 
+    // At most two hits per channel and pulse are kept, so a point's count of a channel, at
+    // most twice the pulses, always fits in 32 bits.
     void TakePulses(const char* option) {
-        TakeInteger(option, options.parameters.pulses, std::numeric_limits<int32_t>::max(), nullptr,
-                    ", the largest pulse count per point");
+        TakeInteger(option, options.parameters.pulses, kPulsesLimit, nullptr,
+                    ", the largest pulse count per point (two hits per channel and pulse must "
+                    "fit a 32-bit count)");
     }
 
     int count;
     const char* const* arguments;
     RunOptions& options;
     int position = 1;
+    const char* option = "";  // the option whose values are being taken
     std::ostringstream refusals;
     std::ostringstream notices;
 };

@@ -12,6 +12,8 @@
 inline constexpr std::size_t kNameLimit = 79;
 // Longest text the result directory holds.
 inline constexpr std::size_t kDirectoryLimit = 254;
+// Most pulses per point: twice this, the most hits a channel keeps, fits a signed 32-bit count.
+inline constexpr int32_t kPulsesLimit = 1073741823;
 
 struct RunOptions {
     RunParameters parameters;
@@ -40,7 +42,8 @@ enum class ReadOutcome {
 // Reads the arguments argv[1] .. argv[argc - 1] into options. A value that does not fit its
 // field is left out and named on err ("pelorin: <option>: ..."); every such value is named,
 // and the outcome is then Refused unless a help argument came first. An unknown measurement
-// name is named on err too, with the names there are, but refuses nothing.
+// name is named on err too, with the names there are, but refuses nothing; so is an argument
+// beginning with "-" that a value position used up ("pelorin: warning: <option>: ...").
 ReadOutcome ReadArguments(int argc, const char* const argv[], RunOptions& options,
                           std::ostream& err);
 

@@ -243,7 +243,7 @@ TEST(Program, ValuesThatDoNotFitRefuseTheRunBeforeAnythingIsTouched) {
         {"-codes 0 40000", "pelorin: -codes: the second value \"40000\" is above 32767"},
         {"-threshold 32768", "pelorin: -threshold: the value \"32768\" is above 32767"},
         {"-time 0 20000", "pelorin: -time: the second value \"20000\" is above 16383 ns"},
-        {"-pulses 3000000000", "pelorin: -pulses: the value \"3000000000\" is above 2147483647"},
+        {"-pulses 1073741824", "pelorin: -pulses: the value \"1073741824\" is above 1073741823"},
         {"-codes 0 15 0", "pelorin: -codes: a step of 0 never gets from 0 to 15"},
         {"-measurement TimeVsDelay -codes 3 9 0", "pelorin: -codes: a step of 0 never gets"},
         {"-files " + std::string(78, 'x') + "_run", "pelorin: -files: the file name \"" +

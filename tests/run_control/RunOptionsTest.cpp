@@ -118,24 +118,6 @@ const ReadCase kReadCases[] = {
     {{"-slot1", "?", "-slot2", "?"},
      ReadOutcome::Run,
      [](RunOptions& o) { o.slot1Name = o.slot2Name = "?"; }},
-    // an option in a value position is used up: neither value nor option
-    {{"-dir", "-help"}, ReadOutcome::Run, [](RunOptions&) {}},
-    {{"-codes", "5", "-time", "0", "100"},
-     ReadOutcome::Run,
-     [](RunOptions& o) { o.parameters.codeMin = 5; }},
-    {{"-codes", "-5", "10", "1"}, ReadOutcome::Run, [](RunOptions&) {}},
-    {{"-measurement", "-codes", "5", "6"}, ReadOutcome::Run, [](RunOptions&) {}},
-    {{"-files", "-slot1", "a.txt"}, ReadOutcome::Run, [](RunOptions&) {}},
-    {{"-files_add", "-files", "a.txt"}, ReadOutcome::Run, [](RunOptions&) {}},
-    {{"-files", "run_a", "-files", "-slot1", "b"},
-     ReadOutcome::Run,
-     [](RunOptions& o) { o.filesTemplate = "run_a"; }},
-    {{"-files_add", "run_a", "-files_add", "-files", "b"},
-     ReadOutcome::Run,
-     [](RunOptions& o) { o.filesAddTemplate = "run_a"; }},
-    {{"-time", "7", "-pulses", "9"},
-     ReadOutcome::Run,
-     [](RunOptions& o) { o.parameters.timeMin = 7; }},
     // missing values at the end leave the fields as they were
     {{"-pulses"}, ReadOutcome::Run, [](RunOptions&) {}},
     {{"-dir"}, ReadOutcome::Run, [](RunOptions&) {}},
@@ -195,9 +177,6 @@ const ReadCase kReadCases[] = {
          o.parameters.thresholdMax = 60;
          o.parameters.thresholdStep = 5;
      }},
-    {{"-thresholds", "7", "-pulses", "3"},
-     ReadOutcome::Run,
-     [](RunOptions& o) { o.parameters.thresholdMin = 7; }},
     // options spelled in other letter case are no options; their values become strays
     {{"-Help", "-PULSES", "5", "-Slot1", "a"}, ReadOutcome::Run, [](RunOptions&) {}},
     {{"-unknown", "-pulses", "8"},
@@ -229,10 +208,10 @@ const ReadCase kReadCases[] = {
      ReadOutcome::Run,
      [](RunOptions& o) { o.parameters.thresholdCode = 7; }},
     // the largest values that fit
-    {{"-pulses", "2147483647", "-codes", "32767", "32767", "32767", "-time", "16383", "16383"},
+    {{"-pulses", "1073741823", "-codes", "32767", "32767", "32767", "-time", "16383", "16383"},
      ReadOutcome::Run,
      [](RunOptions& o) {
-         o.parameters.pulses = 2147483647;
+         o.parameters.pulses = 1073741823;
          o.parameters.codeMin = o.parameters.codeMax = o.parameters.codeStep = 32767;
          o.parameters.timeMin = o.parameters.timeMax = 16383;
      }},
@@ -269,6 +248,77 @@ TEST(ReadArguments, SetsTheFieldsByTheReadingRules) {
         EXPECT_EQ(r.err.str(), "") << context;
     }
 }
+
+struct SwallowCase {
+    std::vector<std::string> args;
+    std::function<void(RunOptions&)> change;
+    const char* warnings;  // the whole error text
+};
+
+#define PELORIN_SWALLOWED(option, value)           \
+    "pelorin: warning: " option ": \"" value       \
+    "\" stands where a value goes and is used up " \
+    "unread (a value never begins with \"-\")\n"
+
+const SwallowCase kSwallowCases[] = {
+    {{"-dir", "-help"}, [](RunOptions&) {}, PELORIN_SWALLOWED("-dir", "-help")},
+    {{"-codes", "5", "-time", "0", "100"},
+     [](RunOptions& o) { o.parameters.codeMin = 5; },
+     PELORIN_SWALLOWED("-codes", "-time")},
+    // a negative number: it and the values after it are not read
+    {{"-codes", "-5", "3", "1"}, [](RunOptions&) {}, PELORIN_SWALLOWED("-codes", "-5")},
+    // the option after a scan's two values is lost, and its value is a stray argument
+    {{"-codes", "0", "2", "-slot1", "a.txt"},
+     [](RunOptions& o) {
+         o.parameters.codeMin = 0;
+         o.parameters.codeMax = 2;
+     },
+     PELORIN_SWALLOWED("-codes", "-slot1")},
+    {{"-measurement", "-codes", "5", "6"},
+     [](RunOptions&) {},
+     PELORIN_SWALLOWED("-measurement", "-codes")},
+    {{"-files", "-slot1", "a.txt"}, [](RunOptions&) {}, PELORIN_SWALLOWED("-files", "-slot1")},
+    {{"-files_add", "-files", "a.txt"},
+     [](RunOptions&) {},
+     PELORIN_SWALLOWED("-files_add", "-files")},
+    {{"-files", "run_a", "-files", "-slot1", "b"},
+     [](RunOptions& o) { o.filesTemplate = "run_a"; },
+     PELORIN_SWALLOWED("-files", "-slot1")},
+    {{"-files_add", "run_a", "-files_add", "-files", "b", "-pulses", "-"},
+     [](RunOptions& o) { o.filesAddTemplate = "run_a"; },
+     PELORIN_SWALLOWED("-files_add", "-files") PELORIN_SWALLOWED("-pulses", "-")},
+    {{"-time", "7", "-pulses", "9"},
+     [](RunOptions& o) { o.parameters.timeMin = 7; },
+     PELORIN_SWALLOWED("-time", "-pulses")},
+    {{"-thresholds", "7", "-pulses", "3"},
+     [](RunOptions& o) { o.parameters.thresholdMin = 7; },
+     PELORIN_SWALLOWED("-thresholds", "-pulses")},
+    {{"-time", "0", "-0"},
+     [](RunOptions& o) { o.parameters.timeMin = 0; },
+     PELORIN_SWALLOWED("-time", "-0")},
+};
+
+TEST(ReadArguments, AValuePositionThatUsesUpAnOptionOrANegativeNumberSaysSo) {
+    for (const SwallowCase& c : kSwallowCases) {
+        const Reading r(c.args);
+        RunOptions expected;
+        c.change(expected);
+        const std::string context = Joined(c.args);
+        EXPECT_EQ(r.outcome, ReadOutcome::Run) << context;
+        ExpectSameOptions(r.options, expected, context);
+        EXPECT_EQ(r.err.str(), c.warnings) << context;
+    }
+    // Said along with a refusal; not after a help argument, which ends the reading.
+    const Reading refused({"-codes", "-1", "-tdc", "40000"});
+    EXPECT_EQ(refused.outcome, ReadOutcome::Refused);
+    EXPECT_EQ(refused.err.str().rfind(PELORIN_SWALLOWED("-codes", "-1"), 0), 0U)
+        << refused.err.str();
+    const Reading help({"-codes", "-1", "-help"});
+    EXPECT_EQ(help.outcome, ReadOutcome::Help);
+    EXPECT_EQ(help.err.str(), "");
+}
+
+#undef PELORIN_SWALLOWED
 
 TEST(ReadArguments, EveryMeasurementOfTheTableIsChosenByItsName) {
     for (const stand_crate::MeasurementRow& row : stand_crate::kMeasurements) {
@@ -364,12 +414,16 @@ const RefusalCase kRefusals[] = {
     {{"-time", "0", "20000"},
      "pelorin: -time: the second value \"20000\" is above 16383 ns: the crate keeps the window "
      "in TDC counts of 0.5 ns, at most 32767 (signed 16 bits)\n"},
+    // Two hits per channel and pulse must still fit a signed 32-bit count.
+    {{"-pulses", "1073741824"},
+     "pelorin: -pulses: the value \"1073741824\" is above 1073741823, the largest pulse count "
+     "per point (two hits per channel and pulse must fit a 32-bit count)\n"},
     {{"-pulses", "2147483648"},
-     "pelorin: -pulses: the value \"2147483648\" is above 2147483647, the largest pulse count "
-     "per point\n"},
+     "pelorin: -pulses: the value \"2147483648\" is above 1073741823, the largest pulse count "
+     "per point (two hits per channel and pulse must fit a 32-bit count)\n"},
     {{"-pulses", "18446744073709551617"},
-     "pelorin: -pulses: the value \"18446744073709551617\" is above 2147483647, the largest "
-     "pulse count per point\n"},
+     "pelorin: -pulses: the value \"18446744073709551617\" is above 1073741823, the largest "
+     "pulse count per point (two hits per channel and pulse must fit a 32-bit count)\n"},
     // every value that does not fit is named, in the order of the arguments
     {{"-slot1", std::string(80, 'a'), "-pulses", "5", "-tdc", "32768"},
      "pelorin: -slot1: the name has 80 characters; at most 79 fit\n"
