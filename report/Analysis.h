@@ -43,6 +43,10 @@ struct AnalysisSettings {
 bool AnalyseFile(const std::string& path, const FileFacts& facts, const AnalysisSettings& settings,
                  AnalysedFile& out, std::string& problem);
 
+// Fills the per-channel results and the table of out from its file (and RMS file), as its
+// measurement reads them; the file's content must be the measurement's.
+void Summarise(AnalysedFile& out, const AnalysisSettings& settings);
+
 // One line saying what the file is: "1_1.txt: CountVsDac, 16 codes 0 to 15, 200 pulses".
 std::string Describe(const AnalysedFile& analysed);
 
