@@ -2,7 +2,8 @@
 # Instruction counts of the program's own work, from callgrind, through crate_pulse_bench:
 # per pulse of a count scan (by hits per pulse) and per 100-pulse point of a time scan.
 # The no-cost controller library's instructions are left out; a point's fixed cost is left
-# out of the per-pulse figures by measuring 1000 and 2000 pulses and taking the difference.
+# out of the per-pulse figures by measuring 1000 and 2000 pulses and taking the difference,
+# and the first point's one-time costs out of the time scan's by measuring one point and two.
 #
 #   bench/callgrind_per_pulse.sh BUILD_DIR
 #
@@ -39,7 +40,9 @@ for hits in 0 1 10 20 32; do
 done
 echo "time scan, instructions per point of 100 pulses (statistics and pulses, program only):"
 for hits in 10 32; do
-    point=$(program_instructions "Callgrind/TimePoint/hits:$hits/pulses:100/iterations:1" \
+    one=$(program_instructions "Callgrind/TimePoint/hits:$hits/pulses:100/iterations:1" \
         'stand_crate::CCrate::TimeStatistics*')
-    echo "  $hits hits: $point"
+    two=$(program_instructions "Callgrind/TimePoint/hits:$hits/pulses:100/iterations:2" \
+        'stand_crate::CCrate::TimeStatistics*')
+    echo "  $hits hits: $((two - one))"
 done

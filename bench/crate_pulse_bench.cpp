@@ -4,7 +4,7 @@
 //
 // Pulse/hits:H/pulses:P runs one count-scan point of P pulses of H hits per iteration and
 // reports the time per pulse; TimePoint/hits:H/pulses:P one time-scan point. The names
-// under Callgrind/ run one iteration each, for bench/callgrind_per_pulse.sh.
+// under Callgrind/ run a fixed number of iterations, for bench/callgrind_per_pulse.sh.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -107,10 +107,16 @@ BENCHMARK(Pulse)
     ->ArgNames({"hits", "pulses"})
     ->ArgsProduct({{0, 1, 10, 20, 32}, {1000, 2000}})
     ->Iterations(1);
+// One point and two: their difference is a point's cost after the first.
 BENCHMARK(TimePoint)
     ->Name("Callgrind/TimePoint")
     ->ArgNames({"hits", "pulses"})
-    ->ArgsProduct({{10, 32}, {100, 200}})
+    ->ArgsProduct({{10, 32}, {100}})
     ->Iterations(1);
+BENCHMARK(TimePoint)
+    ->Name("Callgrind/TimePoint")
+    ->ArgNames({"hits", "pulses"})
+    ->ArgsProduct({{10, 32}, {100}})
+    ->Iterations(2);
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "camac/CamTdc.h"
 
+#include <cstring>
+
 #include "platform/Wait.h"
 
 namespace tdc3377_module {
@@ -21,19 +23,16 @@ constexpr unsigned kMaxHitsMask = 0x000F;
 constexpr int kModeLoadTries = 10;
 constexpr int kModeLoadWaitMs = 1000;
 
-// The double-hit filter: one for the process, shared by every TDC object.
-int32_t lastChannel = -1;
-int32_t previousChannel = -1;
-int32_t lastTime = 0;
+}  // namespace
+
+CamTdc::HitFilter CamTdc::filter;
 
 // Ends the walk through an event: the filter is empty for the next one.
-bool EndEvent() {
-    lastChannel = -1;
-    previousChannel = -1;
+bool CamTdc::EndEvent() {
+    filter.lastChannel = -1;
+    filter.previousChannel = -1;
     return false;
 }
-
-}  // namespace
 
 CamTdc::CamTdc(int station)
     : station(station), mode(1), edgeRecording(0), resolution(0), maxHits(1) {}
@@ -183,24 +182,52 @@ bool CamTdc::NextHit(int index) {
     if (word == 0 && index != kEventWords - 1 && eventBuffer[index + 1] == 0) {
         return EndEvent();
     }
-    if (hitChannel < lastChannel) {
+    if (hitChannel < filter.lastChannel) {
         return EndEvent();
     }
-    if (hitChannel == lastChannel) {
-        if (previousChannel == lastChannel) {
+    if (hitChannel == filter.lastChannel) {
+        if (filter.previousChannel == filter.lastChannel) {
             return EndEvent();
         }
-        if (lastTime - 100 < hitTime && hitTime < lastTime + 100) {
+        if (filter.lastTime - 100 < hitTime && hitTime < filter.lastTime + 100) {
             return EndEvent();
         }
     }
-    lastTime = hitTime;
-    previousChannel = lastChannel;
-    lastChannel = hitChannel;
+    filter.lastTime = hitTime;
+    filter.previousChannel = filter.lastChannel;
+    filter.lastChannel = hitChannel;
     if (index == kEventWords - 1) {
         return EndEvent();
     }
     return true;
+}
+
+bool CamTdc::AcceptsAtOrBelow(int index, int32_t last, unsigned timeMask) const {
+    const unsigned word = eventBuffer[index];
+    const auto channel = static_cast<int32_t>((word >> 10) & 0x1F);
+    const auto time = static_cast<int32_t>(word & timeMask);
+    if (word == 0 && index != kEventWords - 1 && eventBuffer[index + 1] == 0) {
+        return false;
+    }
+    if (channel < last) {
+        return false;
+    }
+    // The same channel as the last hit: words index - 1 and index - 2 were both accepted.
+    const int32_t previous =
+        index >= 2 ? static_cast<int32_t>((eventBuffer[index - 2] >> 10) & 0x1F) : -1;
+    if (previous == last) {
+        return false;
+    }
+    const auto lastTime = static_cast<int32_t>(eventBuffer[index - 1] & timeMask);
+    return !(lastTime - 100 < time && time < lastTime + 100);
+}
+
+void CamTdc::EndWalk(int index, int32_t lastTime, unsigned timeMask) {
+    const unsigned word = eventBuffer[index];
+    hitChannel = static_cast<int32_t>((word >> 10) & 0x1F);
+    hitTime = static_cast<int32_t>(word & timeMask);
+    filter.lastTime = lastTime;
+    EndEvent();
 }
 
 bool CamTdc::ReadHeader() {
@@ -240,9 +267,8 @@ bool CamTdc::DecodeHeader(unsigned word) {
 }
 
 void CamTdc::ClearEventBuffer() {
-    for (uint16_t& word : eventBuffer) {
-        word = 0;
-    }
+    static constexpr uint16_t kZeros[kEventWords] = {};
+    std::memcpy(eventBuffer, kZeros, sizeof eventBuffer);
 }
 
 bool CamTdc::DecodeSingleWord(unsigned word) {
@@ -272,9 +298,7 @@ void CamTdc::SetEventBufferForTest(const uint16_t* words, int count) {
 }
 
 void CamTdc::ResetHitFilter() {
-    lastChannel = -1;
-    previousChannel = -1;
-    lastTime = 0;
+    filter = HitFilter();
 }
 
 }  // namespace tdc3377_module

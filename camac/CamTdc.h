@@ -45,6 +45,11 @@ class CamTdc : public camac_controller::CCamac {
     bool ReadEvent();
     // Decodes eventBuffer[index] through the double-hit filter; true for an accepted hit.
     bool NextHit(int index);
+    // The walk NextHit(0), NextHit(1), ... makes up to its first false, in one pass:
+    // onHit(channel, time) for every accepted hit, and the filter, HitChannel and HitTime
+    // left as that walk leaves them.
+    template <typename OnHit>
+    void WalkEvent(OnHit&& onHit);
 
     // FIFO readout: ReadHeader(), then ReadFifoHit() while true.
     bool ReadHeader();
@@ -75,6 +80,23 @@ class CamTdc : public camac_controller::CCamac {
     static void ResetHitFilter();
 
   private:
+    // The double-hit filter: one for the process, shared by every TDC object.
+    struct HitFilter {
+        int32_t lastChannel = -1;      // channel of the last accepted hit of the event; -1 none
+        int32_t previousChannel = -1;  // channel of the accepted hit before it; -1 none
+        int32_t lastTime = 0;          // time of the last accepted hit
+    };
+    static HitFilter filter;
+    // Empties the filter at the end of an event's walk; false, NextHit's answer there.
+    static bool EndEvent();
+
+    // NextHit's checks for eventBuffer[index], index 1 to 63, whose channel is not above
+    // last, the channel of word index - 1, in a walk that started with an empty filter.
+    bool AcceptsAtOrBelow(int index, int32_t last, unsigned timeMask) const;
+    // Ends a walk at eventBuffer[index], decoded into HitChannel and HitTime; lastTime is
+    // the time of the last accepted hit, which the filter keeps.
+    void EndWalk(int index, int32_t lastTime, unsigned timeMask);
+
     int32_t station;
     int32_t hitChannel = 0;
     int32_t hitTime = 0;
@@ -86,5 +108,43 @@ class CamTdc : public camac_controller::CCamac {
     short resolution;
     short maxHits;
 };
+
+template <typename OnHit>
+void CamTdc::WalkEvent(OnHit&& onHit) {
+    if (filter.lastChannel != -1 || filter.previousChannel != -1) {
+        // An earlier walk was left unfinished: on from where its filter stands.
+        for (int i = 0; i < kEventWords && NextHit(i); ++i) {
+            onHit(hitChannel, hitTime);
+        }
+        return;
+    }
+    const unsigned timeMask = edgeRecording != 0 ? 0x1FFU : 0x3FFU;
+    unsigned word = eventBuffer[0];
+    // Only the first word can be a zero word that the filter would take: later, a zero word
+    // (channel 0) is never above the last channel, and goes through the full checks.
+    if (word == 0 && eventBuffer[1] == 0) {
+        EndWalk(0, filter.lastTime, timeMask);
+        return;
+    }
+    unsigned last = (word >> 10) & 0x1F;  // eventBuffer[index] is accepted, on channel last
+    int index = 0;
+    for (;;) {
+        if (index == kEventWords - 1) {
+            // The last word is taken but not handed on.
+            EndWalk(index, static_cast<int32_t>(word & timeMask), timeMask);
+            return;
+        }
+        onHit(static_cast<int32_t>(last), static_cast<int32_t>(word & timeMask));
+        const unsigned previousWord = word;
+        word = eventBuffer[++index];
+        const unsigned channel = (word >> 10) & 0x1F;
+        // The common case: the next hit is on a higher channel.
+        if (channel <= last && !AcceptsAtOrBelow(index, static_cast<int32_t>(last), timeMask)) {
+            EndWalk(index, static_cast<int32_t>(previousWord & timeMask), timeMask);
+            return;
+        }
+        last = channel;
+    }
+}
 
 }  // namespace tdc3377_module

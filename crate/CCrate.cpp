@@ -121,14 +121,6 @@ void CCrate::CheckAnswer(Watched module, int32_t station, const char* action) {
     observer->NotAnswering(kNames[module], station, what.c_str());
 }
 
-int CCrate::SplitChannel(int& channel) {
-    if (channel < 16) {
-        return 1;
-    }
-    channel -= 16;
-    return 2;
-}
-
 void CCrate::ProgramThresholdModule() {
     le32_module::CLe32::SetDac2On(thresholdCode, thresholdStation);
     le32_module::CLe32::SetDac1On(0, thresholdStation);

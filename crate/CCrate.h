@@ -20,6 +20,23 @@ using CountStorage = storage_block::Storage<int, int>;
 using TimeStorage = storage_block::Storage<int, float>;
 using HistogramStorage = storage_block::Storage<float, int>;
 
+// The time window low to high, inclusive, for the times of event words (0 to 1023) as one
+// unsigned compare per hit. A window with low above high holds no time: its low end is then
+// put above every time a word can carry.
+class Window {
+  public:
+    Window(int32_t low, int32_t high)
+        : low(low <= high ? low : 1024),
+          span(low <= high ? static_cast<uint32_t>(high - low) : 0) {}
+    bool Holds(int32_t time) const {
+        return static_cast<uint32_t>(time) - static_cast<uint32_t>(low) <= span;
+    }
+
+  private:
+    int32_t low;
+    uint32_t span;
+};
+
 class CCrate {
   public:
     CCrate();
@@ -43,7 +60,14 @@ class CCrate {
     void SetObserver(ScanObserver* scanObserver) { observer = scanObserver; }
 
     bool PrepareTdc();
-    int SplitChannel(int& channel);
+    // Slot 1 or 2 of a TDC channel 0 to 31; the channel becomes the one within the slot.
+    int SplitChannel(int& channel) const {
+        if (channel < 16) {
+            return 1;
+        }
+        channel -= 16;
+        return 2;
+    }
 
     // Steps a 16-bit scan code by step. False, with the code unchanged, when the next code
     // would leave the signed 16-bit range: the scan has then measured its last code.
@@ -115,7 +139,9 @@ class CCrate {
     // onHit(slot, channel, time): slot 0 or 1, channel 0 to 15 within the slot, time in TDC
     // counts. False when the stop flag ended the loop.
     // Block transfer: TDC clear, generator pulse, event read, then the hits that the
-    // double-hit filter accepts.
+    // double-hit filter accepts, as onHit(tdcChannel, time): the TDC channel 0 to 31, which
+    // SplitChannel splits (slot 1's sixteen first), so that a per-channel array of both slots
+    // takes the hit without a split.
     template <typename OnHit>
     bool PulsesByBlock(OnHit&& onHit);
     // FIFO: the pulse as arming says, then the hits read one by one while the TDC has any.
@@ -161,9 +187,27 @@ class CCrate {
         }
     }
 
-    // Working histograms of the time statistics and the hit-time histogram, reused from
-    // point to point: 1024 time bins by 16 channels per slot.
+    // Working histograms of the hit-time histogram: 1024 time bins by 16 channels per slot.
     int32_t histogram[2][1024][16] = {};
+
+    // The time statistics' working state, kept so that a point costs in proportion to its
+    // hits: per TDC channel the hit count of each time bin, and the bins that have hits in
+    // the order of their first hit. All counts are zero between points.
+    struct TimeBins {
+        int32_t counts[32][1024];
+        uint16_t used[32][1024];
+        int32_t usedCount[32];
+
+        // Adds one hit; a time outside 0 to 1023 has no bin and is not entered anywhere.
+        void Enter(int32_t channel, int32_t time) {
+            if (time >= 0 && time <= 1023 && counts[channel][time]++ == 0) {
+                used[channel][usedCount[channel]++] = static_cast<uint16_t>(time);
+            }
+        }
+        // Back to all counts zero.
+        void Reset();
+    };
+    std::unique_ptr<TimeBins> timeBins;
     ScanObserver* observer = nullptr;
     // The delay controller made with the crate.
     std::unique_ptr<CCntlDel> ownDelay;
@@ -181,11 +225,7 @@ bool CCrate::PulsesByBlock(OnHit&& onHit) {
         tdc->Clear();
         generator->Fire();
         tdc->ReadEvent();
-        for (int i = 0; i < tdc3377_module::kEventWords && tdc->NextHit(i); ++i) {
-            int channel = tdc->HitChannel();
-            const int slot = SplitChannel(channel);
-            onHit(slot - 1, channel, tdc->HitTime());
-        }
+        tdc->WalkEvent(onHit);
         ReportPulses(pulse + 1);
     }
     return true;

@@ -15,30 +15,27 @@ void CCrate::CountVsDac() {
     currentCode = codeMin;
     ReportStart(PointsUp(codeMin, codeMax, codeStep, INT16_MIN), pulses);
 
-    int counts[2][16];
+    int counts[32];  // slot 1's channels, then slot 2's
     while (currentCode <= codeMax) {
         if (StopRequested()) {
             return;
         }
-        for (auto& slot : counts) {
-            for (int& count : slot) {
-                count = 0;
-            }
+        for (int& count : counts) {
+            count = 0;
         }
         ArmPoint();
 
-        const int32_t low = windowLow;
-        const int32_t high = windowHigh;
-        const bool measured = PulsesByBlock([&counts, low, high](int slot, int channel, int32_t t) {
-            if (t >= low && t <= high) {
-                ++counts[slot][channel];
+        const Window window(windowLow, windowHigh);
+        const bool measured = PulsesByBlock([&counts, window](int32_t tdcChannel, int32_t t) {
+            if (window.Holds(t)) {
+                ++counts[static_cast<uint32_t>(tdcChannel)];
             }
         });
         if (!measured) {
             return;
         }
-        countStorage[0]->Append(currentCode, counts[0]);
-        countStorage[1]->Append(currentCode, counts[1]);
+        countStorage[0]->Append(currentCode, counts);
+        countStorage[1]->Append(currentCode, counts + 16);
         dataReady = true;
         ReportPoint(currentCode);
         if (!StepCode(currentCode, codeStep)) {

@@ -1,5 +1,6 @@
 // Mean and RMS hit time per channel: the per-point statistics, and their scan over the
 // generator DAC code.
+#include <algorithm>
 #include <cmath>
 
 #include "crate/CCrate.h"
@@ -19,40 +20,62 @@ bool CCrate::TimeStatistics(float mean1[16], float mean2[16], float rms1[16], fl
     } else if (windowHigh >= 1024) {
         windowHigh = 1023;
     }
-    ZeroHistograms();
+    if (timeBins == nullptr) {
+        timeBins = std::make_unique<TimeBins>();  // zeroed
+    }
+    TimeBins& bins = *timeBins;
 
     // Every hit is entered, whatever its time; the window applies to the sums below.
-    const bool measured = PulsesByBlock(
-        [this](int slot, int channel, int32_t time) { EnterHit(slot, channel, time); });
+    const bool measured =
+        PulsesByBlock([&bins](int32_t tdcChannel, int32_t time) { bins.Enter(tdcChannel, time); });
     if (!measured) {
+        bins.Reset();
         return false;
     }
 
+    // The sums over the window's bins in rising time, as over the whole histogram: a bin
+    // without hits adds nothing to them.
     float* means[2] = {mean1, mean2};
     float* rmss[2] = {rms1, rms2};
-    for (int k = 0; k < 16; ++k) {
-        for (int slot = 0; slot < 2; ++slot) {
-            int32_t n = 0;
-            double sum = 0.0;
-            for (int t = windowLow; t <= windowHigh; ++t) {
-                const int32_t count = histogram[slot][t][k];
-                n += count;
+    for (int channel = 0; channel < 32; ++channel) {
+        const int32_t* counts = bins.counts[channel];
+        uint16_t* used = bins.used[channel];
+        uint16_t* const usedEnd = used + bins.usedCount[channel];
+        std::sort(used, usedEnd);
+        int32_t n = 0;
+        double sum = 0.0;
+        for (const uint16_t* t = used; t != usedEnd; ++t) {
+            if (*t >= windowLow && *t <= windowHigh) {
+                n += counts[*t];
                 // The product in double: with a 32-bit pulse count, time x count of one bin
                 // can pass the 32-bit range (1023 x 2,100,000).
-                sum += static_cast<double>(t) * static_cast<double>(count);
+                sum += static_cast<double>(*t) * static_cast<double>(counts[*t]);
             }
-            const float mean = n == 0 ? 0.0f : static_cast<float>((sum * bin) / n);
-            means[slot][k] = mean;
-            double spread = 0.0;
-            for (int t = windowLow; t <= windowHigh; ++t) {
-                const double deviation =
-                    static_cast<double>(mean) - static_cast<double>(static_cast<float>(t) * bin);
-                spread += deviation * deviation * histogram[slot][t][k];
-            }
-            rmss[slot][k] = n == 0 ? 0.0f : static_cast<float>(std::sqrt(spread / n));
         }
+        const float mean = n == 0 ? 0.0f : static_cast<float>((sum * bin) / n);
+        double spread = 0.0;
+        for (const uint16_t* t = used; t != usedEnd; ++t) {
+            if (*t >= windowLow && *t <= windowHigh) {
+                const double deviation =
+                    static_cast<double>(mean) - static_cast<double>(static_cast<float>(*t) * bin);
+                spread += deviation * deviation * counts[*t];
+            }
+        }
+        means[channel / 16][channel % 16] = mean;
+        rmss[channel / 16][channel % 16] =
+            n == 0 ? 0.0f : static_cast<float>(std::sqrt(spread / n));
     }
+    bins.Reset();
     return true;
+}
+
+void CCrate::TimeBins::Reset() {
+    for (int channel = 0; channel < 32; ++channel) {
+        for (int i = 0; i < usedCount[channel]; ++i) {
+            counts[channel][used[channel][i]] = 0;
+        }
+        usedCount[channel] = 0;
+    }
 }
 
 void CCrate::TimeVsDac() {

@@ -350,6 +350,97 @@ TEST_F(TdcTest, DoubleHitFilterWalksAnEvent) {
     }
 }
 
+// The walk NextHit(0), NextHit(1), ... up to its first false, as the scans make it.
+struct Walked {
+    std::vector<std::pair<int, int>> hits;
+    int lastChannel;  // HitChannel and HitTime after the walk
+    int lastTime;
+    bool operator==(const Walked& other) const {
+        return hits == other.hits && lastChannel == other.lastChannel && lastTime == other.lastTime;
+    }
+};
+
+Walked WalkByNextHit(CamTdc& tdc) {
+    Walked w;
+    for (int i = 0; i < 64 && tdc.NextHit(i); ++i) {
+        w.hits.emplace_back(tdc.HitChannel(), tdc.HitTime());
+    }
+    w.lastChannel = tdc.HitChannel();
+    w.lastTime = tdc.HitTime();
+    return w;
+}
+
+Walked WalkInOnePass(CamTdc& tdc) {
+    Walked w;
+    tdc.WalkEvent([&w](int32_t channel, int32_t time) { w.hits.emplace_back(channel, time); });
+    w.lastChannel = tdc.HitChannel();
+    w.lastTime = tdc.HitTime();
+    return w;
+}
+
+// Events of every shape the filter knows: rising and falling channels, repeats near and far
+// in time, third hits, zero words, full buffers; each walked both ways, twice in a row (the
+// filter each walk leaves is the next one's start), with and without edge recording.
+TEST_F(TdcTest, TheOnePassWalkMatchesNextHitOnEveryEvent) {
+    CamTdc tdc(N);
+    uint32_t state = 12345;
+    auto next = [&state](uint32_t range) {
+        state = state * 1664525U + 1013904223U;
+        return (state >> 8) % range;
+    };
+    for (int event = 0; event < 20000; ++event) {
+        const bool edge = event % 5 == 0;
+        std::vector<uint16_t> words;
+        const int length = static_cast<int>(next(66));
+        int channel = static_cast<int>(next(4));
+        for (int i = 0; i < length; ++i) {
+            const uint32_t kind = next(16);
+            if (kind == 0) {
+                words.push_back(0);  // a zero word
+                continue;
+            }
+            if (kind == 1 && channel > 0) {
+                --channel;  // a falling channel
+            } else if (kind >= 6) {
+                channel += static_cast<int>(next(3));  // the same channel, or a higher one
+            }
+            channel &= 31;
+            const uint32_t time =
+                kind == 2 && !words.empty() ? (words.back() & 0x3FFU) + next(210) : next(1024);
+            words.push_back(static_cast<uint16_t>((channel << 10) | (time & 0x3FFU) |
+                                                  (next(8) == 0 ? 0x8000U : 0U)));
+        }
+        SCOPED_TRACE("event " + std::to_string(event));
+        tdc.DecodeHeader(edge ? 0x8400 : 0x8000);
+        tdc.SetEventBufferForTest(words.data(), static_cast<int>(words.size()));
+        CamTdc::ResetHitFilter();
+        const Walked byNextHit = WalkByNextHit(tdc);
+        const Walked byNextHitAgain = WalkByNextHit(tdc);
+        CamTdc::ResetHitFilter();
+        const Walked inOnePass = WalkInOnePass(tdc);
+        const Walked inOnePassAgain = WalkInOnePass(tdc);
+        ASSERT_TRUE(inOnePass == byNextHit);
+        ASSERT_TRUE(inOnePassAgain == byNextHitAgain);
+    }
+}
+
+// A walk left unfinished leaves the filter set: the one-pass walk goes on from there as
+// NextHit does.
+TEST_F(TdcTest, TheOnePassWalkAfterAnUnfinishedWalkGoesOnFromTheFilter) {
+    CamTdc tdc(N);
+    const uint16_t words[] = {0x0C64, 0x0CC8, 0x1432};
+    tdc.DecodeHeader(0x8000);
+    tdc.SetEventBufferForTest(words, 3);
+    CamTdc::ResetHitFilter();
+    ASSERT_TRUE(tdc.NextHit(0));  // channel 3 at 100, and the walk stops there
+    const Walked byNextHit = WalkByNextHit(tdc);
+    CamTdc::ResetHitFilter();
+    ASSERT_TRUE(tdc.NextHit(0));
+    const Walked inOnePass = WalkInOnePass(tdc);
+    EXPECT_TRUE(inOnePass == byNextHit);
+    EXPECT_TRUE(byNextHit.hits.empty());  // channel 3 at 100 again: less than 100 apart
+}
+
 TEST_F(TdcTest, TheFilterIsEmptyAfterAFalseAndSharedByEveryTdc) {
     CamTdc first(N);
     CamTdc second(N);

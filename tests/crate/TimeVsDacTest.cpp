@@ -152,6 +152,35 @@ TEST_F(CrateTest, TimeStatisticsReportsAStopAndLeavesItsOutputs) {
     EXPECT_EQ(pulsesFired, 7);
 }
 
+// The hits of a point, finished or cut short by a stop, count in no later point.
+TEST_F(CrateTest, TimeStatisticsStartEveryPointAfresh) {
+    RunParameters p;
+    p.codeMin = 4;
+    p.codeMax = 5;
+    p.pulses = 2;
+    Configure(p);
+    // Code 4: channel 3 at 100 counts; code 5: channel 3 at 300 (each after its unread pulse).
+    Script({{}, {Word(3, 100)}, {Word(3, 100)}, {}, {Word(3, 300)}, {Word(3, 300)}});
+    crate->measurements[2]();
+    ASSERT_EQ(Keys(time[0]), (std::vector<int>{4, 5}));
+    EXPECT_EQ(time[0].rows[0].values[3], 50.0f);
+    EXPECT_EQ(time[0].rows[1].values[3], 150.0f);
+    EXPECT_EQ(rms[0].rows[1].values[3], 0.0f);
+
+    // A point stopped after a pulse with a hit at 100, then a whole point with hits at 300.
+    crate->PrepareTdc();
+    Script({{Word(3, 100)}, {Word(3, 300)}, {Word(3, 300)}});
+    pulsesFired = 0;
+    stopAfterPulse = 1;
+    float out[4][16];
+    EXPECT_FALSE(crate->TimeStatistics(out[0], out[1], out[2], out[3]));
+    crate->SetStop(false);
+    stopAfterPulse = -1;
+    ASSERT_TRUE(crate->TimeStatistics(out[0], out[1], out[2], out[3]));
+    EXPECT_EQ(out[0][3], 150.0f);
+    EXPECT_EQ(out[2][3], 0.0f);
+}
+
 // A long point: 2,100,000 pulses, each with one hit on channel 3 at count 1023. The sum
 // of time times count, 1023 x 2,100,000, is beyond the 32-bit range; the mean is still
 // the hits' time.
