@@ -128,6 +128,27 @@ void CamTdc::WalkEvent(OnHit&& onHit) {
     }
     unsigned last = (word >> 10) & 0x1F;  // eventBuffer[index] is accepted, on channel last
     int index = 0;
+    // Two words a round while both lie before the last word: one bound check per two hits.
+    while (index < kEventWords - 3) {
+        onHit(static_cast<int32_t>(last), static_cast<int32_t>(word & timeMask));
+        const unsigned first = eventBuffer[index + 1];
+        const unsigned firstChannel = (first >> 10) & 0x1F;
+        // The common case: the next hit is on a higher channel.
+        if (firstChannel <= last &&
+            !AcceptsAtOrBelow(index + 1, static_cast<int32_t>(last), timeMask)) {
+            EndWalk(index + 1, static_cast<int32_t>(word & timeMask), timeMask);
+            return;
+        }
+        onHit(static_cast<int32_t>(firstChannel), static_cast<int32_t>(first & timeMask));
+        word = eventBuffer[index + 2];
+        last = (word >> 10) & 0x1F;
+        if (last <= firstChannel &&
+            !AcceptsAtOrBelow(index + 2, static_cast<int32_t>(firstChannel), timeMask)) {
+            EndWalk(index + 2, static_cast<int32_t>(first & timeMask), timeMask);
+            return;
+        }
+        index += 2;
+    }
     for (;;) {
         if (index == kEventWords - 1) {
             // The last word is taken but not handed on.
@@ -138,7 +159,6 @@ void CamTdc::WalkEvent(OnHit&& onHit) {
         const unsigned previousWord = word;
         word = eventBuffer[++index];
         const unsigned channel = (word >> 10) & 0x1F;
-        // The common case: the next hit is on a higher channel.
         if (channel <= last && !AcceptsAtOrBelow(index, static_cast<int32_t>(last), timeMask)) {
             EndWalk(index, static_cast<int32_t>(previousWord & timeMask), timeMask);
             return;
