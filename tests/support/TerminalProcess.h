@@ -1,6 +1,7 @@
 // The program started as a person starts it at a terminal (POSIX systems only): a child
 // process whose standard input, output and error are a new pseudo-terminal, or whose
 // standard error goes to a file instead; the terminal's output is collected as it comes.
+// The child gets the default answers to SIGINT and SIGTERM, as from a shell.
 #pragma once
 
 #if !defined(_WIN32)
@@ -108,27 +109,6 @@ class TerminalProcess {
     }
     TerminalProcess(const TerminalProcess&) = delete;
     TerminalProcess& operator=(const TerminalProcess&) = delete;
-
-    // Reads the terminal until its output holds text; false when it does not within the
-    // time or the program ended first.
-    bool WaitFor(const std::string& text, std::chrono::milliseconds timeout) {
-        const auto end = std::chrono::steady_clock::now() + timeout;
-        while (output.find(text) == std::string::npos) {
-            if (std::chrono::steady_clock::now() >= end || !Read(20)) {
-                return output.find(text) != std::string::npos;
-            }
-        }
-        return true;
-    }
-
-    void Signal(int number) { kill(child, number); }
-
-    // True while the program runs (its output meanwhile read).
-    bool Running() {
-        Read(0);
-        Reap();
-        return status == kRunning;
-    }
 
     // Waits for the program to end, reading its output to the last byte. Returns its exit
     // status, -signal when a signal ended it, or kRunning when it still runs after the time.
