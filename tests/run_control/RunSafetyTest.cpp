@@ -167,6 +167,11 @@ TEST(RunSafety, ACompletedRunWritesTheSameBytesAsAWholeFileWrite) {
         options.measurement = measurement;
         options.add1Name = "r1.txt";
         options.add2Name = "r2.txt";
+        if (measurement == 3) {
+            // The histogram fires at the first code: one where the chips answer every pulse,
+            // so that it has rows whatever the noise.
+            options.parameters.codeMin = 12;
+        }
         auto crate = std::make_unique<stand_crate::CCrate>();
         pelorin_sim_reset();
         const Outcome run = RunOnce(options, *crate);
