@@ -110,6 +110,21 @@ class TerminalProcess {
     TerminalProcess(const TerminalProcess&) = delete;
     TerminalProcess& operator=(const TerminalProcess&) = delete;
 
+    // Reads the terminal until its output holds text; false when it does not within the
+    // time or the program ended first.
+    bool WaitFor(const std::string& text, std::chrono::milliseconds timeout) {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        while (output.find(text) == std::string::npos) {
+            if (std::chrono::steady_clock::now() >= end || !Read(20)) {
+                return output.find(text) != std::string::npos;
+            }
+        }
+        return true;
+    }
+
+    // Sends the program a signal, as Ctrl-C at the terminal or kill would.
+    void Signal(int number) { kill(child, number); }
+
     // Waits for the program to end, reading its output to the last byte. Returns its exit
     // status, -signal when a signal ended it, or kRunning when it still runs after the time.
     int Finish(std::chrono::milliseconds timeout) {
