@@ -133,14 +133,17 @@ std::string SameFileKey(const std::string& path) {
 #endif
         key += k;
     }
-    const std::string separator(1, platform::kPathSeparator);
-    for (std::size_t at; (at = key.find(separator + "." + separator)) != std::string::npos;) {
+    const char s = platform::kPathSeparator;
+    const std::string here = {s, '.', s};  // a/./b is a/b
+    const std::string start = {'.', s};    // ./a is a
+    const std::string twice = {s, s};      // a//b is a/b
+    for (std::size_t at; (at = key.find(here)) != std::string::npos;) {
         key.erase(at, 2);
     }
-    while (key.size() > 2 && key.compare(0, 2, "." + separator) == 0) {
+    while (key.size() > 2 && key.compare(0, 2, start) == 0) {
         key.erase(0, 2);
     }
-    for (std::size_t at; (at = key.find(separator + separator, 1)) != std::string::npos;) {
+    for (std::size_t at; (at = key.find(twice, 1)) != std::string::npos;) {
         key.erase(at, 1);
     }
     return key;
