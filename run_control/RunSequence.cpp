@@ -496,6 +496,8 @@ bool SaveBookkeeping(const RunOptions& options, const Bookkeeping& numbers, bool
     return true;
 }
 
+#if defined(PELORIN_WITH_RECORD)
+// The run record's words for an exit status.
 std::string StatusReason(int status) {
     switch (status) {
         case kRunCompleted:
@@ -506,6 +508,7 @@ std::string StatusReason(int status) {
             return "exit status " + std::to_string(status);
     }
 }
+#endif
 
 // What the run record knows once the scan has ended: the settings as the crate took them,
 // the numbers, the points.
