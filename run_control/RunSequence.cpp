@@ -133,14 +133,17 @@ std::string SameFileKey(const std::string& path) {
 #endif
         key += k;
     }
-    const std::string separator(1, platform::kPathSeparator);
-    for (std::size_t at; (at = key.find(separator + "." + separator)) != std::string::npos;) {
+    const char s = platform::kPathSeparator;
+    const std::string here = {s, '.', s};  // a/./b is a/b
+    const std::string start = {'.', s};    // ./a is a
+    const std::string twice = {s, s};      // a//b is a/b
+    for (std::size_t at; (at = key.find(here)) != std::string::npos;) {
         key.erase(at, 2);
     }
-    while (key.size() > 2 && key.compare(0, 2, "." + separator) == 0) {
+    while (key.size() > 2 && key.compare(0, 2, start) == 0) {
         key.erase(0, 2);
     }
-    for (std::size_t at; (at = key.find(separator + separator, 1)) != std::string::npos;) {
+    for (std::size_t at; (at = key.find(twice, 1)) != std::string::npos;) {
         key.erase(at, 1);
     }
     return key;
@@ -493,6 +496,8 @@ bool SaveBookkeeping(const RunOptions& options, const Bookkeeping& numbers, bool
     return true;
 }
 
+#if defined(PELORIN_WITH_RECORD)
+// The run record's words for an exit status.
 std::string StatusReason(int status) {
     switch (status) {
         case kRunCompleted:
@@ -503,6 +508,7 @@ std::string StatusReason(int status) {
             return "exit status " + std::to_string(status);
     }
 }
+#endif
 
 // What the run record knows once the scan has ended: the settings as the crate took them,
 // the numbers, the points.

@@ -12,12 +12,15 @@
 #include "crate/CCrate.h"
 #include "ini/CIniFile.h"
 #include "run_control/ResultFile.h"
+#include "run_control/RunInFolder.h"
 #include "run_control/RunSequence.h"
 #include "sim/SimControl.h"
 #include "support/TestFiles.h"
 
 namespace {
 
+using run_test::Outcome;
+using run_test::RunOnce;
 using test_files::AfterRun;
 using test_files::Contains;
 using test_files::Names;
@@ -45,27 +48,9 @@ class PulseWatch {
     long pulses = 0;
 };
 
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-Outcome RunOnce(const RunOptions& options, stand_crate::CCrate& crate) {
-    CIniFile store;
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = RunMeasurement(options, store, crate, out, err);
-    return {status, out.str(), err.str()};
-}
-
 // A count scan of codes 0 to 15, 10 pulses each (11 with the unread one), in dir.
 RunOptions CountScan(const TempDir& dir) {
-    RunOptions o;
-    o.iniFileName = (dir / "Condition.ini").string();
-    o.directory = dir.Path().string();
-    o.directoryGiven = true;
-    o.parameters.pulses = 10;
+    RunOptions o = run_test::ShortRun(dir);
     o.slot1Name = "a.txt";
     o.slot2Name = "b.txt";
     return o;

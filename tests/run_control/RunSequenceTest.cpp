@@ -10,12 +10,16 @@
 #include "crate/CCrate.h"
 #include "ini/CIniFile.h"
 #include "platform/PathSeparator.h"
+#include "run_control/RunInFolder.h"
 #include "run_control/RunSequence.h"
 #include "sim/SimControl.h"
 #include "support/TestFiles.h"
 
 namespace {
 
+using run_test::Outcome;
+using run_test::RunOnce;
+using run_test::ShortRun;
 using test_files::BeginsWith;
 using test_files::Contains;
 using test_files::Names;
@@ -25,31 +29,6 @@ using test_files::TempDir;
 using test_files::WriteBytes;
 
 const std::string kSeparator(1, platform::kPathSeparator);
-
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-// One run with a fresh condition-file store.
-Outcome RunOnce(RunOptions& options, stand_crate::CCrate& crate) {
-    CIniFile store;
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = RunMeasurement(options, store, crate, out, err);
-    return {status, out.str(), err.str()};
-}
-
-// Options for a short run in the folder: condition file and results there.
-RunOptions ShortRun(const TempDir& dir) {
-    RunOptions o;
-    o.iniFileName = (dir / "Condition.ini").string();
-    o.directory = dir.Path().string();
-    o.directoryGiven = true;
-    o.parameters.pulses = 10;
-    return o;
-}
 
 const std::string kStartFile = "[Current_Measurements_Parameters]\r\nRun_Number=4\r\nSlot_1=3\r\n";
 
