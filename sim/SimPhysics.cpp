@@ -195,14 +195,16 @@ const Response& CurrentResponse(State& s, int resolution) {
         SetPath(ch, 1, unitPath && tap >= 0, kDelayAmplitude + model.offset - threshold,
                 kUnitInsertionPs + tap * kTapPs + s.delay.code[chip] * kCodePs, binPs);
         ch.noise = Chance::Of(NoiseChance(set.noiseHitsPpm, threshold - model.offset));
+        ch.oneByte = ch.noise.byteBelow + r.afterpulse.byteBelow <= 256;
     }
     return r;
 }
 
 // The words of one channel's hits, in time order, at most maxHits of them and none beyond
 // the full scale of the word.
-void PushHits(Words& words, unsigned channel, Hit* hits, int count, bool doubleWord, bool edge,
-              int maxHits, int64_t maxCount) {
+uint16_t* PushHits(uint16_t* out, unsigned channel, Hit* hits, int count, bool doubleWord,
+                   bool edge, int maxHits, int64_t maxCount) {
+    Words words{out};
     Sort(hits, count);
     const unsigned chan = channel << 10;
     for (int i = 0; i < count && i < maxHits; ++i) {
@@ -219,6 +221,7 @@ void PushHits(Words& words, unsigned channel, Hit* hits, int count, bool doubleW
             words.Push(chan | edgeBit | static_cast<unsigned>(time & 0xFF));
         }
     }
+    return words.next;
 }
 
 void ChipsEvent(State& s, Words& words, bool doubleWord, bool edge, int resolution, int maxHits) {
@@ -230,6 +233,8 @@ void ChipsEvent(State& s, Words& words, bool doubleWord, bool edge, int resoluti
     const int64_t binPs = int64_t{500} << resolution;
     const int64_t deadFine = (kDeadPs << kFineShift) / binPs;
     auto counts = [](int64_t fine) -> int64_t { return fine > 0 ? fine >> kFineShift : 0; };
+    const Chance afterpulseChance = response.afterpulse;
+    uint16_t* out = words.next;  // in a register over the loop
 
     for (int channel = 0; channel < kChannels; ++channel) {
         const ChannelAnswer& ch = response.channel[channel];
@@ -253,13 +258,26 @@ void ChipsEvent(State& s, Words& words, bool doubleWord, bool edge, int resoluti
             continue;
         }
 
-        const bool noise = random.Happens(ch.noise);
-        const bool afterpulse = pulseHits > 0 && random.Happens(response.afterpulse);
-        if (pulseHits == 1 && !noise && !afterpulse && plainWords) {
+        bool noise = false;
+        bool afterpulse = false;
+        if (pulseHits == 0) {
+            noise = random.Happens(ch.noise);
+        } else if (ch.oneByte) {
+            // One byte for both: its low values are the noise hit's first step, its high
+            // values the after-pulse's.
+            const uint32_t byte = random.Byte();
+            noise = byte < ch.noise.byteBelow && random.Then(ch.noise);
+            afterpulse = byte >= 256 - afterpulseChance.byteBelow && random.Then(afterpulseChance);
+        } else {
+            noise = random.Happens(ch.noise);
+            afterpulse = random.Happens(afterpulseChance);
+        }
+        if (pulseHits == 1 && !(noise || afterpulse) && plainWords) {
             // The common case: one hit, one word.
             const int64_t time = counts(pulse[0]);
             if (time <= maxCount) {
-                words.Push((static_cast<unsigned>(channel) << 10) | static_cast<unsigned>(time));
+                *out++ = static_cast<uint16_t>((static_cast<unsigned>(channel) << 10) |
+                                               static_cast<unsigned>(time));
             }
             continue;
         }
@@ -269,7 +287,7 @@ void ChipsEvent(State& s, Words& words, bool doubleWord, bool edge, int resoluti
         for (int i = 0; i < pulseHits; ++i) {
             const int64_t at = counts(pulse[i]);
             hits[count++] = {at, 0};
-            if (i == 0 ? afterpulse : random.Happens(response.afterpulse)) {
+            if (i == 0 ? afterpulse : random.Happens(afterpulseChance)) {
                 hits[count++] = {at + 100 + random.Below(200), 0};
             }
         }
@@ -284,9 +302,10 @@ void ChipsEvent(State& s, Words& words, bool doubleWord, bool edge, int resoluti
                 hits[count++] = {hits[i].time + (width > 0 ? width : 1), 1};
             }
         }
-        PushHits(words, static_cast<unsigned>(channel), hits, count, doubleWord, edge, maxHits,
-                 maxCount);
+        out = PushHits(out, static_cast<unsigned>(channel), hits, count, doubleWord, edge, maxHits,
+                       maxCount);
     }
+    words.next = out;
     s.random = random;
 }
 

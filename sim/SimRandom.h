@@ -78,9 +78,9 @@ class Random {
         return byte;
     }
 
-    bool Happens(const Chance& chance) {
-        return Byte() < chance.byteBelow && (Next() >> 32) < chance.thenBelow;
-    }
+    bool Happens(const Chance& chance) { return Byte() < chance.byteBelow && Then(chance); }
+    // The second step of a chance whose byte has passed.
+    bool Then(const Chance& chance) { return (Next() >> 32) < chance.thenBelow; }
 
   private:
     uint64_t state;

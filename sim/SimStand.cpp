@@ -46,6 +46,35 @@ void Keep(State& s, const SimCall& call) {
     }
 }
 
+// The record of the calls made at every pulse, out of line and cold: while recording is off
+// the entry points' own path stays short.
+#if defined(__GNUC__)
+#define PELORIN_SIM_COLD __attribute__((noinline, cold))
+#else
+#define PELORIN_SIM_COLD
+#endif
+
+PELORIN_SIM_COLD void RecordRegister(State& s, int b, int c, int n, int a) {
+    SimCall call = NewCall(kSimCdreg);
+    call.b = b;
+    call.c = c;
+    call.n = n;
+    call.a = a;
+    s.record.push_back(call);
+}
+
+SimCall CrateCall(SimEntry entry, int ext, int arg);
+
+PELORIN_SIM_COLD void RecordAction(State& s, SimEntry entry, int ext, int f, int data, bool q,
+                                   int arg, int arg2) {
+    SimCall call = CrateCall(entry, ext, arg);
+    call.f = f;
+    call.data = data;
+    call.q = q ? 1 : 0;
+    call.arg2 = arg2;
+    s.record.push_back(call);
+}
+
 void CopyText(char* out, size_t size, const char* text) {
     if (text != nullptr) {
         std::strncpy(out, text, size - 1);
@@ -256,7 +285,7 @@ SimCall CrateCall(SimEntry entry, int ext, int arg) {
 // The one stand, built at the first call into the library.
 State* g_stand = nullptr;
 
-State& NewStand() {
+PELORIN_SIM_COLD State& NewStand() {
     g_stand = new State;
     PowerUp(*g_stand);
     const char* env = std::getenv("PELORIN_SIM");
@@ -362,12 +391,7 @@ PELORIN_SIM_API int PELORIN_LIBCALL cdreg(int* ext, int b, int c, int n, int a) 
         *ext = pelorin_sim::Encode(b, c, n, a);
     }
     if (s.recording) {
-        SimCall call = pelorin_sim::NewCall(kSimCdreg);
-        call.b = b;
-        call.c = c;
-        call.n = n;
-        call.a = a;
-        s.record.push_back(call);
+        pelorin_sim::RecordRegister(s, b, c, n, a);
     }
     return ext != nullptr ? 1 : 0;
 }
@@ -415,11 +439,7 @@ PELORIN_SIM_API int PELORIN_LIBCALL cssa(int f, int ext, unsigned short* data, i
         *q = answer ? 1 : 0;
     }
     if (s.recording) {
-        SimCall call = pelorin_sim::CrateCall(kSimCssa, ext, 0);
-        call.f = f;
-        call.data = word;
-        call.q = answer ? 1 : 0;
-        s.record.push_back(call);
+        pelorin_sim::RecordAction(s, kSimCssa, ext, f, word, answer, 0, 0);
     }
     return 1;
 }
@@ -438,12 +458,8 @@ PELORIN_SIM_API int PELORIN_LIBCALL csubc(int f, int ext, unsigned short* buffer
         cb[1] = done;
     }
     if (s.recording) {
-        SimCall call = pelorin_sim::CrateCall(kSimCsubc, ext, requested);
-        call.f = f;
-        call.data = done;
-        call.q = s.lastQ ? 1 : 0;
-        call.arg2 = cb != nullptr ? cb[3] : 0;
-        s.record.push_back(call);
+        pelorin_sim::RecordAction(s, kSimCsubc, ext, f, done, s.lastQ, requested,
+                                  cb != nullptr ? cb[3] : 0);
     }
     return 1;
 }

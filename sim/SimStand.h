@@ -113,6 +113,7 @@ struct ChannelAnswer {
     int64_t spreadFine[2];  // when sure: time spread per deviate unit, 2^-32 TDC counts
     int64_t latencyPs;      // the channel's latency
     Chance noise;           // of a noise hit per pulse
+    bool oneByte;           // the noise hit and an after-pulse fit into one byte's values
 };
 
 // Everything a pulse's hits depend on besides the random stream; a response is valid for

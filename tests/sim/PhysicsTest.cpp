@@ -318,7 +318,7 @@ TEST_F(SimPhysics, SameSeedSameWordsOnEverySystem) {
     EXPECT_EQ(Session(), other);
     // The words of the default seed, as the Linux build produced them: the Windows build
     // must give the very same, since result files are compared byte for byte.
-    EXPECT_EQ(Fnv1a(first), 0x890A41F3B8461550ULL)
+    EXPECT_EQ(Fnv1a(first), 0x257563A3C3830637ULL)
         << std::hex << Fnv1a(first) << " over " << std::dec << first.size() << " words";
 }
 
