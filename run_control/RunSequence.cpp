@@ -402,6 +402,9 @@ class RunOutputs : public stand_crate::ScanObserver {
             file.path = output->Path();
             file.rows = static_cast<int64_t>(output->Rows());
             file.written = wrote;
+            if (!wrote && platform::FileExists(output->PartialPath())) {
+                file.partialPath = output->PartialPath();
+            }
             std::error_code error;
             const auto bytes = std::filesystem::file_size(file.path, error);
             file.bytes = wrote && !error ? static_cast<int64_t>(bytes) : 0;
@@ -496,16 +499,23 @@ bool SaveBookkeeping(const RunOptions& options, const Bookkeeping& numbers, bool
     return true;
 }
 
+#if defined(PELORIN_WITH_RECORD)
+// The exit status of a run that got past the refusals, in words.
 std::string StatusReason(int status) {
     switch (status) {
         case kRunCompleted:
             return "completed";
         case kRunNotSaved:
             return "a result file or the condition file could not be written";
+        case kRunStandSilent:
+            return "the stand did not answer as it should";
+        case kRunStopped:
+            return "stopped by the operator";
         default:
             return "exit status " + std::to_string(status);
     }
 }
+#endif
 
 // What the run record knows once the scan has ended: the settings as the crate took them,
 // the numbers, the points.
