@@ -259,6 +259,7 @@ TEST(RunSafety, ASecondStopSignalEndsTheProgramAtOnce) {
     }
     kill(pid, SIGINT);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "the first Ctrl-C only asks the scan to stop";
     kill(pid, SIGINT);
     const int status = Wait(pid);
     ASSERT_TRUE(WIFEXITED(status));
