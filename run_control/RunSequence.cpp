@@ -552,11 +552,15 @@ int KeepRecord(RunRecord& record, int status, const std::string& iniFileName,
     }
     return status;
 #else
+    // Where runs have been recorded, the gap this run leaves is said.
     (void)record;
-    (void)iniFileName;
     (void)said;
-    err << "pelorin: warning: this build keeps no run record (built without nlohmann-json3-dev)"
-        << std::endl;
+    const std::string path = RunRecordPath(iniFileName);
+    if (platform::FileExists(path)) {
+        err << "pelorin: warning: this build keeps no run record (built without "
+               "nlohmann-json3-dev): "
+            << path << " gets no line for this run" << std::endl;
+    }
     return status;
 #endif
 }

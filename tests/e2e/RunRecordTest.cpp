@@ -311,12 +311,21 @@ TEST(RunRecord, ARecordThatCannotBeAppendedEndsTheRunWithStatus3AndTheResultsSta
 
 #else
 
-TEST(RunRecord, ABuildWithoutTheRecordSaysSoAtEveryRun) {
+TEST(RunRecord, ABuildWithoutTheRecordSaysSoWhereRunsAreRecorded) {
     const Stand stand("record-off");
     const Started run = stand.Run("-codes 0 1 1 -pulses 5 -files run_slot.txt");
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_TRUE(Contains(run.err, "pelorin: warning: this build keeps no run record")) << run.err;
+    EXPECT_EQ(run.err, "");
     EXPECT_FALSE(fs::exists(stand.Work() / kRunRecordName));
+
+    // A record that a build with it kept gets no line, and that is said.
+    test_files::WriteBytes(stand.Work() / kRunRecordName, "{\"run\":1}\n");
+    const Started next = stand.Run("-codes 0 1 1 -pulses 5 -files run_slot.txt");
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(next.err,
+              "pelorin: warning: this build keeps no run record (built without "
+              "nlohmann-json3-dev): pelorin-runs.jsonl gets no line for this run\n");
+    EXPECT_EQ(ReadBytes(stand.Work() / kRunRecordName), "{\"run\":1}\n");
 }
 
 #endif
