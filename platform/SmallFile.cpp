@@ -97,6 +97,28 @@ ReadOutcome ReadSmallFile(const std::string& path, std::size_t limit, std::strin
     return outcome;
 }
 
+bool PlainFileOrNone(const std::string& path, std::string& reason) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        reason = "it is a directory, not a file";
+        return false;
+    }
+    // Opened for nothing but its type: a device answers as one without being read.
+    HANDLE file =
+        CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return true;
+    }
+    const DWORD type = GetFileType(file);
+    CloseHandle(file);
+    if (type != FILE_TYPE_DISK) {
+        reason = type == FILE_TYPE_PIPE ? "it is a pipe, not a file" : "it is a device, not a file";
+        return false;
+    }
+    return true;
+}
+
 std::string FollowLinks(const std::string& path) {
     return path;
 }
@@ -266,6 +288,15 @@ ReadOutcome ReadSmallFile(const std::string& path, std::size_t limit, std::strin
         contents.clear();
     }
     return outcome;
+}
+
+bool PlainFileOrNone(const std::string& path, std::string& reason) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode)) {
+        return true;
+    }
+    reason = KindOf(status.st_mode);
+    return false;
 }
 
 std::string FollowLinks(const std::string& path) {
