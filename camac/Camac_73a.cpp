@@ -7,15 +7,6 @@
 #include "camac/StandLibraries.h"
 #include "platform/DynamicLibrary.h"
 
-#ifndef PELORIN_CAMAC_LIBRARY
-#error "PELORIN_CAMAC_LIBRARY names the CAMAC controller library"
-#endif
-#ifndef PELORIN_CAMAC_NODE
-#error "PELORIN_CAMAC_NODE is the node name passed to cdroute"
-#endif
-static_assert(sizeof(PELORIN_CAMAC_NODE) <= 80,
-              "PELORIN_CAMAC_NODE: the node name passed to cdroute holds at most 79 characters");
-
 namespace camac_controller {
 
 namespace {
@@ -44,8 +35,8 @@ struct Connection {
     platform::DynamicLibrary library;
     bool connected = false;
     EntryPoints entry;
-    std::string libraryName = PELORIN_CAMAC_LIBRARY;
-    std::string nodeSetting = PELORIN_CAMAC_NODE;
+    std::string libraryName = BuiltInControllerLibrary();
+    std::string nodeSetting = BuiltInControllerNode();
     std::string problem;
 
     int32_t userCount = 0;
@@ -70,8 +61,8 @@ Connection& Link() {
 }
 
 template <typename Fn>
-bool ResolveEntry(platform::DynamicLibrary& library, Fn& target, const char* name) {
-    void* address = library.Resolve(name);
+bool ResolveEntry(platform::DynamicLibrary& library, Fn& target, const StandEntryName& entry) {
+    void* address = library.Resolve(entry.name, DecoratedArgumentBytes(entry));
     if (address == nullptr) {
         return false;
     }
@@ -83,7 +74,7 @@ bool ResolveEntry(platform::DynamicLibrary& library, Fn& target, const char* nam
 bool ResolveEntries(Connection& link) {
     platform::DynamicLibrary& lib = link.library;
     EntryPoints found;
-    const char* const* names = kControllerEntryNames;
+    const StandEntryName* names = kControllerEntries;
     const bool all =
         ResolveEntry(lib, found.cdchn, names[0]) && ResolveEntry(lib, found.cdroute, names[1]) &&
         ResolveEntry(lib, found.ccctype, names[2]) && ResolveEntry(lib, found.cdreg, names[3]) &&
@@ -115,7 +106,7 @@ void SingleAction(Connection& link, int a, int f, int n) {
 }  // namespace
 
 void CamacSetLibraryName(const std::string& name) {
-    Link().libraryName = name.empty() ? std::string(PELORIN_CAMAC_LIBRARY) : name;
+    Link().libraryName = name.empty() ? std::string(BuiltInControllerLibrary()) : name;
 }
 
 bool CamacSetNodeName(const std::string& name) {
@@ -123,7 +114,7 @@ bool CamacSetNodeName(const std::string& name) {
     if (name.size() >= sizeof(link.nodeName)) {
         return false;
     }
-    link.nodeSetting = name.empty() ? std::string(PELORIN_CAMAC_NODE) : name;
+    link.nodeSetting = name.empty() ? std::string(BuiltInControllerNode()) : name;
     return true;
 }
 

@@ -5,11 +5,18 @@
 // layer and the port library stand-in knows which library answers.
 #pragma once
 
-// Calling convention of every entry point. The stand's 32-bit libraries may need __stdcall;
-// a 64-bit build has one convention and leaves this empty.
+// Calling convention of every entry point. On 32-bit Windows it is a build setting
+// (PELORIN_CALLING_CONVENTION: stdcall, the default, or cdecl, which defines
+// PELORIN_CDECL_ENTRIES) and must match the stand's libraries; the simulated stand is built
+// with the same setting. Every other target has one convention and leaves this empty.
 #ifndef PELORIN_LIBCALL
 #if defined(_WIN32) && !defined(_WIN64)
+#if defined(PELORIN_CDECL_ENTRIES)
+#define PELORIN_LIBCALL __cdecl
+#else
 #define PELORIN_LIBCALL __stdcall
+#define PELORIN_LIBCALL_STDCALL 1
+#endif
 #else
 #define PELORIN_LIBCALL
 #endif
@@ -62,9 +69,40 @@ typedef void(PELORIN_LIBCALL* WritePortFn)(unsigned short port, unsigned char va
 
 }  // extern "C"
 
-// Names under which the entry points are resolved, in the order the connection resolves them.
-inline constexpr const char* kControllerEntryNames[13] = {
-    "cdchn", "cdroute", "ccctype", "cdreg",  "cccbyp", "cccoff", "cccc",
-    "cccz",  "ccci",    "qrespn",  "xrespn", "cssa",   "csubc"};
-inline constexpr const char* kPortEntryNames[5] = {"OpenDriver", "CloseDriver", "IsDriverOpened",
-                                                   "ActiveHW", "WritePort"};
+// An entry point's exported name and the bytes of arguments it takes off the stack. A
+// 32-bit stdcall library built without a definition file exports it under the decorated
+// name _name@bytes (_cssa@16); the loader looks for that one when the plain name is missing.
+struct StandEntryName {
+    const char* name;
+    int argumentBytes;
+};
+
+// The argument bytes to look for a decorated name with: those of the entry when the entry
+// points are stdcall, -1 (no decorated name) otherwise.
+constexpr int DecoratedArgumentBytes([[maybe_unused]] const StandEntryName& entry) {
+#if defined(PELORIN_LIBCALL_STDCALL)
+    return entry.argumentBytes;
+#else
+    return -1;
+#endif
+}
+
+// The entry points in the order the connection resolves them.
+inline constexpr StandEntryName kControllerEntries[13] = {
+    {"cdchn", 12}, {"cdroute", 20}, {"ccctype", 12}, {"cdreg", 20}, {"cccbyp", 8},
+    {"cccoff", 8}, {"cccc", 4},     {"cccz", 4},     {"ccci", 8},   {"qrespn", 0},
+    {"xrespn", 0}, {"cssa", 16},    {"csubc", 16}};
+inline constexpr StandEntryName kPortEntries[5] = {{"OpenDriver", 0},
+                                                   {"CloseDriver", 0},
+                                                   {"IsDriverOpened", 0},
+                                                   {"ActiveHW", 0},
+                                                   {"WritePort", 8}};
+
+// The controller library and the port library the program loads, and the node name passed to
+// cdroute, as the build set them (PELORIN_CAMAC_LIBRARY, PELORIN_PORT_LIBRARY,
+// PELORIN_CAMAC_NODE). They are compiled in camac/StandLibraries.cpp alone, so that one build
+// links both the stand's executable and the rehearsal one, which loads the simulated stand,
+// from the same program library.
+const char* BuiltInControllerLibrary();
+const char* BuiltInPortLibrary();
+const char* BuiltInControllerNode();

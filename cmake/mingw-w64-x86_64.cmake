@@ -1,32 +1,8 @@
-# Cross build of the stand's executable for 64-bit Windows with mingw-w64 (posix thread
-# model) from a Linux machine:
-#   cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
-#   cmake --build build-win
+# Cross build for 64-bit Windows with mingw-w64 (posix thread model) from a Linux machine,
+# for stands whose controller and port libraries are 64-bit DLLs:
+#   cmake -S . -B build-win64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+#   cmake --build build-win64
 # The test programs run under wine through the cross-compiling emulator (cmake/wine-run).
-set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
-
 set(pelorin_mingw_triple x86_64-w64-mingw32)
-find_program(CMAKE_C_COMPILER NAMES ${pelorin_mingw_triple}-gcc-posix ${pelorin_mingw_triple}-gcc
-             REQUIRED)
-find_program(CMAKE_CXX_COMPILER NAMES ${pelorin_mingw_triple}-g++-posix ${pelorin_mingw_triple}-g++
-             REQUIRED)
-find_program(CMAKE_RC_COMPILER NAMES ${pelorin_mingw_triple}-windres REQUIRED)
-
-# Headers and libraries come from the mingw-w64 tree only; build tools from the host.
-set(CMAKE_FIND_ROOT_PATH /usr/${pelorin_mingw_triple})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-# Everything the executable needs from the compiler's runtime (libgcc, libstdc++,
-# winpthread) is linked into it, so it runs alone on the stand PC. The project adds the
-# same flags for MINGW; here they also hold for the compiler checks and for GoogleTest.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
-set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
-set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
-
-# Programs built here run under wine (ctest, test discovery). The wrapper prepares a
-# quiet, headless wine prefix on first use.
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64-common.cmake)

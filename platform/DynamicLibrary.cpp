@@ -1,6 +1,7 @@
 #include "platform/DynamicLibrary.h"
 
 #include <cstdio>
+#include <string>
 
 #if defined(_WIN32)
 #include "platform/WindowsApi.h"
@@ -93,16 +94,30 @@ bool DynamicLibrary::Load(const std::string& libraryName) {
     return true;
 }
 
-void* DynamicLibrary::Resolve(const char* symbol) {
+void* DynamicLibrary::Resolve(const char* symbol, [[maybe_unused]] int stdcallArgumentBytes) {
     if (handle == nullptr) {
         problem = name + ": no library is loaded to look up " + symbol;
         return nullptr;
     }
     void* address = FindSymbol(handle, symbol);
-    if (address == nullptr) {
-        problem = name + ": entry point " + symbol + " not found (" + Reason(name) + ")";
+    if (address != nullptr) {
+        return address;
     }
-    return address;
+#if defined(_WIN32) && !defined(_WIN64)
+    if (stdcallArgumentBytes >= 0) {
+        const std::string decorated =
+            "_" + std::string(symbol) + "@" + std::to_string(stdcallArgumentBytes);
+        address = FindSymbol(handle, decorated.c_str());
+        if (address != nullptr) {
+            return address;
+        }
+        problem = name + ": entry point " + symbol + " not found, nor " + decorated + " (" +
+                  Reason(name) + ")";
+        return nullptr;
+    }
+#endif
+    problem = name + ": entry point " + symbol + " not found (" + Reason(name) + ")";
+    return nullptr;
 }
 
 void DynamicLibrary::Unload() {

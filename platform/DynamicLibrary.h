@@ -16,8 +16,11 @@ class DynamicLibrary {
     // Loads the library. A bare file name is looked for next to the executable first, then
     // where the system looks. False with a reason (name and system message) on failure.
     bool Load(const std::string& libraryName);
-    // Address of an exported name, or null (with the reason kept).
-    void* Resolve(const char* symbol);
+    // Address of an exported name, or null (with the reason kept). On 32-bit Windows, with
+    // stdcallArgumentBytes 0 or more, a name that is not exported as it is is also looked
+    // for under its stdcall-decorated form _symbol@bytes, as a library built without a
+    // definition file exports it.
+    void* Resolve(const char* symbol, int stdcallArgumentBytes = -1);
     // Releases the library; nothing happens when none is loaded.
     void Unload();
 

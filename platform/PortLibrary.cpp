@@ -5,10 +5,6 @@
 #include "camac/StandLibraries.h"
 #include "platform/DynamicLibrary.h"
 
-#ifndef PELORIN_PORT_LIBRARY
-#error "PELORIN_PORT_LIBRARY names the parallel-port I/O library"
-#endif
-
 namespace platform {
 
 namespace {
@@ -16,7 +12,7 @@ namespace {
 // The port library and its five functions, loaded at the first call. All five must be
 // present; otherwise none is used and the driver counts as not open.
 struct PortFunctions {
-    std::string name = PELORIN_PORT_LIBRARY;
+    std::string name = BuiltInPortLibrary();
     bool tried = false;
     DynamicLibrary library;
     OpenDriverFn openDriver = nullptr;
@@ -35,7 +31,8 @@ struct PortFunctions {
         }
         void* addresses[5] = {};
         for (int i = 0; i < 5; ++i) {
-            addresses[i] = library.Resolve(kPortEntryNames[i]);
+            addresses[i] =
+                library.Resolve(kPortEntries[i].name, DecoratedArgumentBytes(kPortEntries[i]));
             if (addresses[i] == nullptr) {
                 problem = library.Problem();
                 library.Unload();
@@ -121,7 +118,7 @@ void UsePortLibrary(const char* name) {
     PortFunctions& port = PortState();
     port.Release();
     port.name =
-        (name != nullptr && *name != '\0') ? std::string(name) : std::string(PELORIN_PORT_LIBRARY);
+        (name != nullptr && *name != '\0') ? std::string(name) : std::string(BuiltInPortLibrary());
 }
 
 }  // namespace platform

@@ -179,6 +179,29 @@ std::string Fixed(std::optional<double> value, int decimals) {
     return shown;
 }
 
+void Summarise(AnalysedFile& out, const AnalysisSettings& settings) {
+    out.table = Table();
+    switch (out.measurement) {
+        case Measurement::kCountVsDac:
+            AnalyseCounts(out);
+            break;
+        case Measurement::kTimeVsDac:
+            AnalyseTimes(out);
+            break;
+        case Measurement::kTimeVsDelay:
+            AnalyseDelays(out);
+            break;
+        case Measurement::kCountVsTime:
+            AnalyseHistogram(out, settings.nearNs);
+            break;
+        case Measurement::kOutOfWindowVsDac:
+        case Measurement::kOutOfWindowVsThresholdUp:
+        case Measurement::kOutOfWindowVsThresholdDown:
+            AnalyseNoise(out);
+            break;
+    }
+}
+
 bool AnalyseFile(const std::string& path, const FileFacts& facts, const AnalysisSettings& settings,
                  AnalysedFile& out, std::string& problem) {
     out = AnalysedFile();
@@ -186,6 +209,7 @@ bool AnalyseFile(const std::string& path, const FileFacts& facts, const Analysis
         return false;
     }
     out.measurementGiven = facts.measurement.has_value();
+    out.recordedBy = facts.recordedBy;
     out.measurement = facts.measurement.value_or(DefaultFor(out.file.content));
     out.pulses = facts.pulses;
     if (ContentOf(out.measurement) != out.file.content) {
@@ -215,25 +239,7 @@ bool AnalyseFile(const std::string& path, const FileFacts& facts, const Analysis
         }
         out.rms = rms;
     }
-    switch (out.measurement) {
-        case Measurement::kCountVsDac:
-            AnalyseCounts(out);
-            break;
-        case Measurement::kTimeVsDac:
-            AnalyseTimes(out);
-            break;
-        case Measurement::kTimeVsDelay:
-            AnalyseDelays(out);
-            break;
-        case Measurement::kCountVsTime:
-            AnalyseHistogram(out, settings.nearNs);
-            break;
-        case Measurement::kOutOfWindowVsDac:
-        case Measurement::kOutOfWindowVsThresholdUp:
-        case Measurement::kOutOfWindowVsThresholdDown:
-            AnalyseNoise(out);
-            break;
-    }
+    Summarise(out, settings);
     return true;
 }
 
@@ -258,6 +264,9 @@ std::string Describe(const AnalysedFile& a) {
     }
     if (a.rms) {
         text += ", RMS from " + a.rms->path;
+    }
+    if (!a.recordedBy.empty()) {
+        text += " (" + a.recordedBy + ")";
     }
     return text;
 }

@@ -24,6 +24,7 @@ struct AnalysedFile {
     ResultFile file;
     Measurement measurement = Measurement::kCountVsDac;
     bool measurementGiven = false;    // from the facts, not guessed from the file's content
+    std::string recordedBy;           // what the run record gave (FileFacts)
     std::optional<ResultFile> rms;    // the RMS file of a time scan, when there is one
     std::optional<long long> pulses;  // given or known: per scan point
     double referencePulses = 0;       // what count flags are judged against
@@ -41,6 +42,10 @@ struct AnalysisSettings {
 // file cannot be read, is not a result file, or does not hold what the facts say.
 bool AnalyseFile(const std::string& path, const FileFacts& facts, const AnalysisSettings& settings,
                  AnalysedFile& out, std::string& problem);
+
+// Fills the per-channel results and the table of out from its file (and RMS file), as its
+// measurement reads them; the file's content must be the measurement's.
+void Summarise(AnalysedFile& out, const AnalysisSettings& settings);
 
 // One line saying what the file is: "1_1.txt: CountVsDac, 16 codes 0 to 15, 200 pulses".
 std::string Describe(const AnalysedFile& analysed);

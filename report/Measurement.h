@@ -31,12 +31,14 @@ Content ContentOf(Measurement measurement);
 // (S-curves), times a time-versus-DAC scan, time keys a hit-time histogram.
 Measurement DefaultFor(Content content);
 
-// What is known of one input file from elsewhere than its text: the command line today;
-// a run record can fill the same fields. Unset fields are found from the file itself.
+// What is known of one input file from elsewhere than its text: the command line, or the
+// run record's line of the run that wrote the file. Unset fields are found from the file
+// itself.
 struct FileFacts {
     std::optional<Measurement> measurement;
     std::optional<long long> pulses;  // pulses per scan point
     std::string rmsPath;              // the RMS file that goes with a file of mean times
+    std::string recordedBy;  // what the run record gave, and from which line; empty: nothing
 };
 
 }  // namespace report

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "report/Plot.h"
+#include "run_control/RunRecord.h"
 
 namespace report {
 namespace {
@@ -29,6 +30,40 @@ bool PositiveDecimal(const std::string& text, double& value) {
 }
 
 }  // namespace
+
+#if defined(PELORIN_WITH_RECORD)
+void TakeRecordedFacts(ReportOptions& options, std::ostream& err) {
+    for (ReportInput& input : options.inputs) {
+        FileFacts& facts = input.facts;
+        if (facts.measurement && facts.pulses) {
+            continue;
+        }
+        RecordedResult found;
+        std::string note;
+        if (!FindRecordedResult(input.path, found, note)) {
+            if (!note.empty()) {
+                err << "pelorin: warning: " << note << "\n";
+            }
+            continue;
+        }
+        std::vector<std::string> taken;
+        const std::optional<Measurement> measurement = MeasurementNamed(found.measurement);
+        if (!facts.measurement && measurement) {
+            facts.measurement = measurement;
+            taken.push_back("measurement");
+        }
+        if (!facts.pulses && found.pulses > 0) {
+            facts.pulses = found.pulses;
+            taken.push_back("pulses");
+        }
+        if (!taken.empty()) {
+            facts.recordedBy = (taken.size() == 2 ? taken[0] + " and " + taken[1] : taken[0]) +
+                               " from run " + std::to_string(found.run) + " in " + found.record;
+        }
+    }
+    err << std::flush;
+}
+#endif
 
 bool ParseReportOptions(const std::vector<std::string>& arguments, ReportOptions& options,
                         std::string& problem) {

@@ -1,6 +1,7 @@
 #include "report/ResultFile.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -111,6 +112,11 @@ bool ParseResultText(const std::string& text, const std::string& name, ResultFil
                 return false;
             }
             const double value = std::strtod(fields[i].c_str(), nullptr);
+            if (!std::isfinite(value) || std::fabs(value) > 1e15) {
+                problem = where + " field " + std::to_string(i + 1) + " \"" + Shown(fields[i]) +
+                          "\" is beyond any count, code or time the program writes";
+                return false;
+            }
             if (i == 0) {
                 row.key = value;
             } else {

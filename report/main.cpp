@@ -14,5 +14,10 @@ int main(int argc, char** argv) {
         std::cerr << "pelorin: " << problem << std::endl;
         return report::kReportBadInput;
     }
+#if defined(PELORIN_WITH_RECORD)
+    if (!options.help) {
+        report::TakeRecordedFacts(options, std::cerr);
+    }
+#endif
     return report::RunReport(options, std::cout, std::cerr);
 }

@@ -341,7 +341,8 @@ bool FindRecordedResult(const std::string& resultFile, RecordedResult& found, st
     }
     std::vector<fs::path> folders = {target.parent_path(), target.parent_path().parent_path()};
     const fs::path current = fs::current_path(error);
-    if (!error) {
+    const bool currentKnown = !error;
+    if (currentKnown) {
         folders.push_back(current);
     }
 
@@ -373,7 +374,10 @@ bool FindRecordedResult(const std::string& resultFile, RecordedResult& found, st
             }
             if (!matched || match.end >= best.end) {
                 best = match;
-                best.result.record = record.string();
+                // Named as the operator would name it from the current folder.
+                const fs::path shown =
+                    currentKnown ? record.lexically_relative(current) : fs::path();
+                best.result.record = shown.empty() ? record.string() : shown.string();
                 matched = true;
             }
         }

@@ -133,13 +133,9 @@ TEST_F(CrateTest, HistogramPulseIsClearFireHeaderAndFifoReads) {
     pelorin_sim_record(0);
 
     std::vector<SimCall> calls = camac_test::RecordedOnly({kSimCssa, kSimCsubc, kSimWritePort});
-    size_t start = 0;
-    while (start < calls.size() &&
-           !(calls[start].entry == kSimCssa && calls[start].f == 26 && calls[start].n == 21)) {
-        ++start;
-    }
-    ASSERT_LT(start, calls.size()) << "no TDC enable: the set-up did not run";
-    calls.erase(calls.begin(), calls.begin() + static_cast<long>(start) + 1);
+    const int start = AfterSetup(calls);
+    ASSERT_GE(start, 0) << "no TDC enable: the set-up did not run";
+    calls.erase(calls.begin(), calls.begin() + start);
 
     const auto fifo = [](int word, int q) {
         camac_test::Action read = Cssa(0, 21, 0, word);

@@ -44,10 +44,12 @@ inline std::vector<Action> RecordedActions() {
     return out;
 }
 
-// Index just past the end of the TDC set-up (its enable, F26 A1 at the TDC), or -1.
-inline int AfterSetup(const std::vector<Action>& actions, int tdcStation = 21) {
-    for (size_t i = 0; i < actions.size(); ++i) {
-        const Action& x = actions[i];
+// Index just past the end of the TDC set-up (its enable, F26 A1 at the TDC), or -1, in
+// a list of actions or of recorded calls.
+template <typename Call>
+int AfterSetup(const std::vector<Call>& calls, int tdcStation = 21) {
+    for (size_t i = 0; i < calls.size(); ++i) {
+        const Call& x = calls[i];
         if (x.entry == kSimCssa && x.f == 26 && x.a == 1 && x.n == tdcStation) {
             return static_cast<int>(i) + 1;
         }

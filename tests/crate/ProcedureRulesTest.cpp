@@ -241,13 +241,9 @@ TEST_F(ProcedureRules, AProcedureStartedWhileStoppedStillPrepares) {
             camac_test::RecordedOnly({kSimCccz, kSimCssa, kSimCsubc, kSimWritePort});
         ASSERT_FALSE(calls.empty());
         EXPECT_EQ(calls.front().entry, kSimCccz) << "the set-up begins with a dataway initialise";
-        size_t enable = 0;
-        while (enable < calls.size() && !(calls[enable].entry == kSimCssa &&
-                                          calls[enable].f == 26 && calls[enable].n == 21)) {
-            ++enable;
-        }
-        ASSERT_LT(enable, calls.size()) << "the TDC set-up did not end with its enable";
-        calls.erase(calls.begin(), calls.begin() + static_cast<long>(enable) + 1);
+        const int start = AfterSetup(calls);
+        ASSERT_GE(start, 0) << "the TDC set-up did not end with its enable";
+        calls.erase(calls.begin(), calls.begin() + start);
         camac_test::ExpectActions(calls, c.afterSetUp);
         EXPECT_EQ(pulsesFired, c.pulses);
         EXPECT_EQ(crate->done, !c.clearsDone);

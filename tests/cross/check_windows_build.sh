@@ -16,11 +16,10 @@ fi
 build="$1"
 controller="$2"
 port="$3"
-objdump="${PELORIN_OBJDUMP:-x86_64-w64-mingw32-objdump}"
-if ! command -v "$objdump" >/dev/null; then
-    echo "check: $objdump not found" >&2
-    exit 2
-fi
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+# shellcheck source=windows-checks.sh
+. "$here/windows-checks.sh"
+require_objdump
 if [ ! -f "$build/pelorin.exe" ]; then
     echo "check: $build/pelorin.exe is missing" >&2
     exit 2
@@ -32,34 +31,13 @@ fail() {
     failed=1
 }
 
-# DLLs that every Windows installation has.
-is_system_dll() {
-    local name
-    name="$(echo "$1" | tr '[:upper:]' '[:lower:]')"
-    case "$name" in
-        kernel32.dll | msvcrt.dll | user32.dll | advapi32.dll | shell32.dll | ws2_32.dll | \
-            ntdll.dll | ucrtbase.dll | api-ms-win-*.dll) return 0 ;;
-    esac
-    return 1
-}
-
 for file in "$build"/*.exe "$build"/*.dll; do
     [ -f "$file" ] || continue
-    base="$(basename "$file")"
-    imports="$("$objdump" -p "$file" | sed -n 's/^[[:space:]]*DLL Name: //p')"
-    if [ -z "$imports" ]; then
-        fail "$base: no import table found"
-        continue
-    fi
-    while IFS= read -r dll; do
-        if is_system_dll "$dll"; then
-            continue
-        fi
-        if [ "$dll" = "pelorin_sim.dll" ] && [[ "$base" == test_*.exe ]]; then
-            continue
-        fi
-        fail "$base needs $dll, which the stand PC does not have"
-    done <<<"$imports"
+    allowed=()
+    [[ "$(basename "$file")" == test_*.exe ]] && allowed=(pelorin_sim.dll)
+    while IFS= read -r problem; do
+        [ -n "$problem" ] && fail "$problem"
+    done < <(foreign_dlls "$file" "${allowed[@]}")
 done
 
 for name in "$controller" "$port"; do
@@ -69,14 +47,9 @@ for name in "$controller" "$port"; do
 done
 
 if [ -f "$build/pelorin_sim.dll" ]; then
-    exports="$("$objdump" -p "$build/pelorin_sim.dll" |
-        sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/s/^[[:space:]]*\[[[:space:]]*[0-9]*\] //p')"
-    for entry in cdchn cdroute ccctype cdreg cccbyp cccoff cccc cccz ccci qrespn xrespn cssa csubc \
-        OpenDriver CloseDriver IsDriverOpened ActiveHW WritePort; do
-        if ! grep -qx -- "$entry" <<<"$exports"; then
-            fail "pelorin_sim.dll does not export $entry under its plain name"
-        fi
-    done
+    while IFS= read -r problem; do
+        [ -n "$problem" ] && fail "$problem"
+    done < <(missing_entry_points "$build/pelorin_sim.dll")
 fi
 
 if [ "$failed" -eq 0 ]; then

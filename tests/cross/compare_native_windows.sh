@@ -38,6 +38,8 @@ sessions=(
 
 # The simulated stand with its default settings on both sides.
 unset PELORIN_SIM
+# Every run advances the condition file: none may be started twice.
+export PELORIN_WINE_RETRY=0
 
 scratch="$(mktemp -d "${TMPDIR:-/tmp}/pelorin-cross.XXXXXX")"
 trap 'rm -rf "$scratch"' EXIT

@@ -10,6 +10,7 @@
 
 #include "e2e/ProgramStand.h"
 #include "report/Plot.h"
+#include "run_control/RunRecord.h"
 #include "sim/SimControl.h"
 #include "support/TestFiles.h"
 
@@ -77,6 +78,8 @@ void CountScan(const Bench& bench) {
 TEST(ReportProgram, CountScanGivesTheSimulatedChannelsThresholdsAndNoise) {
     Bench bench;
     CountScan(bench);
+    // Without the run record's pulse count the plateau is fitted.
+    fs::remove(bench.Work() / kRunRecordName);
     for (const bool pulsesGiven : {true, false}) {
         SCOPED_TRACE(pulsesGiven ? "-pulses given" : "plateau fitted");
         const Started report = bench.Report(
@@ -205,5 +208,62 @@ TEST(ReportProgram, BadInputEndsWithStatus2AndNothingPrinted) {
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(Contains(help.out, "pelorin-report [options] FILE"));
 }
+
+#if defined(PELORIN_WITH_RECORD)
+// The line on standard output that says what the report took a file for.
+std::string Described(const std::string& out, const std::string& file) {
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.compare(0, file.size() + 2, file + ": ") == 0) {
+            return line;
+        }
+    }
+    return "";
+}
+
+// The run record names each file with the measurement and pulse count of the run that
+// wrote it: without "-measurement" and "-pulses" the report takes them from there.
+TEST(ReportProgram, TheRunRecordGivesEachFileItsMeasurementAndPulses) {
+    Bench bench;
+    CountScan(bench);  // run 1
+    const Started noise = bench.Run(
+        "-measurement OutOfWindowVsDac -codes 0 5 1 -pulses 50 -threshold 0 -time 0 100 "
+        "-files oow_run_slot.txt");  // run 2
+    ASSERT_EQ(noise.status, 0) << noise.err;
+    ASSERT_TRUE(fs::exists(bench.Work() / "oow_2_1.txt"));
+
+    const Started report = bench.Report("1_1.txt oow_2_1.txt");
+    ASSERT_EQ(report.status, 0) << report.err;
+    EXPECT_EQ(report.err, "");
+    const std::string counts = Described(report.out, "1_1.txt");
+    EXPECT_TRUE(Contains(counts, "1_1.txt: CountVsDac, 16 codes 0 to 15, 400 pulses per point"));
+    EXPECT_TRUE(Contains(counts, "(measurement and pulses from run 1 in ")) << counts;
+    // Counts alone would be taken for an S-curve scan; the record says what they are.
+    const std::string outOfWindow = Described(report.out, "oow_2_1.txt");
+    EXPECT_TRUE(Contains(outOfWindow, "oow_2_1.txt: OutOfWindowVsDac, 6 codes 0 to 5, 50 pulses"))
+        << outOfWindow;
+    EXPECT_TRUE(Contains(outOfWindow, "from run 2 in ")) << outOfWindow;
+
+    // What the command line gives holds for every file; the record fills in the rest.
+    const Started given = bench.Report("-pulses 90 oow_2_1.txt");
+    ASSERT_EQ(given.status, 0) << given.err;
+    const std::string line = Described(given.out, "oow_2_1.txt");
+    EXPECT_TRUE(Contains(line, "OutOfWindowVsDac, 6 codes 0 to 5, 90 pulses per point")) << line;
+    EXPECT_TRUE(Contains(line, "(measurement from run 2 in ")) << line;
+
+    // A file changed since its run is not what the record describes: said, and read alone.
+    std::string bytes = ReadBytes(bench.Work() / "1_1.txt");
+    bytes.replace(0, 1, "1");  // the first row's key, code 0, becomes 1
+    WriteBytes(bench.Work() / "1_1.txt", bytes + bytes.substr(0, bytes.find('\n') + 1));
+    const Started edited = bench.Report("1_1.txt");
+    ASSERT_EQ(edited.status, 0) << edited.err;
+    EXPECT_TRUE(Contains(edited.err, "pelorin: warning: ")) << edited.err;
+    EXPECT_TRUE(Contains(edited.err, ": run 1 wrote ")) << edited.err;
+    EXPECT_TRUE(
+        Contains(Described(edited.out, "1_1.txt"), "CountVsDac (taken from the file's content)"))
+        << edited.out;
+}
+#endif
 
 }  // namespace

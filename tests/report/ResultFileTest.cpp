@@ -63,6 +63,8 @@ TEST(ResultFile, NotAResultFile) {
         {"the last line cut", good + "3\t4\t", "line 2 does not end with a line end"},
         {"counts and times mixed", good + Line("2", Same("2.50")), "mixes whole numbers"},
         {"decimal keys and values", Line("1.50", Same("2.50")), "no measurement writes"},
+        {"a number no count or time reaches", Line("1", Same(std::string(400, '9'))),
+         "is beyond any count"},
         {"binary bytes", std::string("\x89PNG\r\n\x1a\n", 8), "a field without its TAB"},
     };
     for (const Case& c : cases) {

@@ -1,0 +1,48 @@
+# The package for the stand PC (Windows builds): `cpack` in the build folder makes one ZIP,
+#   pelorin.exe                       the stand's program (PELORIN_CAMAC_LIBRARY, PELORIN_PORT_LIBRARY)
+#   INSTALL.txt                       how to install and start it
+#   rehearsal/pelorin-rehearsal.exe   the same program against the simulated stand
+#   rehearsal/pelorin_sim.dll         the simulated stand, under its own name only
+# The stand's own libraries are not ours to ship; the operator puts them beside pelorin.exe.
+if(NOT WIN32)
+  return()
+endif()
+
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  set(pelorin_package_bits 32)
+else()
+  set(pelorin_package_bits 64)
+endif()
+
+install(TARGETS pelorin RUNTIME DESTINATION .)
+if(TARGET pelorin-rehearsal)
+  install(TARGETS pelorin-rehearsal RUNTIME DESTINATION rehearsal)
+  install(FILES $<TARGET_FILE:pelorin_sim> DESTINATION rehearsal)
+  set(pelorin_package_rehearsal [=[
+Rehearsing without the crate
+----------------------------
+rehearsal\pelorin-rehearsal.exe is the same program; it loads the simulated stand,
+pelorin_sim.dll beside it, in place of the stand's libraries, so scans and batch scripts
+can be tried on the stand PC without the crate. In an empty folder:
+
+  C:\pelorin\rehearsal\pelorin-rehearsal.exe -codes 0 15 1 -pulses 200 -files run_slot.txt
+
+writes 1_1.txt, 1_2.txt and Condition.ini. Keep pelorin_sim.dll in the rehearsal folder
+under its own name: never beside pelorin.exe, never renamed to a stand library's name.
+]=])
+else()
+  set(pelorin_package_rehearsal "")
+endif()
+
+configure_file(${CMAKE_CURRENT_LIST_DIR}/INSTALL.txt.in ${CMAKE_BINARY_DIR}/INSTALL.txt @ONLY
+               NEWLINE_STYLE CRLF)
+install(FILES ${CMAKE_BINARY_DIR}/INSTALL.txt DESTINATION .)
+
+set(CPACK_GENERATOR ZIP)
+set(CPACK_PACKAGE_NAME pelorin)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_FILE_NAME "pelorin-${PROJECT_VERSION}-win${pelorin_package_bits}")
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+# The executables go without their debugging symbols (the build keeps them).
+set(CPACK_STRIP_FILES ON)
+include(CPack)

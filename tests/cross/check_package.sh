@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# Checks the ZIP that cpack makes for the stand PC:
+#   tests/cross/check_package.sh PACKAGE.zip CONTROLLER_LIBRARY PORT_LIBRARY
+# - it holds exactly pelorin.exe, INSTALL.txt, rehearsal/pelorin-rehearsal.exe and
+#   rehearsal/pelorin_sim.dll in one top folder, and no file under a stand library's name;
+# - both executables need no DLL but the system's own;
+# - pelorin.exe loads the stand's two libraries and never the simulator; the rehearsal
+#   executable loads the simulator and never a stand library; the simulator exports every
+#   entry point; INSTALL.txt names the stand's libraries and the console;
+# - under wine (cmake/wine-run), unless PELORIN_PACKAGE_NO_WINE=1: unpacked, the rehearsal
+#   executable measures in an empty folder against the simulator beside it, and pelorin.exe
+#   prints its help but refuses a measurement (status 2) without the stand's libraries.
+# Exits 0 when all holds, 1 otherwise, 2 on bad usage.
+set -uo pipefail
+
+if [ $# -ne 3 ]; then
+    echo "usage: $0 PACKAGE.zip CONTROLLER_LIBRARY PORT_LIBRARY" >&2
+    exit 2
+fi
+package="$1"
+controller="$2"
+port="$3"
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+wine_run="$here/../../cmake/wine-run"
+# shellcheck source=windows-checks.sh
+. "$here/windows-checks.sh"
+require_objdump
+if [ ! -f "$package" ] || ! command -v unzip >/dev/null; then
+    echo "check: $package missing or no unzip" >&2
+    exit 2
+fi
+
+failed=0
+fail() {
+    echo "check: $*" >&2
+    failed=1
+}
+
+# The runs below are measurements: none may be started twice.
+export PELORIN_WINE_RETRY=0
+
+scratch="$(mktemp -d "${TMPDIR:-/tmp}/pelorin-package.XXXXXX")"
+trap 'rm -rf "$scratch"' EXIT
+unzip -q "$package" -d "$scratch/unpacked" || exit 2
+
+top="$(basename "$package" .zip)"
+want="$(printf '%s\n' "$top/INSTALL.txt" "$top/pelorin.exe" "$top/rehearsal/pelorin-rehearsal.exe" \
+    "$top/rehearsal/pelorin_sim.dll" | LC_ALL=C sort)"
+got="$(cd "$scratch/unpacked" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)"
+if [ "$got" != "$want" ]; then
+    fail "the package holds other files than it should:
+$(diff <(echo "$want") <(echo "$got"))"
+fi
+dir="$scratch/unpacked/$top"
+stand="$dir/pelorin.exe"
+rehearsal="$dir/rehearsal/pelorin-rehearsal.exe"
+sim="$dir/rehearsal/pelorin_sim.dll"
+
+for file in "$stand" "$rehearsal" "$sim"; do
+    [ -f "$file" ] || continue
+    while IFS= read -r problem; do
+        [ -n "$problem" ] && fail "$problem"
+    done < <(foreign_dlls "$file")
+done
+
+names() { grep -aoi -- "$controller\|$port\|pelorin_sim\.dll" "$1" | sort -u | tr '\n' ' '; }
+if [ -f "$stand" ]; then
+    for name in "$controller" "$port"; do
+        grep -aq -- "$name" "$stand" || fail "pelorin.exe does not name the library $name"
+    done
+    grep -aqi -- "pelorin_sim.dll" "$stand" && fail "pelorin.exe names the simulator: $(names "$stand")"
+fi
+if [ -f "$rehearsal" ]; then
+    grep -aq -- "pelorin_sim.dll" "$rehearsal" || fail "pelorin-rehearsal.exe does not name pelorin_sim.dll"
+    if grep -aqi -- "$controller\|$port" "$rehearsal"; then
+        fail "pelorin-rehearsal.exe names a stand library: $(names "$rehearsal")"
+    fi
+fi
+if [ -f "$sim" ]; then
+    while IFS= read -r problem; do
+        [ -n "$problem" ] && fail "$problem"
+    done < <(missing_entry_points "$sim")
+fi
+for word in "$controller" "$port" cmd; do
+    grep -q -- "$word" "$dir/INSTALL.txt" 2>/dev/null || fail "INSTALL.txt does not mention $word"
+done
+
+if [ "${PELORIN_PACKAGE_NO_WINE:-0}" != 1 ] && [ "$failed" -eq 0 ]; then
+    mkdir -p "$scratch/rehearse" "$scratch/stand"
+    (cd "$scratch/rehearse" && "$wine_run" "$rehearsal" -codes 0 15 1 -pulses 50 -files run_slot.txt \
+        </dev/null >out.txt 2>err.txt)
+    status=$?
+    if [ "$status" -ne 0 ]; then
+        fail "pelorin-rehearsal.exe ended with status $status: $(cat "$scratch/rehearse/err.txt")"
+    elif [ ! -s "$scratch/rehearse/1_1.txt" ] || [ ! -s "$scratch/rehearse/1_2.txt" ] ||
+        ! awk -F '\t' '{ for (i = 2; i <= NF; ++i) if ($i + 0 != 0) found = 1 } END { exit !found }' \
+            "$scratch/rehearse/1_1.txt"; then
+        fail "pelorin-rehearsal.exe wrote no counts to 1_1.txt and 1_2.txt"
+    fi
+    (cd "$scratch/stand" && "$wine_run" "$stand" -help </dev/null >help.txt 2>/dev/null)
+    status=$?
+    [ "$status" -eq 0 ] || fail "pelorin.exe -help ended with status $status"
+    (cd "$scratch/stand" && "$wine_run" "$stand" -codes 0 3 1 -files run_slot.txt \
+        </dev/null >out.txt 2>err.txt)
+    status=$?
+    if [ "$status" -ne 2 ]; then
+        fail "pelorin.exe without $controller ended with status $status, not 2"
+    elif ! grep -q -- "$controller" "$scratch/stand/err.txt"; then
+        fail "pelorin.exe without $controller does not name it: $(cat "$scratch/stand/err.txt")"
+    elif [ -e "$scratch/stand/1_1.txt" ]; then
+        fail "pelorin.exe without $controller wrote 1_1.txt"
+    fi
+fi
+
+if [ "$failed" -eq 0 ]; then
+    echo "check: $(basename "$package"): $(echo "$got" | wc -l) files as they should be, system DLLs only"
+fi
+exit "$failed"
