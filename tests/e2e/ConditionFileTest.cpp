@@ -5,7 +5,6 @@
 // too large, an edit made while a scan runs, and arguments that are not what they seem.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -41,40 +40,6 @@ using test_files::TempDir;
 using test_files::WriteBytes;
 
 const char* const kSection = "Current_Measurements_Parameters";
-
-// A folder the program runs in (work/) and one for its console texts, each run's under a
-// name of its own, so that several runs can go at once.
-class Folder {
-  public:
-    explicit Folder(const std::string& tag) : root(tag) { fs::create_directory(Work()); }
-    fs::path Work() const { return root / "work"; }
-    fs::path Root() const { return root.Path(); }
-
-    Started Run(const std::string& args, const std::string& name = "run") const {
-        const fs::path out = root / (name + ".out");
-        const fs::path err = root / (name + ".err");
-        const fs::path in = root / (name + ".in");
-        WriteBytes(in, "");
-#if defined(_WIN32)
-        const std::string change = "cd /d ";
-#else
-        const std::string change = "cd ";
-#endif
-        const std::string command =
-            change + e2e::Quoted(Work()) + " && " + e2e::Quoted(e2e::Executable()) + " " + args +
-            " > " + e2e::Quoted(out) + " 2> " + e2e::Quoted(err) + " < " + e2e::Quoted(in);
-        const int result = std::system(command.c_str());
-#if defined(_WIN32)
-        const int status = result;
-#else
-        const int status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
-#endif
-        return {status, e2e::ConsoleText(out), e2e::ConsoleText(err)};
-    }
-
-  private:
-    TempDir root;
-};
 
 // The run number a run printed in its summary line, or -1.
 int PrintedRun(const std::string& out) {
@@ -117,13 +82,13 @@ bool WaitFor(const fs::path& file, std::chrono::seconds most) {
 const std::string kLongScan = "-codes 0 15 1 -pulses 40000 -files run_slot.txt";
 
 TEST(ConditionFile, ASecondRunOnTheSameFileIsRefusedAtOnce) {
-    const Folder folder("cond-lock");
+    const e2e::Stand folder("cond-lock");
     Started first{};
-    std::thread measuring([&] { first = folder.Run(kLongScan, "first"); });
+    std::thread measuring([&] { first = folder.RunAs("first", kLongScan); });
     // The first run holds the condition file from before it reads it to its last save.
     const bool locked = WaitFor(folder.Work() / "Condition.ini.lock", std::chrono::seconds(60));
     const auto before = std::chrono::steady_clock::now();
-    const Started second = folder.Run(kLongScan, "second");
+    const Started second = folder.RunAs("second", kLongScan);
     const auto took = std::chrono::steady_clock::now() - before;
     measuring.join();
     ASSERT_TRUE(locked) << first.err;
@@ -143,15 +108,15 @@ TEST(ConditionFile, ASecondRunOnTheSameFileIsRefusedAtOnce) {
 }
 
 TEST(ConditionFile, RunsStartedTogetherNeverShareARunNumber) {
-    const Folder folder("cond-together");
+    const e2e::Stand folder("cond-together");
     std::set<int> used;
     int completed = 0;
     for (int round = 0; round < 8; ++round) {
         Started runs[2];
         std::thread a(
-            [&] { runs[0] = folder.Run("-codes 0 3 1 -pulses 3000 -files run_slot.txt", "a"); });
+            [&] { runs[0] = folder.RunAs("a", "-codes 0 3 1 -pulses 3000 -files run_slot.txt"); });
         std::thread b(
-            [&] { runs[1] = folder.Run("-codes 0 3 1 -pulses 3000 -files run_slot.txt", "b"); });
+            [&] { runs[1] = folder.RunAs("b", "-codes 0 3 1 -pulses 3000 -files run_slot.txt"); });
         a.join();
         b.join();
         int measured = 0;
@@ -201,7 +166,7 @@ pid_t Start(const fs::path& work, const std::vector<std::string>& args) {
 }
 
 TEST(ConditionFile, RunsKilledAtAnyMomentNeverReuseANumberNorLeaveAHalfFile) {
-    const Folder folder("cond-kill");
+    const e2e::Stand folder("cond-kill");
     const fs::path file = folder.Work() / "Condition.ini";
     // A condition file as the stand keeps it, with lines of its own that must survive.
     const std::string start =
@@ -249,7 +214,7 @@ TEST(ConditionFile, RunsKilledAtAnyMomentNeverReuseANumberNorLeaveAHalfFile) {
 #endif
 
 TEST(ConditionFile, AsAWindowsEditorSavesItAndAsItIsTyped) {
-    const Folder folder("cond-typed");
+    const e2e::Stand folder("cond-typed");
     const fs::path file = folder.Work() / "Condition.ini";
     WriteBytes(file,
                "\xEF\xBB\xBF[Current_Measurements_Parameters]\r\n"
@@ -275,7 +240,7 @@ TEST(ConditionFile, AsAWindowsEditorSavesItAndAsItIsTyped) {
 }
 
 TEST(ConditionFile, NoFileButAPlainFileOfAtMostOneMebibyteIsRead) {
-    const Folder folder("cond-notfile");
+    const e2e::Stand folder("cond-notfile");
     // Lines of blanks as a runaway script writes them: 2 MiB, of which the first one is the
     // run number.
     const std::string large =
@@ -312,11 +277,11 @@ TEST(ConditionFile, NoFileButAPlainFileOfAtMostOneMebibyteIsRead) {
 }
 
 TEST(ConditionFile, AnEditMadeWhileTheScanRunsIsKept) {
-    const Folder folder("cond-edit");
+    const e2e::Stand folder("cond-edit");
     const fs::path file = folder.Work() / "Condition.ini";
     WriteBytes(file, "[Current_Measurements_Parameters]\r\nChip_1_Number=101\r\nRun_Number=7\r\n");
     Started run{};
-    std::thread measuring([&] { run = folder.Run(kLongScan); });
+    std::thread measuring([&] { run = folder.RunAs("scan", kLongScan); });
     // Once the run has counted itself, the operator enters the next chip.
     bool counted = false;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -340,7 +305,7 @@ TEST(ConditionFile, AnEditMadeWhileTheScanRunsIsKept) {
 }
 
 TEST(ConditionFile, ArgumentsThatAreNotWhatTheySeemAreSaid) {
-    const Folder folder("cond-args");
+    const e2e::Stand folder("cond-args");
     // "-slot1" in the place of -codes' step: the scan runs 0 to 2, a.txt is a stray word,
     // and no result file is named.
     const Started run = folder.Run("-codes 0 2 -slot1 a.txt -pulses 5");
@@ -362,7 +327,7 @@ TEST(ConditionFile, ArgumentsThatAreNotWhatTheySeemAreSaid) {
 
 #if !defined(_WIN32)
 TEST(ConditionFile, SavedAsWhatItWas) {
-    const Folder folder("cond-kept");
+    const e2e::Stand folder("cond-kept");
     fs::create_directory(folder.Work() / "stand");
     const fs::path real = folder.Work() / "stand" / "B.ini";
     WriteBytes(real, "[Current_Measurements_Parameters]\r\nRun_Number=3\r\n");
@@ -388,7 +353,7 @@ TEST(ConditionFile, StandardOutputThatCannotBeWrittenEndsTheRunWithStatus3) {
     if (!fs::exists("/dev/full")) {
         GTEST_SKIP() << "no /dev/full here";
     }
-    const Folder folder("cond-stdout");
+    const e2e::Stand folder("cond-stdout");
     const std::string command = "cd " + e2e::Quoted(folder.Work()) + " && " +
                                 e2e::Quoted(e2e::Executable()) +
                                 " -codes 0 1 1 -pulses 5 -slot1 a.txt > /dev/full 2> " +
@@ -406,7 +371,7 @@ TEST(ConditionFile, StandardOutputThatCannotBeWrittenEndsTheRunWithStatus3) {
 
 TEST(ConditionFile, AFileOrFolderThatCannotBeWrittenRefusesTheRunUntouched) {
     PELORIN_SKIP_UNLESS_PERMISSIONS_HOLD();
-    const Folder folder("cond-readonly");
+    const e2e::Stand folder("cond-readonly");
     const std::string old = "[Current_Measurements_Parameters]\r\nRun_Number=9\r\n";
     const fs::path file = folder.Work() / "Condition.ini";
     WriteBytes(file, old);
