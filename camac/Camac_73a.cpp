@@ -51,6 +51,7 @@ struct Connection {
     int32_t lastFunction = 0;
     uint16_t dataWord = 0;
     int32_t controlBlock[4] = {0, 0, 0, 0};
+    bool lastQ = false;  // Q of the last single action
 };
 
 // Built at first use and never destroyed: the controller library stays loaded until the
@@ -101,6 +102,7 @@ void SingleAction(Connection& link, int a, int f, int n) {
     link.entry.cdreg(&link.registerHandle, link.branch, link.crate, n, a);
     link.lastFunction = f;
     link.entry.cssa(f, link.registerHandle, &link.dataWord, &link.controlBlock[0]);
+    link.lastQ = link.controlBlock[0] != 0;
 }
 
 }  // namespace
@@ -199,9 +201,11 @@ uint16_t CamacReread() {
     Connection& link = Link();
     link.dataWord = 0;
     if (!link.connected) {
+        link.lastQ = false;
         return 0;
     }
     link.entry.cssa(link.lastFunction, link.registerHandle, &link.dataWord, &link.controlBlock[0]);
+    link.lastQ = link.controlBlock[0] != 0;
     return link.dataWord;
 }
 
@@ -218,6 +222,11 @@ void CamacCommand(int a, int f, int n) {
 bool CamacQ() {
     Connection& link = Link();
     return link.connected && link.entry.qrespn() != 0;
+}
+
+bool CamacLastQ() {
+    const Connection& link = Link();
+    return link.connected && link.lastQ;
 }
 
 void CamacSetBranch(int b) {

@@ -28,6 +28,9 @@ uint16_t CamacReread();
 void CamacCommand(int a, int f, int n);
 // Q response of the last action.
 bool CamacQ();
+// Q that the controller handed back with the last single action (write, read, command),
+// kept from that action itself: asking for it makes no call into the library.
+bool CamacLastQ();
 // Branch of every later register declaration.
 void CamacSetBranch(int b);
 // Dataway initialise Z on the crate of the register declared last.

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "camac/Camac_73a.h"
 #include "crate/MeasurementTable.h"
@@ -90,10 +91,34 @@ void CCrate::SetHistogramStorages(HistogramStorage* pair[2]) {
 bool CCrate::PrepareTdc() {
     camac_controller::CamacInitialize();
     camac_controller::CamacSetBranch(1);
+    for (bool& told : toldSilent) {
+        told = false;
+    }
     // Mode 1, 0.5 ns per count, at most 2 hits per channel, no edge recording, request
-    // delay 550 ns, time-out 511 ns. A failed read-back does not stop the measurement.
-    tdc->Setup(1, 0, 2, 0, 550, 511);
+    // delay 550 ns, time-out 511 ns. A failed read-back does not stop the measurement, but
+    // the observer hears of it: the scan's data would not mean what they seem to.
+    const bool verified = tdc->Setup(1, 0, 2, 0, 550, 511);
+    // The set-up ends with an action at the TDC, a read-back or its enable.
+    CheckAnswer(kTdcModule, tdc->Station(), "its set-up");
+    if (!verified && !toldSilent[kTdcModule] && observer != nullptr) {
+        observer->NotAnswering("TDC", tdc->Station(),
+                               "its set-up did not verify: a setting read back differs from "
+                               "the one written (mode 1, 0.5 ns, 2 hits per channel, no edges)");
+    }
     return true;
+}
+
+void CCrate::CheckAnswer(Watched module, int32_t station, const char* action) {
+    if (toldSilent[module] || camac_controller::CamacLastQ()) {
+        return;
+    }
+    toldSilent[module] = true;
+    if (observer == nullptr) {
+        return;
+    }
+    static const char* const kNames[kWatchedCount] = {"TDC", "generator", "threshold module"};
+    const std::string what = std::string("no Q to ") + action;
+    observer->NotAnswering(kNames[module], station, what.c_str());
 }
 
 int CCrate::SplitChannel(int& channel) {
@@ -108,14 +133,21 @@ void CCrate::ProgramThresholdModule() {
     le32_module::CLe32::SetDac2On(thresholdCode, thresholdStation);
     le32_module::CLe32::SetDac1On(0, thresholdStation);
     le32_module::CLe32::SetControlOn(0, thresholdStation);
+    CheckAnswer(kThresholdModule, thresholdStation, "its control register write");
+}
+
+void CCrate::SetFirstDac(int16_t code) {
+    generator->SetDac1Both(code);
+    CheckAnswer(kGeneratorModule, generator->Station(), "its DAC setting");
 }
 
 void CCrate::ArmPoint() {
-    generator->SetDac1Both(currentCode);
+    SetFirstDac(currentCode);
     generator->SetControl(controlWord);
     generator->Fire();
     tdc->Clear();
     tdc->Enable();
+    CheckAnswer(kTdcModule, tdc->Station(), "its enable");
 }
 
 bool CCrate::StepCode(int16_t& code, int step) {

@@ -134,6 +134,14 @@ class CCrate {
         }
     }
 
+    // The modules whose answers the scans watch.
+    enum Watched { kTdcModule, kGeneratorModule, kThresholdModule, kWatchedCount };
+    // Looks at the Q of the action just made at module (at station); without Q, tells the
+    // observer once per scan. The action itself is one the procedure makes anyway.
+    void CheckAnswer(Watched module, int32_t station, const char* action);
+
+    // The generator's first DAC of both chips to code, its answer watched.
+    void SetFirstDac(int16_t code);
     // Programs the threshold module at thresholdStation before a DAC scan: second DAC of both
     // chips to thresholdCode, first DAC to 0, control register to 0.
     void ProgramThresholdModule();
@@ -160,6 +168,8 @@ class CCrate {
     // The delay controller made with the crate.
     std::unique_ptr<CCntlDel> ownDelay;
     int32_t pointsDone = 0;
+    // Which modules were found not answering in this scan: each is told once.
+    bool toldSilent[kWatchedCount] = {};
 };
 
 template <typename OnHit>

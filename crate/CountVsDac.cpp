@@ -11,7 +11,7 @@ void CCrate::CountVsDac() {
 
     ProgramThresholdModule();
 
-    generator->SetDac1Both(codeMin);
+    SetFirstDac(codeMin);
     currentCode = codeMin;
     ReportStart(PointsUp(codeMin, codeMax, codeStep, INT16_MIN), pulses);
 

@@ -12,7 +12,7 @@ void CCrate::CountVsTime() {
     ZeroHistograms();
 
     generator->SetDac2Both(thresholdCode);
-    generator->SetDac1Both(currentCode);
+    SetFirstDac(currentCode);
     ReportStart(1, pulses);
 
     // A time beyond the histogram (double-word format) has no bin and is dropped.

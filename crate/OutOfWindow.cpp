@@ -24,7 +24,7 @@ void CCrate::CountOutOfWindow(int slot1[16], int slot2[16]) {
         slot1[k] = 0;
         slot2[k] = 0;
     }
-    generator->SetDac1Both(currentCode);
+    SetFirstDac(currentCode);
     int* counts[2] = {slot1, slot2};
     const int32_t low = windowLow;
     const int32_t high = windowHigh;
@@ -117,10 +117,13 @@ void CCrate::OutOfWindowVsThresholdDown() {
 void CCrate::PulseBurst() {
     PrepareTdc();
     generator->SetDac2Both(thresholdCode);
-    generator->SetDac1Both(currentCode);
+    SetFirstDac(currentCode);
     ReportStart(1, kBurstPulses);
-    // No readout, no stop check, nothing stored.
+    // No readout and nothing stored; a stop request ends the burst before its next pulse.
     for (uint32_t pulse = 0; pulse < static_cast<uint32_t>(kBurstPulses); ++pulse) {
+        if (StopRequested()) {
+            return;
+        }
         generator->Fire();
         ReportPulses(static_cast<int32_t>(pulse + 1));
     }

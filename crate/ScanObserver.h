@@ -19,6 +19,14 @@ class ScanObserver {
     virtual void PointStored(int32_t pointsDone, int32_t code) = 0;
     // Inside a long point, now and then: the pulses fired so far at the current point.
     virtual void PulsesFired(int32_t pulsesDone) = 0;
+    // A module did not answer as it should, found while the scan goes on: module names it
+    // ("TDC", "generator", "threshold module"), station is its CAMAC station, what says
+    // what did not answer. Told once per module and scan; the scan goes on as it would.
+    virtual void NotAnswering(const char* module, int32_t station, const char* what) {
+        (void)module;
+        (void)station;
+        (void)what;
+    }
 };
 
 }  // namespace stand_crate

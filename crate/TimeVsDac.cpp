@@ -64,7 +64,7 @@ void CCrate::TimeVsDac() {
 
     ProgramThresholdModule();
 
-    generator->SetDac1Both(codeMin);
+    SetFirstDac(codeMin);
     currentCode = codeMin;
     ReportStart(PointsUp(codeMin, codeMax, codeStep, INT16_MIN), pulses);
 

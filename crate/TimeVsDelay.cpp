@@ -13,7 +13,7 @@ void CCrate::TimeVsDelay() {
     // The generator's own second DAC carries the threshold; its first DAC stays at 0, so
     // the pulses reach the chips through the delay unit.
     generator->SetDac2Both(thresholdCode);
-    generator->SetDac1Both(0);
+    SetFirstDac(0);
     delay->Idle();
     ReportStart(PointsUp(codeMin, codeMax, codeStep, INT32_MIN), pulses);
 

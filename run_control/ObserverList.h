@@ -31,6 +31,11 @@ class ObserverList : public stand_crate::ScanObserver {
             each->PulsesFired(pulsesDone);
         }
     }
+    void NotAnswering(const char* module, int32_t station, const char* what) override {
+        for (stand_crate::ScanObserver* each : observers) {
+            each->NotAnswering(module, station, what);
+        }
+    }
 
   private:
     std::vector<stand_crate::ScanObserver*> observers;

@@ -14,6 +14,7 @@
 #include "camac/Camac_73a.h"
 #include "crate/MeasurementTable.h"
 #include "platform/AppendFile.h"
+#include "platform/NewFile.h"
 #include "platform/PathSeparator.h"
 #include "platform/ReplaceFile.h"
 #include "run_control/Bookkeeping.h"
@@ -21,6 +22,7 @@
 #include "run_control/MessageKeeper.h"
 #include "run_control/ObserverList.h"
 #include "run_control/ProgressLine.h"
+#include "run_control/ResultFile.h"
 #include "run_control/RunRecord.h"
 
 namespace {
@@ -56,9 +58,14 @@ constexpr int kFileCount = 4;
 // the run writes them, templates expanded.
 struct RunFiles {
     std::string directory;
+    const char* directoryFrom = "-dir";  // "-dir" or the condition file's key
     std::string names[kFileCount];
     const char* options[kFileCount] = {};  // the option that gave each name
 };
+
+// What each of the four files is called in a message.
+const char* const kFileRoles[kFileCount] = {"slot 1 file", "slot 2 file", "additional slot 1 file",
+                                            "additional slot 2 file"};
 
 // The eight result containers of one run, two slots by four kinds.
 struct RunResults {
@@ -105,6 +112,53 @@ Results ResultsOfFile(const MeasurementRow& row, int file) {
     return file < 2 ? row.slotFiles : row.additionalFiles;
 }
 
+// Whether the run writes file i: the measurement has rows for it and it has a name.
+bool Writes(const MeasurementRow& row, const RunFiles& files, int file) {
+    return ResultsOfFile(row, file) != Results::kNone && !files.names[file].empty();
+}
+
+// A path as the system finds the file: "a/./b" and "a/b" are one file, and on Windows
+// letter case and the kind of slash make no difference.
+std::string SameFileKey(const std::string& path) {
+    std::string key;
+    for (const char c : path) {
+        char k = c;
+#if defined(_WIN32)
+        if (k == '/') {
+            k = '\\';
+        }
+        if (k >= 'A' && k <= 'Z') {
+            k = static_cast<char>(k - 'A' + 'a');
+        }
+#endif
+        key += k;
+    }
+    const char s = platform::kPathSeparator;
+    const std::string here = {s, '.', s};  // a/./b is a/b
+    const std::string start = {'.', s};    // ./a is a
+    const std::string twice = {s, s};      // a//b is a/b
+    for (std::size_t at; (at = key.find(here)) != std::string::npos;) {
+        key.erase(at, 2);
+    }
+    while (key.size() > 2 && key.compare(0, 2, start) == 0) {
+        key.erase(0, 2);
+    }
+    for (std::size_t at; (at = key.find(twice, 1)) != std::string::npos;) {
+        key.erase(at, 1);
+    }
+    return key;
+}
+
+// The directory without the separators at its end, as the system looks it up.
+std::string DirectoryItself(const std::string& directory) {
+    std::string path = directory;
+    while (path.size() > 1 && (path.back() == '/' || path.back() == platform::kPathSeparator) &&
+           path[path.size() - 2] != ':') {
+        path.pop_back();
+    }
+    return path;
+}
+
 ConditionRead ReadBookkeeping(const RunOptions& options, CIniFile& conditionFile) {
     ConditionRead read;
     read.opened = conditionFile.Open(options.iniFileName.c_str()) == 1;
@@ -136,6 +190,7 @@ RunFiles NameFiles(const RunOptions& options, const ConditionRead& read) {
     RunFiles files;
     // A directory given on the command line wins over the condition file's.
     files.directory = options.directoryGiven ? options.directory : read.directory;
+    files.directoryFrom = options.directoryGiven ? "-dir" : "Raw_Del_Directory";
     if (!files.directory.empty()) {
         files.directory += platform::kPathSeparator;
     }
@@ -181,6 +236,36 @@ bool NamesFit(const MeasurementRow& row, const RunFiles& files, std::ostream& er
         }
     }
     return fit;
+}
+
+// The result directory must exist when the run writes into it, and no two files of the run
+// may be one file: the second would overwrite the first.
+bool FilesApart(const MeasurementRow& row, const RunFiles& files, std::ostream& err) {
+    bool apart = true;
+    bool writesAny = false;
+    for (int i = 0; i < kFileCount; ++i) {
+        if (!Writes(row, files, i)) {
+            continue;
+        }
+        writesAny = true;
+        for (int j = 0; j < i; ++j) {
+            if (Writes(row, files, j) && SameFileKey(files.directory + files.names[i]) ==
+                                             SameFileKey(files.directory + files.names[j])) {
+                err << "pelorin: the " << kFileRoles[j] << " (" << files.options[j] << ") and the "
+                    << kFileRoles[i] << " (" << files.options[i] << ") are both "
+                    << files.directory + files.names[i]
+                    << "; each result file of a run needs a name of its own\n";
+                apart = false;
+            }
+        }
+    }
+    if (writesAny && !files.directory.empty() &&
+        !platform::IsDirectory(DirectoryItself(files.directory))) {
+        err << "pelorin: " << files.directoryFrom << ": the result directory \""
+            << DirectoryItself(files.directory) << "\" does not exist\n";
+        apart = false;
+    }
+    return apart;
 }
 
 // A scan whose step never reaches the end of its range.
@@ -230,6 +315,7 @@ bool CheckRun(const RunOptions& options, const MeasurementRow* row, const Condit
                 StepReaches("-thresholds", p.thresholdMin, p.thresholdMax, p.thresholdStep, err);
         }
         accepted &= NamesFit(*row, files, err);
+        accepted &= FilesApart(*row, files, err);
     }
     if (!camac_controller::CamacConnected()) {
         err << "pelorin: no measurement without the CAMAC controller: "
@@ -255,64 +341,138 @@ void PrintSummary(const RunOptions& options, const ConditionRead& read, std::ost
     out << std::flush;
 }
 
-// Configures the crate, hands it the containers and the observer and runs the scan.
+// The run's result files as they grow: each is created as a partial file before the first
+// pulse, gets the rows of every point as it is stored, and replaces its final file at the end.
+class RunOutputs : public stand_crate::ScanObserver {
+  public:
+    RunOutputs(const MeasurementRow& row, const RunResults& results, const RunFiles& files,
+               std::ostream& err)
+        : err(err) {
+        for (int i = 0; i < kFileCount; ++i) {
+            if (!Writes(row, files, i)) {
+                continue;
+            }
+            const std::string path = files.directory + files.names[i];
+            results.With(ResultsOfFile(row, i), i % 2, [&](const auto& storage) {
+                outputs.push_back(std::make_unique<ResultFile>(path, storage));
+            });
+        }
+    }
+
+    // Creates every partial file; when one cannot be created, names it, removes those
+    // created and returns false.
+    bool Create(int32_t run) {
+        for (const auto& output : outputs) {
+            std::string reason;
+            if (!output->Create(run, reason)) {
+                err << "pelorin: cannot create the result file " << output->PartialPath()
+                    << " (for " << output->Path() << "): " << reason << "\n";
+                Discard();
+                return false;
+            }
+        }
+        return true;
+    }
+
+    void Discard() {
+        for (const auto& output : outputs) {
+            output->Discard();
+        }
+    }
+
+    // Puts every file in its place; false when one could not be written. Each file that
+    // has rows goes into written, with the bytes it holds now.
+    bool Finish(std::vector<RecordedFile>& written) {
+        bool saved = true;
+        for (const auto& output : outputs) {
+            std::string reason;
+            const bool wrote = output->Finish(reason);
+            if (!wrote) {
+                err << "pelorin: cannot write " << output->Path() << ": " << reason;
+                if (platform::FileExists(output->PartialPath())) {
+                    err << "; its rows are in " << output->PartialPath();
+                }
+                err << std::endl;
+                saved = false;
+            }
+            if (output->Rows() == 0) {
+                continue;
+            }
+            RecordedFile file;
+            file.path = output->Path();
+            file.rows = static_cast<int64_t>(output->Rows());
+            file.written = wrote;
+            std::error_code error;
+            const auto bytes = std::filesystem::file_size(file.path, error);
+            file.bytes = wrote && !error ? static_cast<int64_t>(bytes) : 0;
+            written.push_back(file);
+        }
+        return saved;
+    }
+
+    void ScanStarted(int32_t, int32_t) override {}
+    void PulsesFired(int32_t) override {}
+    // The progress line on the error stream, removed before a message is written there.
+    void SetProgressLine(ProgressLine* line) { progressLine = line; }
+
+    void PointStored(int32_t, int32_t) override {
+        for (const auto& output : outputs) {
+            std::string reason;
+            if (!output->AppendNew(reason)) {
+                if (progressLine != nullptr) {
+                    progressLine->Clear();
+                }
+                err << "pelorin: cannot write " << output->PartialPath() << ": " << reason
+                    << "; the rows are kept and written again at the end of the run" << std::endl;
+            }
+        }
+    }
+
+  private:
+    std::ostream& err;
+    std::vector<std::unique_ptr<ResultFile>> outputs;
+    ProgressLine* progressLine = nullptr;
+};
+
+// What the run sequence itself keeps of the scan: how far it got, and whether the stand
+// answered as it should (said on the error stream as soon as it is found).
+class ScanTally : public stand_crate::ScanObserver {
+  public:
+    explicit ScanTally(std::ostream& err) : err(err) {}
+
+    void ScanStarted(int32_t scanPoints, int32_t) override { points = scanPoints; }
+    void PointStored(int32_t done, int32_t) override { pointsDone = done; }
+    void PulsesFired(int32_t) override {}
+    void NotAnswering(const char* module, int32_t station, const char* what) override {
+        silent = true;
+        if (progressLine != nullptr) {
+            progressLine->Clear();
+        }
+        err << "pelorin: the " << module << " at station " << station << ": " << what
+            << "; the scan goes on" << std::endl;
+    }
+
+    int32_t points = 0;  // 0: not known (a scan that does not end by itself)
+    int32_t pointsDone = 0;
+    bool silent = false;
+    // The progress line on the error stream, removed before a message is written there.
+    ProgressLine* progressLine = nullptr;
+
+  private:
+    std::ostream& err;
+};
+
+// Configures the crate, hands it the containers and the observer and runs the scan. The
+// stop request was cleared when the run was accepted, so a stop asked for since then ends
+// the scan at its first check point.
 void Measure(stand_crate::CCrate& crate, const RunOptions& options, const MeasurementRow& row,
              RunResults& results, stand_crate::ScanObserver& observer) {
     crate.SetParameters(options.parameters);
     crate.SetMeasurement(row.number);
     results.HandTo(crate);
     crate.SetObserver(&observer);
-    crate.SetStop(false);
     crate.measurements[row.number]();
     crate.SetObserver(nullptr);
-}
-
-// Writes one container to directory + name. An empty name or a container without rows
-// writes nothing and is no failure; a file that was to be written and was not is reported.
-template <typename K, typename V>
-bool WriteResult(const storage_block::Storage<K, V>& storage, const std::string& path,
-                 std::ostream& err) {
-    if (storage.rows.empty()) {
-        return true;
-    }
-    errno = 0;
-    if (storage.Write(path.c_str())) {
-        return true;
-    }
-    const int reason = errno;
-    err << "pelorin: cannot write " << path << ": "
-        << (reason != 0 ? std::strerror(reason) : "the file was not written completely")
-        << std::endl;
-    return false;
-}
-
-// Writes the containers of the measurement to their files; false when one that was to be
-// written was not. Every file that was to be written goes into written, with its rows and
-// the bytes it holds now.
-bool WriteResults(const MeasurementRow& row, const RunResults& results, const RunFiles& files,
-                  std::vector<RecordedFile>& written, std::ostream& err) {
-    bool saved = true;
-    for (int i = 0; i < kFileCount; ++i) {
-        if (files.names[i].empty()) {
-            continue;
-        }
-        const std::string path = files.directory + files.names[i];
-        results.With(ResultsOfFile(row, i), i % 2, [&](const auto& storage) {
-            const bool wrote = WriteResult(storage, path, err);
-            saved = wrote && saved;
-            if (!storage.rows.empty()) {
-                RecordedFile file;
-                file.path = path;
-                file.rows = static_cast<int64_t>(storage.rows.size());
-                file.written = wrote;
-                std::error_code error;
-                const auto bytes = std::filesystem::file_size(path, error);
-                file.bytes = wrote && !error ? static_cast<int64_t>(bytes) : 0;
-                written.push_back(file);
-            }
-        });
-    }
-    return saved;
 }
 
 void PrintFilesSaved(const RunFiles& files, std::ostream& out) {
@@ -322,12 +482,13 @@ void PrintFilesSaved(const RunFiles& files, std::ostream& out) {
 
 // Writes the run's number and flags back and saves the condition file; false when it
 // could not be saved.
-bool SaveBookkeeping(const RunOptions& options, const Bookkeeping& numbers, CIniFile& conditionFile,
-                     std::ostream& err) {
+// measured: the scan ran to its end (Measurement_Done).
+bool SaveBookkeeping(const RunOptions& options, const Bookkeeping& numbers, bool measured,
+                     CIniFile& conditionFile, std::ostream& err) {
     conditionFile.WriteInteger(kParameters, "Run_Number", numbers.runNumber);
-    conditionFile.WriteBool(kParameters, "Measurement_Done", true);
+    conditionFile.WriteBool(kParameters, "Measurement_Done", measured);
     conditionFile.WriteBool(kParameters, "Test_Done", false);
-    if (!conditionFile.Save(options.iniFileName.c_str())) {
+    if (!conditionFile.SaveMerged(options.iniFileName.c_str())) {
         err << "pelorin: cannot save the condition file " << options.iniFileName << ": "
             << conditionFile.LastError() << std::endl;
         return false;
@@ -335,17 +496,8 @@ bool SaveBookkeeping(const RunOptions& options, const Bookkeeping& numbers, CIni
     return true;
 }
 
-// Counts the scan's points for the run record.
-class PointCount : public stand_crate::ScanObserver {
-  public:
-    void ScanStarted(int32_t all, int32_t /*pulsesPerPoint*/) override { points = all; }
-    void PointStored(int32_t done, int32_t /*code*/) override { pointsDone = done; }
-    void PulsesFired(int32_t /*pulsesDone*/) override {}
-
-    int32_t points = 0;
-    int32_t pointsDone = 0;
-};
-
+#if defined(PELORIN_WITH_RECORD)
+// The run record's words for an exit status.
 std::string StatusReason(int status) {
     switch (status) {
         case kRunCompleted:
@@ -356,11 +508,12 @@ std::string StatusReason(int status) {
             return "exit status " + std::to_string(status);
     }
 }
+#endif
 
 // What the run record knows once the scan has ended: the settings as the crate took them,
 // the numbers, the points.
 void RecordScan(const RunOptions& options, const MeasurementRow& row, const ConditionRead& read,
-                stand_crate::CCrate& crate, const PointCount& count, RunRecord& record) {
+                stand_crate::CCrate& crate, const ScanTally& count, RunRecord& record) {
     record.version = PELORIN_VERSION;
     std::error_code error;
     record.workingDirectory = std::filesystem::current_path(error).string();
@@ -423,33 +576,69 @@ int RunMeasurement(const RunOptions& options, CIniFile& conditionFile, stand_cra
         conditionFile.Close();
         return kRunRefused;
     }
-    PrintSummary(options, read, out);
+    // From here on a stop request ends the run at the scan's next check point.
+    crate.SetStop(false);
 
     auto results = std::make_unique<RunResults>();
-    // Whatever follows the scan's points (the progress line, the files as they grow) is
-    // added to this list before the scan starts.
+    RunOutputs outputs(*row, *results, files, err);
+    if (!outputs.Create(read.numbers.runNumber)) {
+        err << std::flush;
+        conditionFile.Close();
+        return kRunRefused;
+    }
+    // The run is counted before it measures: a run that is killed has used its number.
+    if (!SaveBookkeeping(options, read.numbers, false, conditionFile, err)) {
+        err << "pelorin: the run is not counted and measures nothing" << std::endl;
+        outputs.Discard();
+        conditionFile.Close();
+        return kRunRefused;
+    }
+    PrintSummary(options, read, out);
+
+    // Whatever follows the scan's points (the files as they grow, the progress line, the
+    // record) is added to this list before the scan starts.
     ObserverList observers;
-    PointCount count;
-    observers.Add(&count);
+    ScanTally tally(err);
+    observers.Add(&outputs);
+    observers.Add(&tally);
     std::optional<ProgressLine> progressLine;
     if (progress != nullptr) {
         progressLine.emplace(*progress, row->name);
         observers.Add(&*progressLine);
+        outputs.SetProgressLine(&*progressLine);
+        tally.progressLine = &*progressLine;
     }
     Measure(crate, options, *row, *results, observers);
-    RecordScan(options, *row, read, crate, count, record);
+    RecordScan(options, *row, read, crate, tally, record);
     // Off the screen before anything else is written there.
     if (progressLine) {
         progressLine->Clear();
     }
+    const bool stopped = crate.StopRequest().load();
 
-    bool saved = WriteResults(*row, *results, files, record.files, err);
+    std::vector<RecordedFile> written;
+    bool saved = outputs.Finish(written);
+    record.files = written;
+    if (stopped) {
+        err << "pelorin: the run was stopped after " << tally.pointsDone;
+        if (tally.points > 0) {
+            err << " of " << tally.points;
+        }
+        err << (tally.points == 1 ? " point" : " points") << std::endl;
+    }
     PrintFilesSaved(files, out);
     results.reset();
 
-    saved = SaveBookkeeping(options, read.numbers, conditionFile, err) && saved;
-    const int status =
-        KeepRecord(record, saved ? kRunCompleted : kRunNotSaved, options.iniFileName, said, err);
+    saved = SaveBookkeeping(options, read.numbers, !stopped, conditionFile, err) && saved;
+    int status = kRunCompleted;
+    if (!saved) {
+        status = kRunNotSaved;
+    } else if (stopped) {
+        status = kRunStopped;
+    } else if (tally.silent) {
+        status = kRunStandSilent;
+    }
+    status = KeepRecord(record, status, options.iniFileName, said, err);
     conditionFile.Close();
     return status;
 }

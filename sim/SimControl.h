@@ -79,7 +79,8 @@ struct SimCall {
 //                    event instead of the chips' hits; after the last one, pulses give a
 //                    header and no data. Setting it restarts the script (none: physics)
 //   noise_hits=P     chance in parts per million of a noise hit per channel and pulse at
-//                    threshold 0; it falls as the threshold rises (300000)
+//                    or below the channel's baseline; it halves with every 2 threshold
+//                    codes above it. Noise hits lie anywhere in the TDC's range (300000)
 //   afterpulses=P    chance in parts per million of an after-pulse per pulse hit (500)
 // The environment variable PELORIN_SIM is read once, at the first call into the library.
 

@@ -3,6 +3,7 @@
 //
 // Amplitudes are integers in units of 1/1024 of a threshold code, times integers in
 // picoseconds, random numbers integer too: a run gives the same words on every system.
+#include <algorithm>
 #include <cstdint>
 
 #include "sim/SimStand.h"
@@ -24,11 +25,27 @@ constexpr int64_t kJitterPs = 400;         // RMS
 constexpr int64_t kDeadPs = 20000;         // the discriminator fires once per 20 ns
 constexpr int64_t kWidthPs = 20000;        // pulse width: trailing edge after the leading
 constexpr int64_t kUnitInsertionPs = 20000;
-constexpr int64_t kTapPs = 12000;           // coarse step of the delay unit
-constexpr int64_t kCodePs = 750;            // fine step of the delay unit
-constexpr int64_t kNoiseScale = 6 * kUnit;  // threshold above baseline that halves noise
-constexpr int64_t kNoiseLimit = 256 * kUnit;
+constexpr int64_t kTapPs = 12000;                  // coarse step of the delay unit
+constexpr int64_t kCodePs = 750;                   // fine step of the delay unit
+constexpr int64_t kNoiseHalving = 2 * kUnit;       // threshold above baseline that halves noise
+constexpr int64_t kRangePs = int64_t{1024} * 500;  // the TDC's range: 1024 counts of 0.5 ns
+// The largest noise excursion: the near-Gaussian deviate is bounded.
+constexpr int64_t kNoiseMax = Random::kNormalMax * kNoiseSigma / Random::kNormalSigma;
+// Beyond this overdrive the walk is zero (kWalkPs * kWalkScale < kOverdriveCap).
+constexpr int64_t kOverdriveCap = int64_t{1} << 30;
+// From this level on a path fires at every pulse, and the walk is nearly linear in the noise.
+constexpr int64_t kSureLevel = 4 * kNoiseMax;
+// Hit times of the pulse paths are kept in fine units of 2^-32 TDC counts: a sure path's
+// time is then one multiply and add from the deviate, its count one shift.
+constexpr int kFineShift = 32;
 constexpr int kMaxWordsPerEvent = 1 + kChannels * 16 * 2;
+
+// Time walk in picoseconds at an overdrive above zero. An unsigned 32-bit division: the
+// same quotient as in 64 bits, for a fraction of the cost.
+int64_t Walk(int64_t overdrive) {
+    const int64_t scale = overdrive < kOverdriveCap ? kWalkScale + overdrive : kOverdriveCap;
+    return static_cast<uint32_t>(kWalkPs * kWalkScale) / static_cast<uint32_t>(scale);
+}
 
 struct Hit {
     int64_t time;  // picoseconds, later TDC counts
@@ -48,92 +65,217 @@ void Sort(Hit* hits, int count) {
     }
 }
 
-// The discriminator of one channel for one pulse of the given amplitude: fires with the
-// hit time in picoseconds, or not.
-bool Discriminate(Random& random, const ChannelModel& ch, int64_t amplitude, int64_t threshold,
-                  int64_t extraPs, int64_t& timePs) {
-    const int64_t level = amplitude + ch.offset - threshold;
-    if (level + 8 * kNoiseSigma <= 0) {
-        return false;  // far below threshold: never fires, no draw needed
-    }
-    const int64_t overdrive = level + random.Gauss() * kNoiseSigma / 65536;
+// Where an event's words go: the FIFO's free end, which has room for a whole event.
+struct Words {
+    uint16_t* next;
+    void Push(unsigned word) { *next++ = static_cast<uint16_t>(word); }
+};
+
+// One pulse path of a channel through its discriminator, near its threshold: the noise
+// decides whether it fires and moves the overdrive, which sets the time walk. Gives the
+// hit time in fine units, or false. Takes its two deviates, so that the stream stays in
+// the caller's registers.
+bool FireNear(const ChannelAnswer& ch, int path, int64_t noise, int64_t jitter, int64_t binPs,
+              int64_t& fine) {
+    const int64_t overdrive = ch.level[path] + noise * kNoiseSigma / Random::kNormalSigma;
     if (overdrive <= 0) {
         return false;
     }
-    const int64_t walk = kWalkPs * kWalkScale / (kWalkScale + overdrive);
-    const int64_t jitter = random.Gauss() * kJitterPs / 65536;
-    timePs = ch.latencyPs + walk + jitter + extraPs;
+    const int64_t timePs = ch.latencyPs + ch.delayPs[path] + Walk(overdrive) +
+                           jitter * kJitterPs / Random::kNormalSigma;
+    fine = timePs > 0 ? (timePs << kFineShift) / binPs : 0;
     return true;
 }
 
-// Noise hit chance in parts per million at a threshold this far above the baseline.
-int64_t NoiseChance(int64_t ppm, int64_t above) {
+// A path far above its threshold fires at every pulse; the walk's share of the noise is a
+// small linear term there, folded into one time spread with the jitter.
+bool Fire(Random& random, const ChannelAnswer& ch, int path, int64_t binPs, int64_t& fine) {
+    if (ch.mode[path] == kPathSure) {
+        fine = ch.sureFine[path] + random.Normal() * ch.spreadFine[path];
+        return true;
+    }
+    if (ch.mode[path] == kPathSilent) {
+        return false;
+    }
+    const int64_t noise = random.Normal();
+    const int64_t jitter = random.Normal();
+    return FireNear(ch, path, noise, jitter, binPs, fine);
+}
+
+// Integer square root, rounded down.
+int64_t SquareRoot(int64_t value) {
+    uint64_t rest = static_cast<uint64_t>(value);
+    uint64_t root = 0;
+    for (uint64_t bit = uint64_t{1} << 62; bit != 0; bit >>= 2) {
+        if (rest >= root + bit) {
+            rest -= root + bit;
+            root = (root >> 1) + bit;
+        } else {
+            root >>= 1;
+        }
+    }
+    return static_cast<int64_t>(root);
+}
+
+// How a pulse path of amplitude level (above the threshold) fires.
+void SetPath(ChannelAnswer& ch, int path, bool there, int64_t level, int64_t delayPs,
+             int64_t binPs) {
+    ch.level[path] = level;
+    ch.delayPs[path] = delayPs;
+    if (!there || level + kNoiseMax <= 0) {
+        // Far below the threshold a path never fires: the noise is bounded.
+        ch.mode[path] = kPathSilent;
+        return;
+    }
+    if (level < kSureLevel) {
+        ch.mode[path] = kPathNear;
+        return;
+    }
+    ch.mode[path] = kPathSure;
+    ch.sureFine[path] = ((ch.latencyPs + Walk(level) + delayPs) << kFineShift) / binPs;
+    // The walk's slope times the noise, added in quadrature to the jitter.
+    const int64_t scale = kWalkScale + level;
+    const int64_t walkSpread = kWalkPs * kWalkScale * kNoiseSigma / scale / scale;
+    const int64_t spreadPs = SquareRoot(kJitterPs * kJitterPs + walkSpread * walkSpread);
+    ch.spreadFine[path] = (spreadPs << kFineShift) / (Random::kNormalSigma * binPs);
+}
+
+// A chance in parts per million as a 32-bit fraction: a draw of 32 bits below it happens.
+uint64_t Fraction32(int64_t ppm) {
+    return (static_cast<uint64_t>(ppm) << 32) / 1000000;
+}
+
+// Noise hit chance (units of 2^-32) at a threshold this far above the channel's baseline:
+// ppm at the baseline or below it, halving every kNoiseHalving above it, linear in between.
+uint64_t NoiseChance(int64_t ppm, int64_t above) {
     if (above < 0) {
         above = 0;
     }
-    if (above > kNoiseLimit) {
+    const int64_t halvings = above / kNoiseHalving;
+    if (halvings >= 40) {
         return 0;
     }
-    const int64_t d3 = kNoiseScale * kNoiseScale * kNoiseScale;
-    const int64_t x3 = above * above * above;
-    // ppm * d3 / (d3 + x3) without overflow: d3 < 2^38, ppm <= 2^20.
-    return ppm * (d3 >> 10) / ((d3 >> 10) + (x3 >> 10));
+    const uint64_t from = Fraction32(ppm) >> halvings;
+    const uint64_t to = from >> 1;
+    return from - (from - to) * static_cast<uint64_t>(above % kNoiseHalving) / kNoiseHalving;
 }
 
-void PushWord(Tdc& tdc, unsigned word) {
-    tdc.fifo.push_back(static_cast<uint16_t>(word));
-}
-
-void ChipsEvent(State& s, bool doubleWord, bool edge, int resolution, int maxHits) {
-    Tdc& tdc = s.tdc;
+// The response of every channel to the present module settings; worked out again only when
+// one of its inputs changed since the last pulse.
+const Response& CurrentResponse(State& s, int resolution) {
     const Settings& set = s.settings;
     const bool generatorThere = !set.empty[set.generatorStation];
     const bool thresholdThere = !set.empty[set.thresholdStation];
     const Le32& generator = s.le32[set.generatorStation];
     const Le32& thresholds = s.le32[set.thresholdStation];
     const bool unitPath = s.delay.control == 0x02;
+    const int64_t inputs[kResponseInputs] = {
+        generatorThere,     thresholdThere,     generator.dac1[0], generator.dac1[1],
+        thresholds.dac2[0], thresholds.dac2[1], unitPath,          s.delay.tap[0],
+        s.delay.tap[1],     s.delay.code[0],    s.delay.code[1],   set.noiseHitsPpm,
+        set.afterpulsePpm,  resolution};
+    Response& r = s.response;
+    if (r.valid && std::equal(inputs, inputs + kResponseInputs, r.inputs)) {
+        return r;
+    }
+    std::copy(inputs, inputs + kResponseInputs, r.inputs);
+    r.valid = true;
+    r.afterpulse = Chance::Of(Fraction32(set.afterpulsePpm));
     const int64_t binPs = int64_t{500} << resolution;
-    const int64_t maxCount = doubleWord ? 0xFFFF : (edge ? 511 : 1023);
-
     for (int channel = 0; channel < kChannels; ++channel) {
         const int chip = channel / 16;
-        const ChannelModel& ch = s.channels[channel];
+        const ChannelModel& model = s.channels[channel];
+        ChannelAnswer& ch = r.channel[channel];
         const int64_t threshold = thresholdThere ? int64_t{thresholds.dac2[chip]} * kUnit : 0;
-        Hit pulse[2];
-        int pulseHits = 0;
-        int64_t t = 0;
-        if (generatorThere &&
-            Discriminate(s.random, ch, int64_t{generator.dac1[chip]} * ch.gain, threshold, 0, t)) {
-            pulse[pulseHits++] = {t, 0};
-        }
+        ch.latencyPs = model.latencyPs;
+        SetPath(ch, 0, generatorThere,
+                int64_t{generator.dac1[chip]} * model.gain + model.offset - threshold, 0, binPs);
         // Unit channel 1 feeds the chip of slot 1, channel 2 the chip of slot 2.
-        if (unitPath && s.delay.tap[chip] >= 0) {
-            const int64_t delayPs =
-                kUnitInsertionPs + s.delay.tap[chip] * kTapPs + s.delay.code[chip] * kCodePs;
-            if (Discriminate(s.random, ch, kDelayAmplitude, threshold, delayPs, t)) {
-                pulse[pulseHits++] = {t, 0};
+        const int tap = s.delay.tap[chip];
+        SetPath(ch, 1, unitPath && tap >= 0, kDelayAmplitude + model.offset - threshold,
+                kUnitInsertionPs + tap * kTapPs + s.delay.code[chip] * kCodePs, binPs);
+        ch.noise = Chance::Of(NoiseChance(set.noiseHitsPpm, threshold - model.offset));
+    }
+    return r;
+}
+
+// The words of one channel's hits, in time order, at most maxHits of them and none beyond
+// the full scale of the word.
+void PushHits(Words& words, unsigned channel, Hit* hits, int count, bool doubleWord, bool edge,
+              int maxHits, int64_t maxCount) {
+    Sort(hits, count);
+    const unsigned chan = channel << 10;
+    for (int i = 0; i < count && i < maxHits; ++i) {
+        const int64_t time = hits[i].time;
+        if (time > maxCount) {
+            break;  // beyond the full scale: not recorded
+        }
+        if (!doubleWord) {
+            const unsigned edgeBit = edge ? static_cast<unsigned>(hits[i].edge) << 9 : 0;
+            words.Push(chan | edgeBit | static_cast<unsigned>(time));
+        } else {
+            const unsigned edgeBit = static_cast<unsigned>(hits[i].edge) << 9;
+            words.Push(chan | edgeBit | 0x100 | static_cast<unsigned>(time >> 8));
+            words.Push(chan | edgeBit | static_cast<unsigned>(time & 0xFF));
+        }
+    }
+}
+
+void ChipsEvent(State& s, Words& words, bool doubleWord, bool edge, int resolution, int maxHits) {
+    // The stream in a local copy, kept in registers over the loop.
+    Random random = s.random;
+    const Response& response = CurrentResponse(s, resolution);
+    const int64_t maxCount = doubleWord ? 0xFFFF : (edge ? 511 : 1023);
+    const bool plainWords = !doubleWord && !edge;
+    const int64_t binPs = int64_t{500} << resolution;
+    const int64_t deadFine = (kDeadPs << kFineShift) / binPs;
+    auto counts = [](int64_t fine) -> int64_t { return fine > 0 ? fine >> kFineShift : 0; };
+
+    for (int channel = 0; channel < kChannels; ++channel) {
+        const ChannelAnswer& ch = response.channel[channel];
+        int64_t pulse[2];
+        int pulseHits = 0;
+        if (Fire(random, ch, 0, binPs, pulse[0])) {
+            pulseHits = 1;
+        }
+        if (ch.mode[1] != kPathSilent && Fire(random, ch, 1, binPs, pulse[pulseHits])) {
+            ++pulseHits;
+            if (pulseHits == 2) {
+                if (pulse[1] < pulse[0]) {
+                    std::swap(pulse[0], pulse[1]);
+                }
+                if (pulse[1] - pulse[0] < deadFine) {
+                    pulseHits = 1;  // the discriminator is still busy with the first
+                }
             }
         }
-        Sort(pulse, pulseHits);
-        if (pulseHits == 2 && pulse[1].time - pulse[0].time < kDeadPs) {
-            pulseHits = 1;
+        if (pulseHits == 0 && ch.noise.byteBelow == 0) {
+            continue;
+        }
+
+        const bool noise = random.Happens(ch.noise);
+        const bool afterpulse = pulseHits > 0 && random.Happens(response.afterpulse);
+        if (pulseHits == 1 && !noise && !afterpulse && plainWords) {
+            // The common case: one hit, one word.
+            const int64_t time = counts(pulse[0]);
+            if (time <= maxCount) {
+                words.Push((static_cast<unsigned>(channel) << 10) | static_cast<unsigned>(time));
+            }
+            continue;
         }
 
         Hit hits[12];
         int count = 0;
         for (int i = 0; i < pulseHits; ++i) {
-            const int64_t counts = pulse[i].time > 0 ? pulse[i].time / binPs : 0;
-            hits[count++] = {counts, 0};
-            if (static_cast<int64_t>(s.random.Below(1000000)) < set.afterpulsePpm) {
-                hits[count++] = {counts + 100 + s.random.Below(200), 0};
+            const int64_t at = counts(pulse[i]);
+            hits[count++] = {at, 0};
+            if (i == 0 ? afterpulse : random.Happens(response.afterpulse)) {
+                hits[count++] = {at + 100 + random.Below(200), 0};
             }
         }
-        const int64_t above = threshold - ch.offset;
-        if (static_cast<int64_t>(s.random.Below(1000000)) < NoiseChance(set.noiseHitsPpm, above)) {
-            hits[count++] = {1001 + s.random.Below(23), 0};
-        }
-        if (count == 0) {
-            continue;
+        if (noise) {
+            // Uniform in time over the whole range of the TDC.
+            hits[count++] = {static_cast<int64_t>(random.Below(kRangePs)) / binPs, 0};
         }
         if (edge) {
             const int64_t width = kWidthPs / binPs;
@@ -142,26 +284,10 @@ void ChipsEvent(State& s, bool doubleWord, bool edge, int resolution, int maxHit
                 hits[count++] = {hits[i].time + (width > 0 ? width : 1), 1};
             }
         }
-        Sort(hits, count);
-
-        int kept = 0;
-        for (int i = 0; i < count && kept < maxHits; ++i) {
-            const int64_t time = hits[i].time;
-            if (time > maxCount) {
-                break;  // beyond the full scale: not recorded
-            }
-            ++kept;
-            const unsigned chan = static_cast<unsigned>(channel) << 10;
-            if (!doubleWord) {
-                const unsigned edgeBit = edge ? static_cast<unsigned>(hits[i].edge) << 9 : 0;
-                PushWord(tdc, chan | edgeBit | static_cast<unsigned>(time));
-            } else {
-                const unsigned edgeBit = static_cast<unsigned>(hits[i].edge) << 9;
-                PushWord(tdc, chan | edgeBit | 0x100 | static_cast<unsigned>(time >> 8));
-                PushWord(tdc, chan | edgeBit | static_cast<unsigned>(time & 0xFF));
-            }
-        }
+        PushHits(words, static_cast<unsigned>(channel), hits, count, doubleWord, edge, maxHits,
+                 maxCount);
     }
+    s.random = random;
 }
 
 }  // namespace
@@ -175,6 +301,7 @@ void SeedModel(State& s) {
             parameters.Between(kLatencyPs - kLatencySpreadPs, kLatencyPs + kLatencySpreadPs);
     }
     s.random.Seed(s.settings.seed);
+    s.response.valid = false;
 }
 
 void ChannelResponse(const State& s, int channel, int threshold, double& halfCode,
@@ -197,18 +324,21 @@ void GeneratorPulse(State& s) {
         const bool edge = (tdc.reg[0] >> 10) & 1;
         const int resolution = (tdc.reg[0] >> 8) & 3;
         const int maxHits = (tdc.reg[2] & 0xF) == 0 ? 16 : tdc.reg[2] & 0xF;
-        PushWord(tdc, 0x8000u | (doubleWord ? 0x4000u : 0u) | (edge ? 0x400u : 0u) |
-                          static_cast<unsigned>(resolution << 8));
-        if (s.settings.scripted) {
-            if (tdc.scriptNext < s.settings.events.size()) {
-                for (uint16_t word : s.settings.events[tdc.scriptNext]) {
-                    PushWord(tdc, word);
-                }
-                ++tdc.scriptNext;
-            }
-        } else {
-            ChipsEvent(s, doubleWord, edge, resolution, maxHits);
+        const std::vector<uint16_t>* script = nullptr;
+        if (s.settings.scripted && tdc.scriptNext < s.settings.events.size()) {
+            script = &s.settings.events[tdc.scriptNext++];
         }
+        Words words{tdc.Room(script != nullptr ? 1 + script->size() : kMaxWordsPerEvent)};
+        words.Push(0x8000u | (doubleWord ? 0x4000u : 0u) | (edge ? 0x400u : 0u) |
+                   static_cast<unsigned>(resolution << 8));
+        if (script != nullptr) {
+            for (uint16_t word : *script) {
+                words.Push(word);
+            }
+        } else if (!s.settings.scripted) {
+            ChipsEvent(s, words, doubleWord, edge, resolution, maxHits);
+        }
+        tdc.fifoEnd = static_cast<size_t>(words.next - tdc.fifo.data());
     }
     if (s.hook != nullptr) {
         s.hook(s.pulses, s.hookContext);

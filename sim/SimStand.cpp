@@ -4,6 +4,8 @@
 // Crate 1 of branch 1 holds the modules: the TDC, the generator/DAC module and the
 // threshold module (the generator itself unless wired elsewhere). Every other station, and
 // every other crate or branch, answers with no Q, no X and data 0.
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -67,7 +69,7 @@ Module At(const State& s, const Address& at) {
 }
 
 void ClearFifo(Tdc& tdc) {
-    tdc.fifo.clear();
+    tdc.fifoEnd = 0;
     tdc.fifoRead = 0;
 }
 
@@ -80,7 +82,7 @@ bool TdcAction(State& s, int f, int a, uint16_t& data) {
             return false;
         }
         data = tdc.fifo[tdc.fifoRead++];
-        if (tdc.fifoRead == tdc.fifo.size()) {
+        if (tdc.fifoRead == tdc.fifoEnd) {
             ClearFifo(tdc);
         }
         return true;
@@ -188,6 +190,45 @@ bool Action(State& s, int f, const Address& at, uint16_t& data) {
     return q;
 }
 
+// A block transfer repeats the action while Q, at most count times; the words it did not
+// transfer stay as they were. Returns the tally.
+int RepeatAction(State& s, int f, const Address& at, uint16_t* buffer, int count) {
+    int done = 0;
+    while (done < count) {
+        uint16_t word = buffer[done];
+        if (!Action(s, f, at, word)) {
+            break;
+        }
+        if (IsRead(f)) {
+            buffer[done] = word;
+        }
+        ++done;
+    }
+    return done;
+}
+
+// The TDC's FIFO read (F0 A0), the one block transfer the program makes at every pulse.
+bool IsFifoRead(const State& s, int f, const Address& at) {
+    return f == 0 && at.a == 0 && At(s, at) == Module::kTdc;
+}
+
+// RepeatAction for the FIFO read, the words taken at once: the same words, tally, Q and X.
+int ReadFifoBlock(State& s, uint16_t* buffer, int count) {
+    Tdc& tdc = s.tdc;
+    const size_t available = tdc.FifoSize();
+    const int done = available < static_cast<size_t>(count) ? static_cast<int>(available) : count;
+    std::copy(tdc.fifo.begin() + static_cast<std::ptrdiff_t>(tdc.fifoRead),
+              tdc.fifo.begin() + static_cast<std::ptrdiff_t>(tdc.fifoRead) + done, buffer);
+    tdc.fifoRead += static_cast<size_t>(done);
+    if (tdc.fifoRead == tdc.fifoEnd) {
+        ClearFifo(tdc);
+    }
+    // The action after the last word found the FIFO empty, unless the count ended first.
+    s.lastQ = done == count;
+    s.lastX = true;
+    return done;
+}
+
 // Crate clear C and dataway initialise Z stop the TDC's acquisition and empty its FIFO.
 void CrateReset(State& s, int ext, bool initialise) {
     const Address at = Decode(ext);
@@ -212,30 +253,29 @@ SimCall CrateCall(SimEntry entry, int ext, int arg) {
     return call;
 }
 
-bool g_envApplied = false;
+// The one stand, built at the first call into the library.
+State* g_stand = nullptr;
+
+State& NewStand() {
+    g_stand = new State;
+    PowerUp(*g_stand);
+    const char* env = std::getenv("PELORIN_SIM");
+    if (env != nullptr && *env != '\0') {
+        Changed changed;
+        std::string problem;
+        if (ParseSettings(env, g_stand->settings, changed, problem)) {
+            ApplyChanged(*g_stand, changed);
+        } else {
+            std::fprintf(stderr, "pelorin_sim: PELORIN_SIM ignored: %s\n", problem.c_str());
+        }
+    }
+    return *g_stand;
+}
 
 }  // namespace
 
 State& Stand() {
-    static State* stand = nullptr;
-    if (stand == nullptr) {
-        stand = new State;
-        PowerUp(*stand);
-    }
-    if (!g_envApplied) {
-        g_envApplied = true;
-        const char* env = std::getenv("PELORIN_SIM");
-        if (env != nullptr && *env != '\0') {
-            Changed changed;
-            std::string problem;
-            if (ParseSettings(env, stand->settings, changed, problem)) {
-                ApplyChanged(*stand, changed);
-            } else {
-                std::fprintf(stderr, "pelorin_sim: PELORIN_SIM ignored: %s\n", problem.c_str());
-            }
-        }
-    }
-    return *stand;
+    return g_stand != nullptr ? *g_stand : NewStand();
 }
 
 void PowerUp(State& s) {
@@ -321,12 +361,14 @@ PELORIN_SIM_API int PELORIN_LIBCALL cdreg(int* ext, int b, int c, int n, int a) 
     if (ext != nullptr) {
         *ext = pelorin_sim::Encode(b, c, n, a);
     }
-    SimCall call = pelorin_sim::NewCall(kSimCdreg);
-    call.b = b;
-    call.c = c;
-    call.n = n;
-    call.a = a;
-    pelorin_sim::Keep(s, call);
+    if (s.recording) {
+        SimCall call = pelorin_sim::NewCall(kSimCdreg);
+        call.b = b;
+        call.c = c;
+        call.n = n;
+        call.a = a;
+        s.record.push_back(call);
+    }
     return ext != nullptr ? 1 : 0;
 }
 
@@ -387,19 +429,10 @@ PELORIN_SIM_API int PELORIN_LIBCALL csubc(int f, int ext, unsigned short* buffer
     const int requested = cb != nullptr ? cb[0] : 0;
     const pelorin_sim::Address at = pelorin_sim::Decode(ext);
     int done = 0;
-    bool answer = true;
-    if (buffer != nullptr) {
-        while (done < requested) {
-            uint16_t word = buffer[done];
-            answer = pelorin_sim::Action(s, f, at, word);
-            if (!answer) {
-                break;
-            }
-            if (pelorin_sim::IsRead(f)) {
-                buffer[done] = word;
-            }
-            ++done;
-        }
+    if (buffer != nullptr && requested > 0) {
+        done = pelorin_sim::IsFifoRead(s, f, at)
+                   ? pelorin_sim::ReadFifoBlock(s, buffer, requested)
+                   : pelorin_sim::RepeatAction(s, f, at, buffer, requested);
     }
     if (cb != nullptr) {
         cb[1] = done;
@@ -417,17 +450,21 @@ PELORIN_SIM_API int PELORIN_LIBCALL csubc(int f, int ext, unsigned short* buffer
 
 PELORIN_SIM_API int PELORIN_LIBCALL qrespn(void) {
     State& s = Stand();
-    SimCall call = pelorin_sim::NewCall(kSimQrespn);
-    call.q = s.lastQ ? 1 : 0;
-    pelorin_sim::Keep(s, call);
+    if (s.recording) {
+        SimCall call = pelorin_sim::NewCall(kSimQrespn);
+        call.q = s.lastQ ? 1 : 0;
+        s.record.push_back(call);
+    }
     return s.lastQ ? 1 : 0;
 }
 
 PELORIN_SIM_API int PELORIN_LIBCALL xrespn(void) {
     State& s = Stand();
-    SimCall call = pelorin_sim::NewCall(kSimXrespn);
-    call.q = s.lastX ? 1 : 0;
-    pelorin_sim::Keep(s, call);
+    if (s.recording) {
+        SimCall call = pelorin_sim::NewCall(kSimXrespn);
+        call.q = s.lastX ? 1 : 0;
+        s.record.push_back(call);
+    }
     return s.lastX ? 1 : 0;
 }
 
@@ -466,10 +503,12 @@ PELORIN_SIM_API int PELORIN_LIBCALL ActiveHW(void) {
 PELORIN_SIM_API void PELORIN_LIBCALL WritePort(unsigned short port, unsigned char value) {
     State& s = Stand();
     pelorin_sim::PortWrite(s, port, value);
-    SimCall call = pelorin_sim::NewCall(kSimWritePort);
-    call.arg = port;
-    call.data = value;
-    pelorin_sim::Keep(s, call);
+    if (s.recording) {
+        SimCall call = pelorin_sim::NewCall(kSimWritePort);
+        call.arg = port;
+        call.data = value;
+        s.record.push_back(call);
+    }
 }
 
 // ---- control of the simulator -----------------------------------------------------------

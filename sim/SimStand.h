@@ -4,6 +4,8 @@
 // global constructor runs before the program's own.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -57,12 +59,27 @@ struct Tdc {
     bool enabled = false;
     int loadStep = 0;  // 0 idle, 1 started (F30), 2 mode chosen, 3 executed (F25)
     int loadMode = 0;
-    int loadTests = 0;  // F13 tests since the execute
-    std::vector<uint16_t> fifo;
+    int loadTests = 0;                                               // F13 tests since the execute
+    std::vector<uint16_t> fifo = std::vector<uint16_t>(kFifoWords);  // words fifoRead..fifoEnd
     size_t fifoRead = 0;
+    size_t fifoEnd = 0;
     size_t scriptNext = 0;
 
-    size_t FifoSize() const { return fifo.size() - fifoRead; }
+    size_t FifoSize() const { return fifoEnd - fifoRead; }
+    // Room for count more words after the last one: the unread words move to the front
+    // first, and the storage grows only when that is not enough.
+    uint16_t* Room(size_t count) {
+        if (fifoEnd + count > fifo.size()) {
+            std::copy(fifo.begin() + static_cast<std::ptrdiff_t>(fifoRead),
+                      fifo.begin() + static_cast<std::ptrdiff_t>(fifoEnd), fifo.begin());
+            fifoEnd -= fifoRead;
+            fifoRead = 0;
+            if (fifoEnd + count > fifo.size()) {
+                fifo.resize(fifoEnd + count);
+            }
+        }
+        return fifo.data() + fifoEnd;
+    }
 };
 
 struct Le32 {
@@ -81,10 +98,38 @@ struct DelayUnit {
     int tap[2] = {-1, -1};  // tap index per channel; -1 no tap bit
 };
 
+// How one channel answers a pulse under the present settings: worked out once when a
+// setting changes, not at every pulse.
+enum PathMode : uint8_t {
+    kPathSilent,  // far below the threshold: never fires
+    kPathNear,    // the noise decides, and sets the walk
+    kPathSure,    // far above: fires at every pulse
+};
+struct ChannelAnswer {
+    PathMode mode[2];       // generator path, unit path
+    int64_t level[2];       // amplitude + offset - threshold, amplitude units
+    int64_t delayPs[2];     // the path's delay
+    int64_t sureFine[2];    // when sure: latency, walk and delay, in 2^-32 TDC counts
+    int64_t spreadFine[2];  // when sure: time spread per deviate unit, 2^-32 TDC counts
+    int64_t latencyPs;      // the channel's latency
+    Chance noise;           // of a noise hit per pulse
+};
+
+// Everything a pulse's hits depend on besides the random stream; a response is valid for
+// the inputs it was worked out from.
+constexpr int kResponseInputs = 14;
+struct Response {
+    bool valid = false;
+    int64_t inputs[kResponseInputs] = {};
+    Chance afterpulse;  // of an after-pulse per hit
+    ChannelAnswer channel[kChannels] = {};
+};
+
 struct State {
     Settings settings;
     Random random;
     ChannelModel channels[kChannels] = {};
+    Response response;
     Tdc tdc;
     Le32 le32[kStations];
     DelayUnit delay;

@@ -70,7 +70,7 @@ std::string FormatRow(const struct_template<K, V>& row, int precision) {
 template <typename K, typename V>
 bool WriteRows(std::FILE* file, const struct_template<K, V>* rows, std::size_t count,
                int precision) {
-    constexpr std::size_t kBlock = 64 * 1024;
+    constexpr std::size_t kBlock = std::size_t{64} * 1024;
     std::string text;
     text.reserve(kBlock + 1024);
     for (std::size_t i = 0; i < count; ++i) {

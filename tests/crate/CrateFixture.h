@@ -112,6 +112,9 @@ class RecordingObserver : public stand_crate::ScanObserver {
         pulses.clear();
     }
     void PulsesFired(int32_t pulsesDone) override { pulses.push_back(pulsesDone); }
+    void NotAnswering(const char* module, int32_t station, const char* what) override {
+        silent.push_back(std::string(module) + " " + std::to_string(station) + ": " + what);
+    }
 
     int starts = 0;
     int32_t announcedPoints = -1;
@@ -123,6 +126,7 @@ class RecordingObserver : public stand_crate::ScanObserver {
     // The PulsesFired values reported during each stored point, and since the last one.
     std::vector<std::vector<int32_t>> pulsesAtPoint;
     std::vector<int32_t> pulses;
+    std::vector<std::string> silent;  // "module station: what" of each NotAnswering
 };
 
 class CrateTest : public ::testing::Test {

@@ -132,13 +132,27 @@ TEST_F(CrateTest, OutOfWindowScansStoreThePartialPointOnStop) {
     }
 }
 
+// A stop request ends the burst before its next pulse; one set before it starts leaves only
+// the preparation.
+TEST_F(CrateTest, PulseBurstStopsBeforeThePulseAfterTheRequest) {
+    for (const long stopAfter : {0L, 1L, 1000L}) {
+        SCOPED_TRACE(stopAfter);
+        Configure(RunParameters{});
+        if (stopAfter == 0) {
+            crate->SetStop(true);
+        }
+        pulsesFired = 0;
+        stopAfterPulse = stopAfter;
+        crate->measurements[7]();
+        EXPECT_EQ(pulsesFired, stopAfter);
+    }
+}
+
 TEST_F(CrateTest, PulseBurstFiresAMillionPulsesAndStoresNothing) {
     RunParameters p;
     p.codeMin = 12;
     p.thresholdCode = 44;
-    crate->SetParameters(p);
-    // The burst has no stop check: it runs even with the flag set.
-    crate->SetStop(true);
+    Configure(p);
     FillMarkers();
     // The record holds the start of the burst up to its fifth pulse and its last three
     // pulses: pulses and nothing else, no TDC action at all.

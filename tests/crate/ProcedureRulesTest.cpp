@@ -170,8 +170,8 @@ TEST_F(ProcedureRules, NoPulsesGiveRowsOfZerosAtEveryPoint) {
 
 // Started with the stop flag set, every procedure still prepares: the TDC set-up, its
 // containers cleared, the threshold and the generator's DACs programmed; then it ends at
-// its first check, before any pulse. The pulse burst has no check and fires all its
-// pulses. One row per entry of the measurement table.
+// its first check, before any pulse; the pulse burst too, whose check comes before each of
+// its pulses. One row per entry of the measurement table.
 TEST_F(ProcedureRules, AProcedureStartedWhileStoppedStillPrepares) {
     using camac_test::Cssa;
     using camac_test::kAny;
@@ -203,10 +203,7 @@ TEST_F(ProcedureRules, AProcedureStartedWhileStoppedStillPrepares) {
          false, 0},
         {"OutOfWindowVsThresholdUp", {}, false, 0},
         {"OutOfWindowVsThresholdDown", {}, false, 0},
-        // The record ends after the first pulse of the burst.
-        {"PulseBurst",
-         then(ownThreshold, {Cssa(16, 23, 0, 5), Cssa(16, 23, 1, 5), Cssa(25, 23, 0, kAny)}), false,
-         1000000},
+        {"PulseBurst", then(ownThreshold, {Cssa(16, 23, 0, 5), Cssa(16, 23, 1, 5)}), false, 0},
     };
     for (const stand_crate::MeasurementRow& row : stand_crate::kMeasurements) {
         SCOPED_TRACE(row.name);

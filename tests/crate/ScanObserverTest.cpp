@@ -116,5 +116,69 @@ TEST_F(CrateTest, AStoppedScanTellsOnlyTheStoredPoints) {
     }
 }
 
+// A module that does not answer, or a TDC whose set-up does not verify, is told to the
+// observer once, as soon as it is found; the scan goes on and stores its points.
+TEST_F(CrateTest, AModuleThatDoesNotAnswerIsToldOnceAndTheScanGoesOn) {
+    CCntlDel delay;
+    crate->delay = &delay;
+    const struct {
+        const char* what;
+        const char* sim;
+        int tdc, generator, threshold;  // stations given to the crate
+        int entry;
+        std::vector<std::string> told;
+    } cases[] = {
+        {"all present", "", 21, 23, 23, 0, {}},
+        {"empty TDC station", "", 5, 23, 23, 0, {"TDC 5: no Q to its set-up"}},
+        {"empty TDC station, FIFO scan", "", 5, 23, 23, 5, {"TDC 5: no Q to its set-up"}},
+        {"empty generator station",
+         "empty=9",
+         21,
+         9,
+         23,
+         2,
+         {"generator 9: no Q to its DAC setting"}},
+        {"empty threshold station",
+         "empty=9",
+         21,
+         23,
+         9,
+         0,
+         {"threshold module 9: no Q to its control register write"}},
+        {"mode that never loads",
+         "powerup_mode=0;mode_load=never",
+         21,
+         23,
+         23,
+         4,
+         {"TDC 21: its set-up did not verify: a setting read back differs from the one "
+          "written (mode 1, 0.5 ns, 2 hits per channel, no edges)"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        pelorin_sim_reset();
+        if (c.sim[0] != '\0') {
+            ASSERT_EQ(pelorin_sim_configure(c.sim), 1);
+        }
+        RunParameters p;
+        p.codeMin = 0;
+        p.codeMax = 3;
+        p.pulses = 2;
+        p.tdcStation = c.tdc;
+        p.generatorStation = c.generator;
+        p.thresholdStation = c.threshold;
+        p.thresholdMin = 0;
+        p.thresholdMax = 60;
+        Configure(p);
+        RecordingObserver observer;
+        crate->SetObserver(&observer);
+        crate->measurements[c.entry]();
+        crate->SetObserver(nullptr);
+        EXPECT_EQ(observer.silent, c.told);
+        EXPECT_EQ(observer.codes.size(), static_cast<std::size_t>(observer.announcedPoints));
+        EXPECT_EQ(observer.codes.size(), 4U);
+    }
+}
+
 }  // namespace
 }  // namespace crate_test

@@ -251,6 +251,13 @@ TEST(Program, ValuesThatDoNotFitRefuseTheRunBeforeAnythingIsTouched) {
                                                         "_5\" has 80 characters; at most 79 fit\n"},
         {"-dir " + std::string(250, 'd') + " -slot1 abcd.txt",
          "has 259 characters; at most 254 fit"},
+        {"-dir nosuch -files run_slot.txt",
+         "pelorin: -dir: the result directory \"nosuch\" does not exist\n"},
+        {"-slot1 missing/a.txt -slot2 b.txt",
+         "pelorin: cannot create the result file missing/a.txt.5.partial (for missing/a.txt): "},
+        {"-files Run_Slot.txt",
+         "pelorin: the slot 1 file (-files) and the slot 2 file (-files) are both Run_Slot.txt; "
+         "each result file of a run needs a name of its own\n"},
     };
     for (const auto& c : cases) {
         const Stand stand("refused");
@@ -265,25 +272,29 @@ TEST(Program, ValuesThatDoNotFitRefuseTheRunBeforeAnythingIsTouched) {
     }
 }
 
+// A result file that cannot take the place of its final name: the run was measured, the
+// other files and the condition file are saved, and the rows wait in the partial file.
 TEST(Program, MeasuredButNotSavedEndsWithStatus3) {
-    {
-        const Stand stand("noresultdir");
-        const Started run = stand.Run("-slot1 missing/a.txt -slot2 b.txt -pulses 10");
-        EXPECT_EQ(run.status, 3);
-        EXPECT_TRUE(Contains(run.err, "pelorin: cannot write missing/a.txt: "));
-        EXPECT_TRUE(Contains(run.out, "Files Saved : missing/a.txt , b.txt\n"));
-        EXPECT_EQ(ReadResultRows(stand.Work() / "b.txt").size(), 16U);
-        EXPECT_TRUE(Contains(ReadBytes(stand.Work() / "Condition.ini"), "Run_Number=1\r\n"));
-    }
-    {
-        const Stand stand("noinidir");
-        const Started run = stand.Run("-ini nodir/C.ini -slot1 a.txt -pulses 10");
-        EXPECT_EQ(run.status, 3);
-        EXPECT_TRUE(Contains(run.out, "Configurational IniFile \"nodir/C.ini\" was CREATED!!!"));
-        EXPECT_TRUE(Contains(run.err, "pelorin: cannot save the condition file nodir/C.ini: "));
-        EXPECT_EQ(ReadResultRows(stand.Work() / "a.txt").size(), 16U);
-        EXPECT_EQ(Names(stand.Work()), std::vector<std::string>{"a.txt"});
-    }
+    const Stand stand("notsaved");
+    fs::create_directory(stand.Work() / "a.txt");
+    const Started run = stand.Run("-slot1 a.txt -slot2 b.txt -pulses 10");
+    EXPECT_EQ(run.status, 3);
+    EXPECT_TRUE(Contains(run.err, "pelorin: cannot write a.txt: ")) << run.err;
+    EXPECT_TRUE(Contains(run.err, "; its rows are in a.txt.1.partial\n")) << run.err;
+    EXPECT_TRUE(Contains(run.out, "Files Saved : a.txt , b.txt\n"));
+    EXPECT_EQ(ReadResultRows(stand.Work() / "a.txt.1.partial").size(), 16U);
+    EXPECT_EQ(ReadResultRows(stand.Work() / "b.txt").size(), 16U);
+    EXPECT_EQ(ReadBytes(stand.Work() / "Condition.ini"), kFirstConditionFile);
+}
+
+// The run is counted before it measures: a condition file that cannot be saved refuses it.
+TEST(Program, AConditionFileThatCannotBeSavedRefusesTheRun) {
+    const Stand stand("noinidir");
+    const Started run = stand.Run("-ini nodir/C.ini -slot1 a.txt -pulses 10");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, Banner());
+    EXPECT_TRUE(Contains(run.err, "pelorin: cannot save the condition file nodir/C.ini: "));
+    EXPECT_TRUE(Names(stand.Work()).empty());
 }
 
 TEST(Program, AChannelThatDoesNotOpenEndsTheProcessWithStatus1) {

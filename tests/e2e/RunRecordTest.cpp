@@ -9,6 +9,11 @@
 #include <vector>
 
 #include "e2e/ProgramStand.h"
+#if !defined(_WIN32)
+#include <csignal>
+
+#include "support/TerminalProcess.h"
+#endif
 #include "run_control/RunRecord.h"
 #include "support/TestFiles.h"
 
@@ -61,6 +66,17 @@ void ExpectFile(const Json& entry, const fs::path& folder, const std::string& pa
     EXPECT_EQ(entry.at("written"), true) << path;
     EXPECT_EQ(entry.at("rows"), ReadResultRows(folder / path).size()) << path;
     EXPECT_EQ(entry.at("bytes"), fs::file_size(folder / path)) << path;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find('\n', start);
+        lines.push_back(text.substr(start, end - start));
+        start = end == std::string::npos ? text.size() : end + 1;
+    }
+    return lines;
 }
 
 const std::regex kIsoTime("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{3}Z");
@@ -175,19 +191,61 @@ TEST(RunRecord, AFileThatCannotBeWrittenIsInTheLineOfARunWithStatus3) {
     EXPECT_EQ(line.at("files")[0].at("bytes"), 0);
     ExpectFile(line.at("files")[1], stand.Work(), "1_2.txt");
     // What standard error said about it, line by line.
-    std::vector<std::string> said;
-    std::size_t start = 0;
-    while (start < run.err.size()) {
-        const std::size_t end = run.err.find('\n', start);
-        said.push_back(run.err.substr(start, end - start));
-        start = end == std::string::npos ? run.err.size() : end + 1;
-    }
+    const std::vector<std::string> said = Lines(run.err);
     ASSERT_FALSE(said.empty());
     EXPECT_TRUE(Contains(said[0], "pelorin: cannot write 1_1.txt: ")) << run.err;
     EXPECT_EQ(line.at("messages").get<std::vector<std::string>>(), said);
 }
 
+TEST(RunRecord, TheWarningsAboutTheArgumentsAreInTheLine) {
+    const Stand stand("record-warned");
+    const Started run = stand.Run("-codes 0 2 1 -pulses 5 -files run_slot.txt -slot2 -b.txt");
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_TRUE(Contains(run.err, "pelorin: warning: -slot2: ")) << run.err;
+    const std::vector<Json> lines = RecordLines(stand.Work());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].at("messages").get<std::vector<std::string>>(), Lines(run.err));
+}
+
 #if !defined(_WIN32)
+// As a new user tries it: a completed run, a run stopped with Ctrl-C at the terminal and a
+// refused run in one folder leave two lines, the second marked as stopped.
+TEST(RunRecord, AStoppedRunIsMarkedStoppedAfterThePointsItMeasured) {
+    const Stand stand("record-stopped");
+    ASSERT_EQ(stand.Run("-codes 0 3 1 -pulses 10 -files run_slot.txt").status, 0);
+
+    test_files::TerminalProcess::Setup setup;
+    setup.program = e2e::Executable();
+    setup.work = stand.Work();
+    // Far longer than the test: only the stop ends it.
+    setup.args = {"-codes", "0", "30000", "1", "-pulses", "500", "-files", "run_slot.txt"};
+    test_files::TerminalProcess program(setup);
+    // The progress line names a code once a point is stored.
+    ASSERT_TRUE(program.WaitFor("/30001 code ", std::chrono::seconds(60))) << program.Output();
+    program.Signal(SIGINT);
+    const int status = program.Finish(std::chrono::seconds(120));
+    ASSERT_TRUE(Contains(program.Output(), "Files Saved : 2_1.txt , 2_2.txt")) << program.Output();
+
+    ASSERT_EQ(stand.Run("-codes 0 3 0 -files run_slot.txt").status, 2);
+    const std::vector<Json> lines = RecordLines(stand.Work());
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].at("stopped"), false);
+    const Json& line = lines[1];
+    EXPECT_EQ(line.at("run"), 2);
+    EXPECT_EQ(line.at("status"), status);
+    EXPECT_EQ(line.at("stopped"), true);
+    EXPECT_EQ(line.at("points"), 30001);
+    const int done = line.at("points_done");
+    EXPECT_LT(done, 30001);
+    // The rows of the points measured, none more.
+    ASSERT_EQ(line.at("files").size(), 2u);
+    for (int slot = 0; slot < 2; ++slot) {
+        const Json& file = line.at("files")[slot];
+        ExpectFile(file, stand.Work(), "2_" + std::to_string(slot + 1) + ".txt");
+        EXPECT_EQ(file.at("rows"), done);
+    }
+}
+
 // The shell passes the bytes of an argument as they are; a Windows console would convert
 // them through its code page first.
 TEST(RunRecord, AnArgumentThatIsNotUtf8IsKeptByteForByte) {

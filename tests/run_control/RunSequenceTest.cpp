@@ -10,12 +10,16 @@
 #include "crate/CCrate.h"
 #include "ini/CIniFile.h"
 #include "platform/PathSeparator.h"
+#include "run_control/RunInFolder.h"
 #include "run_control/RunSequence.h"
 #include "sim/SimControl.h"
 #include "support/TestFiles.h"
 
 namespace {
 
+using run_test::Outcome;
+using run_test::RunOnce;
+using run_test::ShortRun;
 using test_files::BeginsWith;
 using test_files::Contains;
 using test_files::Names;
@@ -25,31 +29,6 @@ using test_files::TempDir;
 using test_files::WriteBytes;
 
 const std::string kSeparator(1, platform::kPathSeparator);
-
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-// One run with a fresh condition-file store.
-Outcome RunOnce(RunOptions& options, stand_crate::CCrate& crate) {
-    CIniFile store;
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = RunMeasurement(options, store, crate, out, err);
-    return {status, out.str(), err.str()};
-}
-
-// Options for a short run in the folder: condition file and results there.
-RunOptions ShortRun(const TempDir& dir) {
-    RunOptions o;
-    o.iniFileName = (dir / "Condition.ini").string();
-    o.directory = dir.Path().string();
-    o.directoryGiven = true;
-    o.parameters.pulses = 10;
-    return o;
-}
 
 const std::string kStartFile = "[Current_Measurements_Parameters]\r\nRun_Number=4\r\nSlot_1=3\r\n";
 
@@ -62,7 +41,8 @@ struct RefusalCase {
 
 const std::string kLongDirectory(250, 'd');
 const std::string kTemplate80 = std::string(78, 'x') + "_run";  // run 5: 80 characters
-const std::string kTemplate79 = std::string(77, 'x') + "_run";  // run 5: 79 characters
+// run 5, slots 3 and 2: 79 characters, one name per slot
+const std::string kTemplate79 = std::string(75, 'x') + "_run_slot";
 
 TEST(RunMeasurement, RefusedRunsTouchNeitherCrateNorFiles) {
     const RefusalCase cases[] = {
@@ -110,6 +90,20 @@ TEST(RunMeasurement, RefusedRunsTouchNeitherCrateNorFiles) {
         {"run number at its end", [](RunOptions&) {},
          "[Current_Measurements_Parameters]\r\nRun_Number=2147483647\r\n",
          "Run_Number 2147483647 cannot be counted further\n"},
+        {"result directory that does not exist",
+         [](RunOptions& o) { o.directory += kSeparator + "nosuch"; }, kStartFile,
+         "nosuch\" does not exist\n"},
+        {"two names for one file", [](RunOptions& o) { o.slot2Name = "." + kSeparator + "a.txt"; },
+         kStartFile, "pelorin: the slot 1 file (-slot1) and the slot 2 file (-slot2) are both "},
+        {"a template without \"slot\" gives both slots one file",
+         [](RunOptions& o) { o.filesTemplate = "Run_Slot.txt"; }, kStartFile,
+         "(-files) and the slot 2 file (-files) are both "},
+        {"an additional file on a slot file",
+         [](RunOptions& o) {
+             o.measurement = 2;
+             o.add2Name = "a.txt";
+         },
+         kStartFile, "pelorin: the slot 1 file (-slot1) and the additional slot 2 file (-add2)"},
         {"measurement outside the table", [](RunOptions& o) { o.measurement = 8; }, kStartFile,
          "pelorin: there is no measurement 8\n"},
         // A number that goes into a file name whole or not at all.
@@ -168,7 +162,7 @@ TEST(RunMeasurement, RunsWhatFitsAndChecksOnlyTheFilesItWrites) {
         {"numbers that do not fit a name, in no name",
          [](RunOptions& o) { o.filesTemplate = "run_chip.txt"; },
          "[Current_Measurements_Parameters]\r\nRun_Number=4\r\nSlot_1=12\r\n"
-         "Condition_Number=1234567890\r\n",
+         "Condition_Number=1234567890\r\nChip_2_Number=1\r\n",
          ""},
         {"long path of an additional file that a count scan does not write",
          [](RunOptions& o) {
@@ -192,37 +186,47 @@ TEST(RunMeasurement, RunsWhatFitsAndChecksOnlyTheFilesItWrites) {
     }
 }
 
-TEST(RunMeasurement, AFileThatCannotBeWrittenIsReportedAndTheOthersAreSaved) {
+// Where a result file cannot be created, the run is refused before it measures: the
+// condition file is not counted and no file is left behind.
+TEST(RunMeasurement, AResultFileThatCannotBeCreatedRefusesTheRun) {
     TempDir dir("unwritable");
+    WriteBytes(dir / "Condition.ini", kStartFile);
     RunOptions options = ShortRun(dir);
-    options.slot1Name = "missing" + kSeparator + "a.txt";
-    options.slot2Name = "b.txt";
+    options.slot1Name = "b.txt";
+    options.slot2Name = "missing" + kSeparator + "a.txt";
     auto crate = std::make_unique<stand_crate::CCrate>();
+    pelorin_sim_reset();
+    const long pulsesBefore = pelorin_sim_pulse_count();
     const Outcome run = RunOnce(options, *crate);
 
-    EXPECT_EQ(run.status, kRunNotSaved);
-    EXPECT_EQ(run.err, "pelorin: cannot write " + (dir / "missing").string() + kSeparator +
-                           "a.txt: No such file or directory\n");
-    EXPECT_EQ(ReadResultRows(dir / "b.txt").size(), 16U);
-    EXPECT_TRUE(Contains(run.out, "Files Saved : missing" + kSeparator + "a.txt , b.txt\n"));
-    // The run is counted, so its number is not given to the next run as well.
-    EXPECT_TRUE(Contains(ReadBytes(dir / "Condition.ini"), "Run_Number=1\r\n"));
+    EXPECT_EQ(run.status, kRunRefused);
+    EXPECT_EQ(run.err, "pelorin: cannot create the result file " + (dir / "missing").string() +
+                           kSeparator + "a.txt.5.partial (for " + (dir / "missing").string() +
+                           kSeparator + "a.txt): No such file or directory\n");
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(pelorin_sim_pulse_count(), pulsesBefore);
+    EXPECT_EQ(ReadBytes(dir / "Condition.ini"), kStartFile);
+    EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"Condition.ini"});
 }
 
-TEST(RunMeasurement, AConditionFileThatCannotBeSavedIsReported) {
+// The run is counted before it measures; where that save fails, nothing is measured and
+// the partial files are removed again.
+TEST(RunMeasurement, AConditionFileThatCannotBeSavedRefusesTheRun) {
     TempDir dir("unsaveable");
     RunOptions options = ShortRun(dir);
     const std::string iniName = (dir / "nodir").string() + kSeparator + "C.ini";
     options.iniFileName = iniName;
     options.slot1Name = "a.txt";
     auto crate = std::make_unique<stand_crate::CCrate>();
+    const long pulsesBefore = pelorin_sim_pulse_count();
     const Outcome run = RunOnce(options, *crate);
 
-    EXPECT_EQ(run.status, kRunNotSaved);
-    EXPECT_TRUE(BeginsWith(run.out, "Configurational IniFile \"" + iniName + "\" was CREATED!!!"));
+    EXPECT_EQ(run.status, kRunRefused);
+    EXPECT_EQ(run.out, "");
     EXPECT_TRUE(BeginsWith(run.err, "pelorin: cannot save the condition file " + iniName + ": "));
-    EXPECT_EQ(ReadResultRows(dir / "a.txt").size(), 16U);
-    EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"a.txt"});
+    EXPECT_TRUE(Contains(run.err, "pelorin: the run is not counted and measures nothing\n"));
+    EXPECT_EQ(pelorin_sim_pulse_count(), pulsesBefore);
+    EXPECT_TRUE(Names(dir.Path()).empty());
 }
 
 TEST(RunMeasurement, DirectoryOptionWinsAndTheSeparatorIsAlwaysAppended) {
@@ -238,8 +242,13 @@ TEST(RunMeasurement, DirectoryOptionWinsAndTheSeparatorIsAlwaysAppended) {
     fromKey.directoryGiven = false;
     fromKey.slot1Name = "a.txt";
     const Outcome first = RunOnce(fromKey, *crate);
-    EXPECT_EQ(first.status, kRunNotSaved);
-    EXPECT_TRUE(Contains(first.err, "cannot write " + keyDirectory + kSeparator + "a.txt: "));
+    EXPECT_EQ(first.status, kRunRefused);
+    EXPECT_EQ(first.err, "pelorin: Raw_Del_Directory: the result directory \"" +
+                             (dir / "fromkey").string() + "\" does not exist\n");
+    test_files::fs::create_directory(dir / "fromkey");
+    const Outcome again = RunOnce(fromKey, *crate);
+    EXPECT_EQ(again.status, kRunCompleted) << again.err;
+    EXPECT_EQ(ReadResultRows(dir / "fromkey" / "a.txt").size(), 16U);
 
     test_files::fs::create_directory(dir / "given");
     RunOptions given = ShortRun(dir);

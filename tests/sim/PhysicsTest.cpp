@@ -188,23 +188,58 @@ TEST_F(SimPhysics, DelayUnitShiftsHitTimesMonotonicallyInTheCode) {
     EXPECT_GT(share[0] + share[1], 1.9);
 }
 
-TEST_F(SimPhysics, NoiseHitsOutsideTheWindowFallAsTheThresholdRises) {
+TEST_F(SimPhysics, NoiseHitsFallAsTheThresholdRises) {
+    ASSERT_TRUE(pelorin_sim_configure("afterpulses=0"));
     StartTdc(2);
-    const int thresholds[] = {0, 8, 16, 30, 60};
-    int outside[5] = {};
-    for (int i = 0; i < 5; ++i) {
+    // Generator at 0: the pulse's own hits, where a channel fires at all, come before 100 ns
+    // (200 counts); every later hit is noise.
+    const int thresholds[] = {0, 4, 8, 12, 16, 23};
+    const int pulses = 1500;
+    int noise[6] = {};
+    for (int i = 0; i < 6; ++i) {
         SetDacs(0, thresholds[i]);
-        for (int pulse = 0; pulse < 1500; ++pulse) {
+        for (int pulse = 0; pulse < pulses; ++pulse) {
             for (const Hit& h : PulseHits()) {
-                outside[i] += h.time > kWindowHigh ? 1 : 0;
+                noise[i] += h.time >= 256 ? 1 : 0;
             }
         }
     }
-    EXPECT_GT(outside[0], 1500);  // frequent at threshold 0
-    for (int i = 1; i < 5; ++i) {
-        EXPECT_LT(outside[i], outside[i - 1]) << "threshold " << thresholds[i];
+    EXPECT_GT(noise[0], 32 * pulses / 10);  // frequent at threshold 0
+    for (int i = 1; i < 6; ++i) {
+        EXPECT_LT(noise[i], noise[i - 1]) << "threshold " << thresholds[i];
     }
-    EXPECT_GT(outside[2], 0);  // still there just below the default threshold
+    EXPECT_GT(noise[4], 0);  // still there a few codes below the default threshold
+    // At the default threshold rare enough that a time scan's RMS stays at the jitter.
+    EXPECT_LT(noise[5], 32 * pulses / 2000) << "more than 0.05 % per channel and pulse";
+}
+
+TEST_F(SimPhysics, NoiseHitsSpreadEvenlyOverTheWholeTdcRange) {
+    // Threshold 14 with the generator at 0: no channel can fire on the pulse, so every hit
+    // is noise.
+    ASSERT_TRUE(pelorin_sim_configure("afterpulses=0;noise_hits=1000000"));
+    StartTdc(4);
+    SetDacs(0, 14);
+    int bins[8] = {};
+    int total = 0;
+    int lowest = 1024;
+    int highest = -1;
+    for (int pulse = 0; pulse < 4000; ++pulse) {
+        for (const Hit& h : PulseHits()) {
+            ++bins[h.time / 128];
+            ++total;
+            lowest = h.time < lowest ? h.time : lowest;
+            highest = h.time > highest ? h.time : highest;
+        }
+    }
+    ASSERT_GT(total, 800);
+    for (int bin = 0; bin < 8; ++bin) {
+        EXPECT_GT(bins[bin], total / 8 * 3 / 4)
+            << "counts " << bin * 128 << " to " << bin * 128 + 127;
+        EXPECT_LT(bins[bin], total / 8 * 5 / 4)
+            << "counts " << bin * 128 << " to " << bin * 128 + 127;
+    }
+    EXPECT_LT(lowest, 20);
+    EXPECT_GT(highest, 1003);
 }
 
 TEST_F(SimPhysics, AfterPulsesAreRareAndAtLeastAHundredCountsLate) {
@@ -283,7 +318,7 @@ TEST_F(SimPhysics, SameSeedSameWordsOnEverySystem) {
     EXPECT_EQ(Session(), other);
     // The words of the default seed, as the Linux build produced them: the Windows build
     // must give the very same, since result files are compared byte for byte.
-    EXPECT_EQ(Fnv1a(first), 0xAF84EF543A168E0BULL)
+    EXPECT_EQ(Fnv1a(first), 0x890A41F3B8461550ULL)
         << std::hex << Fnv1a(first) << " over " << std::dec << first.size() << " words";
 }
 

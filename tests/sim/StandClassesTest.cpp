@@ -102,6 +102,9 @@ TEST_F(SimStandClasses, CountScanOverTheRealClassesShowsSCurves) {
 }
 
 TEST_F(SimStandClasses, DelayScanThroughTheControllerShiftsTheTimes) {
+    // Without noise hits, whose neighbours the double-hit filter may drop: every channel
+    // shows the unit's pulse at every pulse.
+    ASSERT_TRUE(pelorin_sim_configure("noise_hits=0"));
     le32_module::CLe32 generator(23);
     tdc3377_module::CamTdc tdc(21);
     CCntlDel delay;

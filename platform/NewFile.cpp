@@ -1,0 +1,79 @@
+#include "platform/NewFile.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace platform {
+
+std::FILE* CreateNewFile(const std::string& path, bool& exists, std::string& reason) {
+    exists = false;
+#if defined(_WIN32)
+    const int descriptor =
+        ::_open(path.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY, _S_IREAD | _S_IWRITE);
+#else
+    // O_EXCL with O_CREAT also refuses a symbolic link of that name, wherever it leads.
+    const int descriptor =
+        ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOCTTY, 0666);
+#endif
+    if (descriptor < 0) {
+        exists = errno == EEXIST;
+        reason = std::strerror(errno);
+        return nullptr;
+    }
+#if defined(_WIN32)
+    std::FILE* file = ::_fdopen(descriptor, "wb");
+#else
+    std::FILE* file = ::fdopen(descriptor, "wb");
+#endif
+    if (file == nullptr) {
+        reason = std::strerror(errno);
+#if defined(_WIN32)
+        ::_close(descriptor);
+        ::_unlink(path.c_str());
+#else
+        ::close(descriptor);
+        ::unlink(path.c_str());
+#endif
+    }
+    return file;
+}
+
+bool SyncToDisk(std::FILE* file) {
+    if (std::fflush(file) != 0) {
+        return false;
+    }
+#if defined(_WIN32)
+    return ::_commit(::_fileno(file)) == 0;
+#else
+    return ::fsync(::fileno(file)) == 0;
+#endif
+}
+
+bool RemoveFile(const std::string& path, std::string& reason) {
+    if (std::remove(path.c_str()) != 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+bool IsDirectory(const std::string& path) {
+#if defined(_WIN32)
+    struct _stat status {};
+    return ::_stat(path.c_str(), &status) == 0 && (status.st_mode & _S_IFDIR) != 0;
+#else
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+#endif
+}
+
+}  // namespace platform

@@ -1,0 +1,26 @@
+// Files that a run creates for itself: created only where no file of that name exists yet,
+// written through the C library's streams, pushed to the disk now and then, removed again.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace platform {
+
+// Creates the file at path for binary writing, only when nothing of that name exists: an
+// earlier file (or link) of that name is never opened, truncated or followed. Null when it
+// was not created; then exists tells whether something of that name is in the way, and
+// reason holds the system's reason.
+std::FILE* CreateNewFile(const std::string& path, bool& exists, std::string& reason);
+
+// Hands what the stream has written so far to the disk itself (beyond the system's cache),
+// so that it survives a power cut. False when the system reports a failure.
+bool SyncToDisk(std::FILE* file);
+
+// Removes the file at path; false with the system's reason when it could not be removed.
+bool RemoveFile(const std::string& path, std::string& reason);
+
+// True when path names a directory.
+bool IsDirectory(const std::string& path);
+
+}  // namespace platform

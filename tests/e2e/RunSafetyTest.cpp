@@ -1,0 +1,275 @@
+// The program as an operator leaves it running: killed at any moment, pointed at a stand
+// that does not answer. What is on disk afterwards, and the exit status.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <random>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/ProgramStand.h"
+#include "support/TestFiles.h"
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::Stand;
+using e2e::Started;
+using test_files::AfterRun;
+using test_files::Contains;
+using test_files::Names;
+using test_files::ReadBytes;
+using test_files::ReadResultRows;
+using test_files::ResultRow;
+
+// A TDC that does not answer as it should: said on standard error, the scan measured and
+// written as it would be (rows of zeros without a TDC), status 4. Each mode load that does
+// not complete waits its ten seconds, as on the stand.
+void ExpectStandSilent(const char* args, const char* sim, const std::string& message) {
+    const Stand stand("silent");
+    const Started run =
+        stand.Run(std::string(args) + " -codes 0 3 1 -pulses 5 -files run_slot.txt", sim);
+    EXPECT_EQ(run.status, 4);
+    EXPECT_EQ(run.err, message);
+    EXPECT_TRUE(Contains(run.out, "Files Saved : 1_1.txt , 1_2.txt\n"));
+    for (const char* name : {"1_1.txt", "1_2.txt"}) {
+        EXPECT_EQ(ReadResultRows(stand.Work() / name).size(), 4U) << name;
+    }
+    EXPECT_TRUE(Contains(ReadBytes(stand.Work() / "Condition.ini"), "Measurement_Done=1\r\n"));
+}
+
+TEST(RunSafety, AnEmptyTdcStationEndsWithStatus4) {
+    ExpectStandSilent("-tdc 5", nullptr,
+                      "pelorin: the TDC at station 5: no Q to its set-up; the scan goes on\n");
+}
+
+TEST(RunSafety, ATdcModeThatDoesNotLoadEndsWithStatus4) {
+    ExpectStandSilent("", "powerup_mode=0;mode_load=never",
+                      "pelorin: the TDC at station 21: its set-up did not verify: a setting "
+                      "read back differs from the one written (mode 1, 0.5 ns, 2 hits per "
+                      "channel, no edges); the scan goes on\n");
+}
+
+#if !defined(_WIN32)
+
+// Starts the program in work/ with the arguments, standard input empty, its console to
+// files beside work/; returns its process id. sim, when given, goes to the simulated stand.
+pid_t Start(const Stand& stand, const std::vector<std::string>& args, const char* sim = nullptr) {
+    const std::string program = e2e::Executable().string();
+    const std::string work = stand.Work().string();
+    const std::string out = (stand.Root() / "stdout.txt").string();
+    const std::string err = (stand.Root() / "stderr.txt").string();
+    std::vector<std::string> words = {program};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (sim != nullptr) {
+            setenv("PELORIN_SIM", sim, 1);
+        }
+        if (chdir(work.c_str()) != 0) {
+            _exit(126);
+        }
+        const int in = open("/dev/null", O_RDONLY);
+        const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(in, 0);
+        dup2(o, 1);
+        dup2(e, 2);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+int Wait(pid_t pid) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return status;
+}
+
+// Rows 0, 1, 2, ... each whole: what a file holds of the points finished before a kill.
+::testing::AssertionResult FinishedPoints(const fs::path& path) {
+    const std::vector<ResultRow> rows = ReadResultRows(path);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].key != std::to_string(i)) {
+            return ::testing::AssertionFailure()
+                   << path << ": row " << i << " has the key " << rows[i].key;
+        }
+    }
+    return ::testing::AssertionSuccess() << rows.size() << " rows";
+}
+
+// Killed at random moments of a long scan, again and again: each time the partial files
+// hold whole rows of finished points only, the files of the completed run before stay as
+// they were, and the next run gets a number of its own.
+TEST(RunSafety, KilledAtAnyMomentTheFinishedPointsAreOnDisk) {
+    const Stand stand("killed");
+    const Started first = stand.Run("-codes 0 15 1 -pulses 20 -files run_slot.txt");
+    ASSERT_EQ(first.status, 0) << first.err;
+    const std::string earlier1 = ReadBytes(stand.Work() / "1_1.txt");
+    const std::string earlier2 = ReadBytes(stand.Work() / "1_2.txt");
+
+    std::mt19937 random(20261220u);
+    std::uniform_int_distribution<int> moment(0, 900);
+    std::vector<std::pair<fs::path, std::string>> partials;  // each partial file as left
+    int lastCounted = 1;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const int waitMs = attempt == 0 ? 0 : moment(random);
+        SCOPED_TRACE(::testing::Message() << "killed after " << waitMs << " ms");
+        const pid_t pid =
+            Start(stand, {"-codes", "0", "30000", "1", "-pulses", "500", "-files", "run_slot.txt"});
+        ASSERT_GT(pid, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
+        kill(pid, SIGKILL);
+        const int status = Wait(pid);
+        ASSERT_TRUE(WIFSIGNALED(status));
+
+        EXPECT_EQ(ReadBytes(stand.Work() / "1_1.txt"), earlier1);
+        EXPECT_EQ(ReadBytes(stand.Work() / "1_2.txt"), earlier2);
+        // The condition file is whole: counted for this run, or (killed before the count)
+        // as the last run left it.
+        const std::string condition = ReadBytes(stand.Work() / "Condition.ini");
+        std::smatch number;
+        ASSERT_TRUE(std::regex_search(condition, number, std::regex("Run_Number=([0-9]+)\r\n")))
+            << condition;
+        const int counted = std::stoi(number[1]);
+        EXPECT_TRUE(counted == lastCounted || counted == lastCounted + 1) << condition;
+        if (counted == lastCounted + 1) {
+            EXPECT_TRUE(Contains(condition, "Measurement_Done=0\r\n"));
+        }
+        lastCounted = counted;
+        for (const std::string& name : Names(stand.Work())) {
+            if (name.size() > 8 && name.compare(name.size() - 8, 8, ".partial") == 0) {
+                EXPECT_TRUE(FinishedPoints(stand.Work() / name));
+            }
+        }
+        for (const auto& earlier : partials) {
+            EXPECT_EQ(ReadBytes(earlier.first), earlier.second) << earlier.first;
+        }
+        partials.clear();
+        for (const std::string& name : Names(stand.Work())) {
+            if (name.find(".partial") != std::string::npos) {
+                partials.emplace_back(stand.Work() / name, ReadBytes(stand.Work() / name));
+            }
+        }
+    }
+    // Some kill came after the count, and found points on disk.
+    EXPECT_GT(lastCounted, 1);
+    const Started next = stand.Run("-codes 0 15 1 -pulses 20 -files run_slot.txt");
+    EXPECT_EQ(next.status, 0) << next.err;
+    const std::string n = std::to_string(lastCounted + 1);
+    EXPECT_TRUE(Contains(next.out, "Run = " + n + ","));
+    EXPECT_EQ(ReadResultRows(stand.Work() / (n + "_1.txt")).size(), 16U);
+    for (const auto& earlier : partials) {
+        EXPECT_EQ(ReadBytes(earlier.first), earlier.second) << earlier.first;
+    }
+}
+
+// Waits until the file holds at least rows whole rows; false after ten seconds.
+bool WaitForRows(const fs::path& path, std::size_t rows) {
+    for (int i = 0; i < 1000; ++i) {
+        if (ReadResultRows(path).size() >= rows) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+// Ctrl-C or a termination request in the middle of a scan: the scan ends at its next check
+// point, the rows of the points measured are under the final names, the run is counted with
+// Measurement_Done=0, standard error says how far it got, and the status is 130.
+TEST(RunSafety, AStopSignalInTheMiddleOfAScanKeepsThePointsMeasured) {
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        int signal;
+        std::vector<std::string> files;
+    } cases[] = {
+        {"count scan, SIGINT",
+         {"-codes", "0", "30000", "1", "-pulses", "500", "-files", "run_slot.txt"},
+         SIGINT,
+         {"1_1.txt", "1_2.txt"}},
+        {"time scan, SIGTERM",
+         {"-measurement", "TimeVsDac", "-codes", "0", "30000", "1", "-pulses", "500", "-files",
+          "m_slot.txt", "-files_add", "r_slot.txt"},
+         SIGTERM,
+         {"m_1.txt", "m_2.txt", "r_1.txt", "r_2.txt"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Stand stand("signal");
+        const pid_t pid = Start(stand, c.args);
+        ASSERT_GT(pid, 0);
+        const bool started = WaitForRows(stand.Work() / (c.files[0] + ".1.partial"), 3);
+        kill(pid, c.signal);
+        const int status = Wait(pid);
+        ASSERT_TRUE(started);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 130);
+
+        std::vector<std::string> expected = c.files;
+        expected.push_back("Condition.ini");
+        EXPECT_EQ(Names(stand.Work()), AfterRun(expected));
+        const std::size_t rows = ReadResultRows(stand.Work() / c.files[0]).size();
+        EXPECT_GE(rows, 3U);
+        EXPECT_LT(rows, 30001U);
+        for (const std::string& name : c.files) {
+            EXPECT_TRUE(FinishedPoints(stand.Work() / name));
+            EXPECT_EQ(ReadResultRows(stand.Work() / name).size(), rows) << name;
+        }
+        EXPECT_EQ(ReadBytes(stand.Work() / "Condition.ini"),
+                  "[Current_Measurements_Parameters]\r\nTest_Done=0\r\nMeasurement_Done=0\r\n"
+                  "Run_Number=1\r\nCalculation_Done=0\r\n");
+        const std::string err = e2e::ConsoleText(stand.Root() / "stderr.txt");
+        EXPECT_EQ(err, "pelorin: the run was stopped after " + std::to_string(rows) +
+                           " of 30001 points\n");
+        const std::string out = e2e::ConsoleText(stand.Root() / "stdout.txt");
+        EXPECT_TRUE(Contains(out, "Min = 0, Max = 30000, Step = 1, Pulses = 500\n"));
+        EXPECT_TRUE(Contains(out, "Files Saved : "));
+    }
+}
+
+// A second stop ends the program at once, here while the TDC set-up waits for a mode load
+// that never completes: what is on disk stays, the run is counted.
+TEST(RunSafety, ASecondStopSignalEndsTheProgramAtOnce) {
+    const Stand stand("twice");
+    const auto begun = std::chrono::steady_clock::now();
+    const pid_t pid = Start(stand, {"-files", "run_slot.txt"}, "powerup_mode=0;mode_load=never");
+    ASSERT_GT(pid, 0);
+    // The run is counted before the set-up begins.
+    for (int i = 0; i < 500 && !Contains(ReadBytes(stand.Work() / "Condition.ini"), "Run_Number=1");
+         ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(pid, SIGINT);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    kill(pid, SIGINT);
+    const int status = Wait(pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(8))
+        << "ended before the mode load's ten seconds";
+    EXPECT_TRUE(Contains(ReadBytes(stand.Work() / "Condition.ini"), "Measurement_Done=0\r\n"));
+    EXPECT_EQ(Names(stand.Work()), (std::vector<std::string>{
+                                       "1_1.txt.1.partial", "1_2.txt.1.partial", "Condition.ini"}));
+}
+
+#endif
+
+}  // namespace
