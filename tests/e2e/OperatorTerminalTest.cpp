@@ -1,6 +1,6 @@
 // The program at a person's terminal (a pseudo-terminal, so POSIX systems only): the
 // progress line of a scan, redrawn in place and gone at the end, not a byte of it when
-// standard error is a file; Ctrl-C and termination requests sent as real signals.
+// standard error is a file.
 #include <gtest/gtest.h>
 
 #if !defined(_WIN32)
@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "e2e/ProgramStand.h"
@@ -20,7 +19,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using std::chrono::milliseconds;
 using std::chrono::seconds;
 using test_files::Contains;
 using test_files::ReadBytes;
@@ -100,31 +98,6 @@ TEST(ProgressLine, NotAByteOfItWhenStandardErrorIsAFile) {
     // Standard output is the terminal here: it carries the run's lines and nothing else.
     EXPECT_EQ(program.Output().find(" point "), std::string::npos) << program.Output();
     EXPECT_TRUE(Contains(program.Output(), "\r\nFiles Saved : 1_1.txt , 1_2.txt\r\n"));
-}
-
-// The summary's last line: it is flushed before the scan's first pulse.
-const char kSummaryEnd[] = "TDC = 21, LE32 = 23, Threshold = 23, Station = 23";
-
-TEST(StopRequest, ASecondCtrlCEndsTheProgramAtOnceWith130) {
-    TempDir dir("stop-twice");
-    TerminalProcess::Setup setup = At(dir, kCountScan);
-    // The TDC is in another mode and never completes the mode load: the scan spends ten
-    // seconds in its set-up, where it has no check point, so a first Ctrl-C alone cannot
-    // end it sooner.
-    setup.sim = "powerup_mode=2;mode_load=never";
-    TerminalProcess program(setup);
-    ASSERT_TRUE(program.WaitFor(kSummaryEnd, seconds(60))) << program.Output();
-    const auto start = std::chrono::steady_clock::now();
-    program.Signal(SIGINT);
-    // Time for the first to arrive: two signals of one kind that are both pending are one.
-    std::this_thread::sleep_for(milliseconds(300));
-    ASSERT_TRUE(program.Running()) << "the first Ctrl-C only asks the scan to stop";
-    program.Signal(SIGINT);
-    EXPECT_EQ(program.Finish(seconds(5)), 130);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, seconds(5));
-    // Ended where it was: no result lines, no file written after the stop.
-    EXPECT_EQ(program.Output().find("Files Saved"), std::string::npos) << program.Output();
-    EXPECT_FALSE(fs::exists(dir / "1_1.txt"));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "e2e/ProgramStand.h"
+#include "support/Permissions.h"
 #include "support/TestFiles.h"
 
 #if !defined(_WIN32)
@@ -58,6 +59,22 @@ TEST(RunSafety, ATdcModeThatDoesNotLoadEndsWithStatus4) {
                       "pelorin: the TDC at station 21: its set-up did not verify: a setting "
                       "read back differs from the one written (mode 1, 0.5 ns, 2 hits per "
                       "channel, no edges); the scan goes on\n");
+}
+
+// A result directory that this user may not write refuses the run before it measures: the
+// partial file cannot be created there. The condition file is not counted.
+TEST(RunSafety, AResultDirectoryThatCannotBeWrittenRefusesTheRun) {
+    PELORIN_SKIP_UNLESS_PERMISSIONS_HOLD();
+    const Stand stand("lockeddir");
+    fs::create_directory(stand.Work() / "data");
+    fs::permissions(stand.Work() / "data", fs::perms::owner_read | fs::perms::owner_exec);
+    const Started run = stand.Run("-dir data -files run_slot.txt -pulses 5");
+    fs::permissions(stand.Work() / "data", fs::perms::owner_all);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(Contains(run.err, "pelorin: cannot create the result file data"));
+    EXPECT_TRUE(Contains(run.err, "1_1.txt.1.partial (for data"));
+    EXPECT_FALSE(fs::exists(stand.Work() / "Condition.ini"));
+    EXPECT_TRUE(fs::is_empty(stand.Work() / "data"));
 }
 
 #if !defined(_WIN32)
@@ -259,6 +276,7 @@ TEST(RunSafety, ASecondStopSignalEndsTheProgramAtOnce) {
     }
     kill(pid, SIGINT);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "the first Ctrl-C only asks the scan to stop";
     kill(pid, SIGINT);
     const int status = Wait(pid);
     ASSERT_TRUE(WIFEXITED(status));

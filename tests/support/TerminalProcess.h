@@ -1,6 +1,7 @@
 // The program started as a person starts it at a terminal (POSIX systems only): a child
 // process whose standard input, output and error are a new pseudo-terminal, or whose
 // standard error goes to a file instead; the terminal's output is collected as it comes.
+// The child gets the default answers to SIGINT and SIGTERM, as from a shell.
 #pragma once
 
 #if !defined(_WIN32)
@@ -121,14 +122,8 @@ class TerminalProcess {
         return true;
     }
 
+    // Sends the program a signal, as Ctrl-C at the terminal or kill would.
     void Signal(int number) { kill(child, number); }
-
-    // True while the program runs (its output meanwhile read).
-    bool Running() {
-        Read(0);
-        Reap();
-        return status == kRunning;
-    }
 
     // Waits for the program to end, reading its output to the last byte. Returns its exit
     // status, -signal when a signal ended it, or kRunning when it still runs after the time.
