@@ -284,8 +284,10 @@ TEST(RunSafety, ASecondStopSignalEndsTheProgramAtOnce) {
     EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(8))
         << "ended before the mode load's ten seconds";
     EXPECT_TRUE(Contains(ReadBytes(stand.Work() / "Condition.ini"), "Measurement_Done=0\r\n"));
-    EXPECT_EQ(Names(stand.Work()), (std::vector<std::string>{
-                                       "1_1.txt.1.partial", "1_2.txt.1.partial", "Condition.ini"}));
+    // As after a kill, the lock file stays, no longer locked: the next run takes it over.
+    EXPECT_EQ(Names(stand.Work()),
+              (std::vector<std::string>{"1_1.txt.1.partial", "1_2.txt.1.partial", "Condition.ini",
+                                        "Condition.ini.lock"}));
 }
 
 #endif
