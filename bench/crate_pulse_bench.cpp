@@ -60,34 +60,28 @@ void PlaceEvent(int hits) {
     free_stand_set_event(words, hits);
 }
 
-void Prepare(benchmark::State& state, CCrate& crate) {
+// Runs the one-point scan procedure per iteration, the hits and pulses of the arguments, and
+// reports the time per pulse.
+template <void (CCrate::*Scan)()>
+void OnePointScan(benchmark::State& state) {
+    CCrate& crate = Crate();
     PlaceEvent(static_cast<int>(state.range(0)));
     crate.pulses = static_cast<int32_t>(state.range(1));
     crate.SetStop(false);
+    for (auto _ : state) {
+        (crate.*Scan)();
+    }
+    state.counters["per_pulse"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * static_cast<double>(crate.pulses),
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void Pulse(benchmark::State& state) {
-    CCrate& crate = Crate();
-    Prepare(state, crate);
-    for (auto _ : state) {
-        crate.CountVsDac();
-    }
-    benchmark::DoNotOptimize(crate.countStorage[0]->rows.back().values[0]);
-    state.counters["per_pulse"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * static_cast<double>(crate.pulses),
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    OnePointScan<&CCrate::CountVsDac>(state);
 }
 
 void TimePoint(benchmark::State& state) {
-    CCrate& crate = Crate();
-    Prepare(state, crate);
-    for (auto _ : state) {
-        crate.TimeVsDac();
-    }
-    benchmark::DoNotOptimize(crate.timeStorage[0]->rows.back().values[0]);
-    state.counters["per_pulse"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * static_cast<double>(crate.pulses),
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    OnePointScan<&CCrate::TimeVsDac>(state);
 }
 
 BENCHMARK(Pulse)
