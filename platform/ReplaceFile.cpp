@@ -15,6 +15,13 @@
 
 namespace platform {
 
+#if defined(_WIN32)
+namespace {
+constexpr int kReplaceAttempts = 40;
+constexpr DWORD kReplaceWaitMs = 50;
+}  // namespace
+#endif
+
 bool FileExists(const std::string& path) {
 #if defined(_WIN32)
     return _access(path.c_str(), 0) == 0;
@@ -32,10 +39,21 @@ bool ReplaceExistingFile(const std::string& from, const std::string& to, std::st
         reason = std::strerror(errno);
         return false;
     }
-    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ==
-        0) {
-        reason = WindowsErrorText(GetLastError());
-        return false;
+    // A file that another program has open for a moment (a viewer, a virus scanner, a
+    // backup) cannot be replaced until it lets go: tried again for up to two seconds.
+    for (int attempt = 0;; ++attempt) {
+        if (MoveFileExA(from.c_str(), to.c_str(),
+                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0) {
+            break;
+        }
+        const DWORD error = GetLastError();
+        const bool held = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION ||
+                          error == ERROR_LOCK_VIOLATION;
+        if (!held || attempt == kReplaceAttempts) {
+            reason = WindowsErrorText(error);
+            return false;
+        }
+        Sleep(kReplaceWaitMs);
     }
 #else
     if (::access(to.c_str(), F_OK) == 0 && ::access(to.c_str(), W_OK) != 0) {

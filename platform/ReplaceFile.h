@@ -7,7 +7,8 @@
 namespace platform {
 
 // Moves the file `from` onto the name `to`, replacing the file there when one exists.
-// When `to` exists but this user may not write it (a read-only file), nothing is done.
+// When `to` exists but this user may not write it (a read-only file), nothing is done. On
+// Windows a file that another program holds open is tried again for up to two seconds.
 // False with the system's reason on failure; `from` is then left where it was.
 // (Named so as not to clash with the Windows ReplaceFile macro.)
 bool ReplaceExistingFile(const std::string& from, const std::string& to, std::string& reason);

@@ -40,12 +40,29 @@ std::string TemporaryNameFor(const std::string& path) {
 
 #if defined(_WIN32)
 
-ReadOutcome ReadSmallFile(const std::string& path, std::size_t limit, std::string& contents,
-                          std::string& reason) {
-    contents.clear();
+namespace {
+
+// A directory is not opened as a file on Windows: it is told by its attributes.
+bool IsDirectory(const std::string& path, std::string& reason) {
     const DWORD attributes = GetFileAttributesA(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         reason = "it is a directory, not a file";
+        return true;
+    }
+    return false;
+}
+
+// The reason for a handle that is not a file on a disk.
+std::string KindOf(DWORD type) {
+    return type == FILE_TYPE_PIPE ? "it is a pipe, not a file" : "it is a device, not a file";
+}
+
+}  // namespace
+
+ReadOutcome ReadSmallFile(const std::string& path, std::size_t limit, std::string& contents,
+                          std::string& reason) {
+    contents.clear();
+    if (IsDirectory(path, reason)) {
         return ReadOutcome::Refused;
     }
     HANDLE file = CreateFileA(path.c_str(), GENERIC_READ,
@@ -65,7 +82,7 @@ ReadOutcome ReadSmallFile(const std::string& path, std::size_t limit, std::strin
     LARGE_INTEGER size{};
     ReadOutcome outcome = ReadOutcome::Read;
     if (type != FILE_TYPE_DISK) {
-        reason = type == FILE_TYPE_PIPE ? "it is a pipe, not a file" : "it is a device, not a file";
+        reason = KindOf(type);
         outcome = ReadOutcome::Refused;
     } else if (GetFileSizeEx(file, &size) == 0) {
         reason = WindowsErrorText(GetLastError());
@@ -95,6 +112,26 @@ ReadOutcome ReadSmallFile(const std::string& path, std::size_t limit, std::strin
         contents.clear();
     }
     return outcome;
+}
+
+bool PlainFileOrNone(const std::string& path, std::string& reason) {
+    if (IsDirectory(path, reason)) {
+        return false;
+    }
+    // Opened for nothing but its type: a device answers as one without being read.
+    HANDLE file =
+        CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return true;
+    }
+    const DWORD type = GetFileType(file);
+    CloseHandle(file);
+    if (type != FILE_TYPE_DISK) {
+        reason = KindOf(type);
+        return false;
+    }
+    return true;
 }
 
 std::string FollowLinks(const std::string& path) {
@@ -266,6 +303,15 @@ ReadOutcome ReadSmallFile(const std::string& path, std::size_t limit, std::strin
         contents.clear();
     }
     return outcome;
+}
+
+bool PlainFileOrNone(const std::string& path, std::string& reason) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode)) {
+        return true;
+    }
+    reason = KindOf(status.st_mode);
+    return false;
 }
 
 std::string FollowLinks(const std::string& path) {

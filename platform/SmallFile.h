@@ -21,6 +21,11 @@ enum class ReadOutcome {
 ReadOutcome ReadSmallFile(const std::string& path, std::size_t limit, std::string& contents,
                           std::string& reason);
 
+// Whether path names a plain file or nothing at all (true), or something that ReadSmallFile
+// refuses unread: a device, a FIFO, a directory (false, reason as ReadSmallFile gives it).
+// Neither opens a FIFO nor reads anything.
+bool PlainFileOrNone(const std::string& path, std::string& reason);
+
 // The path that symbolic links at path lead to, followed link by link; path itself when it
 // is no link. The end of a link that leads nowhere is where a new file would be created.
 std::string FollowLinks(const std::string& path);

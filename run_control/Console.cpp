@@ -1,5 +1,8 @@
 #include "run_control/Console.h"
 
+#include <cerrno>
+#include <cstring>
+
 void PrintBanner(std::ostream& out) {
     out << "Pelorin " PELORIN_VERSION " - chip test stand measurement run\n\n" << std::flush;
 }
@@ -29,4 +32,21 @@ void PrintHelp(std::ostream& out) {
            "( same as for key -files )\n"
            "  -ini [ configure_file_name ] : String, up to 80 chars\n"
         << std::flush;
+}
+
+bool OutputReached(std::ostream& out, std::ostream& err) {
+    errno = 0;
+    out.flush();
+    if (out.good()) {
+        return true;
+    }
+    // Said once: the stream stays failed, and the reason is known only where it first failed.
+    static bool told = false;
+    if (!told) {
+        const int reason = errno;
+        err << "pelorin: cannot write standard output: "
+            << (reason != 0 ? std::strerror(reason) : "the text did not reach it") << std::endl;
+        told = true;
+    }
+    return false;
 }

@@ -9,3 +9,7 @@ void PrintBanner(std::ostream& out);
 void PrintHint(std::ostream& out);
 // The sixteen lines of the help text.
 void PrintHelp(std::ostream& out);
+
+// Whether everything written to out so far has reached it (a full disk, a closed pipe or
+// console stop it). The first time it has not, says so on err, with the system's reason.
+bool OutputReached(std::ostream& out, std::ostream& err);

@@ -14,10 +14,13 @@
 #include "camac/Camac_73a.h"
 #include "crate/MeasurementTable.h"
 #include "platform/AppendFile.h"
+#include "platform/FileLock.h"
 #include "platform/NewFile.h"
 #include "platform/PathSeparator.h"
 #include "platform/ReplaceFile.h"
+#include "platform/SmallFile.h"
 #include "run_control/Bookkeeping.h"
+#include "run_control/Console.h"
 #include "run_control/FileTemplate.h"
 #include "run_control/MessageKeeper.h"
 #include "run_control/ObserverList.h"
@@ -165,7 +168,7 @@ ConditionRead ReadBookkeeping(const RunOptions& options, CIniFile& conditionFile
     // Only a missing file starts a new numbering. One that exists but cannot be read (no
     // right to read it, locked, a folder) holds the numbering of earlier runs: counting from
     // run 1 again would overwrite their result files.
-    read.unreadable = !read.opened && platform::FileExists(options.iniFileName);
+    read.unreadable = !read.opened && !conditionFile.FileMissing();
     read.unreadableReason = conditionFile.LastError();
     if (!read.opened) {
         conditionFile.WriteBool(kParameters, "Calculation_Done", false);
@@ -325,6 +328,52 @@ bool CheckRun(const RunOptions& options, const MeasurementRow* row, const Condit
     return accepted;
 }
 
+// Takes the condition file for this run alone: an exclusive lock, held until the run ends,
+// from before the file is read to after its last save (and the run record's line), so that
+// no second run reads the same run number meanwhile. False, with the reason on err, when
+// another run holds it or it cannot be taken; the run is then refused.
+bool TakeConditionFile(const std::string& name, platform::FileLock& lock, std::ostream& err) {
+    std::string reason;
+    // Something that is no file (a device, a FIFO, a directory) is refused before a lock
+    // file is made beside it.
+    if (!platform::PlainFileOrNone(name, reason)) {
+        err << "pelorin: cannot read the condition file " << name << ": " << reason << "\n";
+        return false;
+    }
+    switch (lock.TryLock(name, reason)) {
+        case platform::LockOutcome::Locked:
+            return true;
+        case platform::LockOutcome::Busy:
+            err << "pelorin: another run is measuring with the condition file " << name
+                << "; start this one again when that run has ended\n";
+            return false;
+        case platform::LockOutcome::Failed:
+            err << "pelorin: cannot lock the condition file " << name << ": " << reason << "\n";
+            return false;
+    }
+    return false;
+}
+
+// A run whose measurement writes result files but that names none of them keeps nothing of
+// what it measures: the operator is told before the scan starts.
+void WarnWhenNothingIsKept(const MeasurementRow& row, const RunFiles& files, std::ostream& err) {
+    bool writes = false;
+    bool named = false;
+    for (int i = 0; i < kFileCount; ++i) {
+        if (ResultsOfFile(row, i) != Results::kNone) {
+            writes = true;
+            named = named || !files.names[i].empty();
+        }
+    }
+    if (writes && !named) {
+        err << "pelorin: warning: the run names no result file (-slot1, -slot2, -files";
+        if (row.additionalFiles != Results::kNone) {
+            err << ", -add1, -add2, -files_add";
+        }
+        err << "): what it measures is not kept\n";
+    }
+}
+
 void PrintSummary(const RunOptions& options, const ConditionRead& read, std::ostream& out) {
     const Bookkeeping& numbers = read.numbers;
     const RunParameters& p = options.parameters;
@@ -402,6 +451,9 @@ class RunOutputs : public stand_crate::ScanObserver {
             file.path = output->Path();
             file.rows = static_cast<int64_t>(output->Rows());
             file.written = wrote;
+            if (!wrote && platform::FileExists(output->PartialPath())) {
+                file.partialPath = output->PartialPath();
+            }
             std::error_code error;
             const auto bytes = std::filesystem::file_size(file.path, error);
             file.bytes = wrote && !error ? static_cast<int64_t>(bytes) : 0;
@@ -497,13 +549,17 @@ bool SaveBookkeeping(const RunOptions& options, const Bookkeeping& numbers, bool
 }
 
 #if defined(PELORIN_WITH_RECORD)
-// The run record's words for an exit status.
+// The exit status of a run that got past the refusals, in words.
 std::string StatusReason(int status) {
     switch (status) {
         case kRunCompleted:
             return "completed";
         case kRunNotSaved:
             return "a result file or the condition file could not be written";
+        case kRunStandSilent:
+            return "the stand did not answer as it should";
+        case kRunStopped:
+            return "stopped by the operator";
         default:
             return "exit status " + std::to_string(status);
     }
@@ -545,11 +601,15 @@ int KeepRecord(RunRecord& record, int status, const std::string& iniFileName,
     }
     return status;
 #else
+    // Where runs have been recorded, the gap this run leaves is said.
     (void)record;
-    (void)iniFileName;
     (void)said;
-    err << "pelorin: warning: this build keeps no run record (built without nlohmann-json3-dev)"
-        << std::endl;
+    const std::string path = RunRecordPath(iniFileName);
+    if (platform::FileExists(path)) {
+        err << "pelorin: warning: this build keeps no run record (built without "
+               "nlohmann-json3-dev): "
+            << path << " gets no line for this run" << std::endl;
+    }
     return status;
 #endif
 }
@@ -568,6 +628,12 @@ int RunMeasurement(const RunOptions& options, CIniFile& conditionFile, stand_cra
     MessageKeeper& said = callerKeeper != nullptr ? *callerKeeper : ownKeeper;
     std::ostream err(&said);
 
+    // Held until the run returns: the reading, both saves and the run record's line.
+    platform::FileLock lock;
+    if (!TakeConditionFile(options.iniFileName, lock, err)) {
+        err << std::flush;
+        return kRunRefused;
+    }
     const ConditionRead read = ReadBookkeeping(options, conditionFile);
     const RunFiles files = NameFiles(options, read);
     const MeasurementRow* row = stand_crate::MeasurementNumber(options.measurement);
@@ -593,7 +659,9 @@ int RunMeasurement(const RunOptions& options, CIniFile& conditionFile, stand_cra
         conditionFile.Close();
         return kRunRefused;
     }
+    WarnWhenNothingIsKept(*row, files, err);
     PrintSummary(options, read, out);
+    bool printed = OutputReached(out, err);
 
     // Whatever follows the scan's points (the files as they grow, the progress line, the
     // record) is added to this list before the scan starts.
@@ -627,11 +695,12 @@ int RunMeasurement(const RunOptions& options, CIniFile& conditionFile, stand_cra
         err << (tally.points == 1 ? " point" : " points") << std::endl;
     }
     PrintFilesSaved(files, out);
+    printed = OutputReached(out, err) && printed;
     results.reset();
 
     saved = SaveBookkeeping(options, read.numbers, !stopped, conditionFile, err) && saved;
     int status = kRunCompleted;
-    if (!saved) {
+    if (!saved || !printed) {
         status = kRunNotSaved;
     } else if (stopped) {
         status = kRunStopped;

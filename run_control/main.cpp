@@ -27,11 +27,13 @@ int main(int argc, char* argv[]) {
                   << "; a measurement cannot run" << std::endl;
     }
 
+    // A text that does not reach standard output is a failure, whatever the path.
     PrintBanner(std::cout);
+    OutputReached(std::cout, std::cerr);
     if (argc < 2) {
         PrintHint(std::cout);
         platform::WaitForKey();
-        return 0;
+        return OutputReached(std::cout, std::cerr) ? 0 : kRunNotSaved;
     }
     // The notices about the arguments and the run's messages go to standard error and are
     // kept for the run record.
@@ -40,7 +42,7 @@ int main(int argc, char* argv[]) {
     switch (ReadArguments(argc, argv, options, err)) {
         case ReadOutcome::Help:
             PrintHelp(std::cout);
-            return 0;
+            return OutputReached(std::cout, std::cerr) ? 0 : kRunNotSaved;
         case ReadOutcome::Refused:
             return kRunRefused;
         case ReadOutcome::Run:

@@ -108,7 +108,10 @@ TEST(Program, FirstAndSecondRunCountTheRunInTheConditionFile) {
     // A stray argument makes a run with every default; no argument at all only waits.
     const Started run1 = stand.Run("-unknown");
     EXPECT_EQ(run1.status, 0) << run1.err;
-    EXPECT_EQ(run1.err, "");
+    // It names no file to keep what it measures, and is told so.
+    EXPECT_EQ(run1.err,
+              "pelorin: warning: the run names no result file (-slot1, -slot2, -files): what it "
+              "measures is not kept\n");
     EXPECT_EQ(run1.out,
               Banner() + "Configurational IniFile \"Condition.ini\" was CREATED!!!\n\n" +
                   "Cond = 0, Run = 1, Slot 1 = 1, Slot 2 = 2, Chip 1 = 0, Chip 2 = 0\n\n" +
@@ -288,12 +291,13 @@ TEST(Program, MeasuredButNotSavedEndsWithStatus3) {
 }
 
 // The run is counted before it measures: a condition file that cannot be saved refuses it.
-TEST(Program, AConditionFileThatCannotBeSavedRefusesTheRun) {
+TEST(Program, AConditionFileInAFolderThatDoesNotExistRefusesTheRun) {
     const Stand stand("noinidir");
     const Started run = stand.Run("-ini nodir/C.ini -slot1 a.txt -pulses 10");
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, Banner());
-    EXPECT_TRUE(Contains(run.err, "pelorin: cannot save the condition file nodir/C.ini: "));
+    // Not even its lock can be taken there.
+    EXPECT_TRUE(Contains(run.err, "pelorin: cannot lock the condition file nodir/C.ini: "));
     EXPECT_TRUE(Names(stand.Work()).empty());
 }
 

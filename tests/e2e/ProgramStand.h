@@ -59,9 +59,23 @@ class Stand {
     // its end. sim, when given, goes to the simulated stand through its environment setting.
     Started Run(const std::string& args, const char* sim = nullptr,
                 const fs::path& program = Executable()) const {
-        const fs::path out = root / "stdout.txt";
-        const fs::path err = root / "stderr.txt";
-        const fs::path in = root / "stdin.txt";
+        SetSim(sim);
+        const Started started = Launch(args, program, "std");
+        SetSim(nullptr);
+        return started;
+    }
+
+    // Runs the program as Run does, its console in files of the name's own (so that several
+    // runs can go at once, each from a thread of its own), the stand's settings untouched.
+    Started RunAs(const std::string& name, const std::string& args) const {
+        return Launch(args, Executable(), name + "-");
+    }
+
+  private:
+    Started Launch(const std::string& args, const fs::path& program, const std::string& tag) const {
+        const fs::path out = root / (tag + "out.txt");
+        const fs::path err = root / (tag + "err.txt");
+        const fs::path in = root / (tag + "in.txt");
         WriteBytes(in, "");
 #if defined(_WIN32)
         const std::string change = "cd /d ";
@@ -71,13 +85,10 @@ class Stand {
         const std::string command = change + Quoted(Work()) + " && " + Quoted(program) + " " +
                                     args + " > " + Quoted(out) + " 2> " + Quoted(err) + " < " +
                                     Quoted(in);
-        SetSim(sim);
         const int result = std::system(command.c_str());
-        SetSim(nullptr);
         return {ExitStatus(result), ConsoleText(out), ConsoleText(err)};
     }
 
-  private:
     static void SetSim(const char* settings) {
 #if defined(_WIN32)
         const std::string assignment = std::string("PELORIN_SIM=") + (settings ? settings : "");

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "e2e/ProgramStand.h"
+#include "support/Permissions.h"
 #include "support/TestFiles.h"
 
 #if !defined(_WIN32)
@@ -58,6 +59,22 @@ TEST(RunSafety, ATdcModeThatDoesNotLoadEndsWithStatus4) {
                       "pelorin: the TDC at station 21: its set-up did not verify: a setting "
                       "read back differs from the one written (mode 1, 0.5 ns, 2 hits per "
                       "channel, no edges); the scan goes on\n");
+}
+
+// A result directory that this user may not write refuses the run before it measures: the
+// partial file cannot be created there. The condition file is not counted.
+TEST(RunSafety, AResultDirectoryThatCannotBeWrittenRefusesTheRun) {
+    PELORIN_SKIP_UNLESS_PERMISSIONS_HOLD();
+    const Stand stand("lockeddir");
+    fs::create_directory(stand.Work() / "data");
+    fs::permissions(stand.Work() / "data", fs::perms::owner_read | fs::perms::owner_exec);
+    const Started run = stand.Run("-dir data -files run_slot.txt -pulses 5");
+    fs::permissions(stand.Work() / "data", fs::perms::owner_all);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(Contains(run.err, "pelorin: cannot create the result file data"));
+    EXPECT_TRUE(Contains(run.err, "1_1.txt.1.partial (for data"));
+    EXPECT_FALSE(fs::exists(stand.Work() / "Condition.ini"));
+    EXPECT_TRUE(fs::is_empty(stand.Work() / "data"));
 }
 
 #if !defined(_WIN32)
@@ -267,8 +284,10 @@ TEST(RunSafety, ASecondStopSignalEndsTheProgramAtOnce) {
     EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(8))
         << "ended before the mode load's ten seconds";
     EXPECT_TRUE(Contains(ReadBytes(stand.Work() / "Condition.ini"), "Measurement_Done=0\r\n"));
-    EXPECT_EQ(Names(stand.Work()), (std::vector<std::string>{
-                                       "1_1.txt.1.partial", "1_2.txt.1.partial", "Condition.ini"}));
+    // As after a kill, the lock file stays, no longer locked: the next run takes it over.
+    EXPECT_EQ(Names(stand.Work()),
+              (std::vector<std::string>{"1_1.txt.1.partial", "1_2.txt.1.partial", "Condition.ini",
+                                        "Condition.ini.lock"}));
 }
 
 #endif

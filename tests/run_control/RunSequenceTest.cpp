@@ -6,6 +6,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "crate/CCrate.h"
 #include "ini/CIniFile.h"
@@ -170,7 +171,10 @@ TEST(RunMeasurement, RunsWhatFitsAndChecksOnlyTheFilesItWrites) {
              o.directory = kLongDirectory;
              o.add1Name = "abcd.txt";
          },
-         kStartFile, ""},
+         kStartFile,
+         // the run names none of the files it writes, and is told so
+         "pelorin: warning: the run names no result file (-slot1, -slot2, -files): what it "
+         "measures is not kept\n"},
     };
     auto crate = std::make_unique<stand_crate::CCrate>();
     for (const RefusalCase& c : cases) {
@@ -181,7 +185,7 @@ TEST(RunMeasurement, RunsWhatFitsAndChecksOnlyTheFilesItWrites) {
         c.change(options);
         const Outcome run = RunOnce(options, *crate);
         EXPECT_EQ(run.status, kRunCompleted) << c.what;
-        EXPECT_EQ(run.err, "") << c.what;
+        EXPECT_EQ(run.err, c.message) << c.what;
         EXPECT_TRUE(Contains(ReadBytes(dir / "Condition.ini"), "Run_Number=5\r\n")) << c.what;
     }
 }
@@ -221,12 +225,32 @@ TEST(RunMeasurement, AConditionFileThatCannotBeSavedRefusesTheRun) {
     const long pulsesBefore = pelorin_sim_pulse_count();
     const Outcome run = RunOnce(options, *crate);
 
+    // In a folder that does not exist not even the condition file's lock can be taken.
     EXPECT_EQ(run.status, kRunRefused);
     EXPECT_EQ(run.out, "");
-    EXPECT_TRUE(BeginsWith(run.err, "pelorin: cannot save the condition file " + iniName + ": "));
-    EXPECT_TRUE(Contains(run.err, "pelorin: the run is not counted and measures nothing\n"));
+    EXPECT_TRUE(BeginsWith(run.err, "pelorin: cannot lock the condition file " + iniName + ": "));
     EXPECT_EQ(pelorin_sim_pulse_count(), pulsesBefore);
     EXPECT_TRUE(Names(dir.Path()).empty());
+
+#if !defined(_WIN32)
+    // A name of 249 characters takes its lock file (4 more) but not its temporary file (7
+    // more) within the 255 of the file system: the lock is taken, the count is not saved.
+    const std::string longName = (dir / std::string(249, 'c')).string();
+    test_files::WriteBytes(longName, kStartFile);
+    if (test_files::ReadBytes(longName) != kStartFile) {
+        GTEST_SKIP() << "this file system takes no name of 249 characters here";
+    }
+    options.iniFileName = longName;
+    const Outcome unsaved = RunOnce(options, *crate);
+    EXPECT_EQ(unsaved.status, kRunRefused);
+    EXPECT_EQ(unsaved.out, "");
+    EXPECT_TRUE(
+        BeginsWith(unsaved.err, "pelorin: cannot save the condition file " + longName + ": "));
+    EXPECT_TRUE(Contains(unsaved.err, "pelorin: the run is not counted and measures nothing\n"));
+    EXPECT_EQ(pelorin_sim_pulse_count(), pulsesBefore);
+    EXPECT_EQ(test_files::ReadBytes(longName), kStartFile);
+    EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{std::string(249, 'c')});
+#endif
 }
 
 TEST(RunMeasurement, DirectoryOptionWinsAndTheSeparatorIsAlwaysAppended) {

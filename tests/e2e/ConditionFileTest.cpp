@@ -1,0 +1,397 @@
+// The run numbering through the built program, under the faults a stand meets: two runs
+// started together on one condition file, runs killed at any moment, a condition file as a
+// Windows editor saves it or as it is typed, shared through a group, behind a symbolic
+// link, a name in the way of the temporary file, something that is no file, a file far
+// too large, an edit made while a scan runs, and arguments that are not what they seem.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/ProgramStand.h"
+#include "ini/CIniFile.h"
+#include "platform/SmallFile.h"
+#include "support/Permissions.h"
+#include "support/TestFiles.h"
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <csignal>
+#include <random>
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::Started;
+using test_files::Contains;
+using test_files::Names;
+using test_files::ReadBytes;
+using test_files::TempDir;
+using test_files::WriteBytes;
+
+const char* const kSection = "Current_Measurements_Parameters";
+
+// The run number a run printed in its summary line, or -1.
+int PrintedRun(const std::string& out) {
+    std::smatch match;
+    static const std::regex line(", Run = (-?[0-9]+),");
+    return std::regex_search(out, match, line) ? std::stoi(match[1]) : -1;
+}
+
+int RunNumberIn(const fs::path& file) {
+    CIniFile store;
+    if (store.Open(file.string().c_str()) != 1) {
+        return -1;
+    }
+    return store.ReadInteger(kSection, "Run_Number", -1);
+}
+
+// Whether the folder holds the condition file's lock or temporary file.
+bool Leftovers(const fs::path& folder) {
+    for (const std::string& name : Names(folder)) {
+        if (name.find(".lock") != std::string::npos || name.find(".saving") != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Waits until the file exists; false after the time given.
+bool WaitFor(const fs::path& file, std::chrono::seconds most) {
+    const auto until = std::chrono::steady_clock::now() + most;
+    while (!fs::exists(file)) {
+        if (std::chrono::steady_clock::now() > until) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// A scan long enough that a second run starts while the first measures.
+const std::string kLongScan = "-codes 0 15 1 -pulses 40000 -files run_slot.txt";
+
+TEST(ConditionFile, ASecondRunOnTheSameFileIsRefusedAtOnce) {
+    const e2e::Stand folder("cond-lock");
+    Started first{};
+    std::thread measuring([&] { first = folder.RunAs("first", kLongScan); });
+    // The first run holds the condition file from before it reads it to its last save.
+    const bool locked = WaitFor(folder.Work() / "Condition.ini.lock", std::chrono::seconds(60));
+    const auto before = std::chrono::steady_clock::now();
+    const Started second = folder.RunAs("second", kLongScan);
+    const auto took = std::chrono::steady_clock::now() - before;
+    measuring.join();
+    ASSERT_TRUE(locked) << first.err;
+
+    EXPECT_EQ(second.status, 2) << second.err;
+    EXPECT_TRUE(Contains(second.err,
+                         "pelorin: another run is measuring with the condition "
+                         "file Condition.ini"));
+    EXPECT_EQ(PrintedRun(second.out), -1) << "a refused run prints no summary";
+    EXPECT_LT(took, std::chrono::seconds(20)) << "the second run waited for the first";
+    EXPECT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(PrintedRun(first.out), 1);
+    EXPECT_EQ(RunNumberIn(folder.Work() / "Condition.ini"), 1);
+    EXPECT_TRUE(fs::exists(folder.Work() / "1_1.txt"));
+    EXPECT_FALSE(fs::exists(folder.Work() / "2_1.txt"));
+    EXPECT_FALSE(Leftovers(folder.Work()));
+}
+
+TEST(ConditionFile, RunsStartedTogetherNeverShareARunNumber) {
+    const e2e::Stand folder("cond-together");
+    std::set<int> used;
+    int completed = 0;
+    for (int round = 0; round < 8; ++round) {
+        Started runs[2];
+        std::thread a(
+            [&] { runs[0] = folder.RunAs("a", "-codes 0 3 1 -pulses 3000 -files run_slot.txt"); });
+        std::thread b(
+            [&] { runs[1] = folder.RunAs("b", "-codes 0 3 1 -pulses 3000 -files run_slot.txt"); });
+        a.join();
+        b.join();
+        int measured = 0;
+        for (const Started& run : runs) {
+            // Either a run measures under a number of its own, or it is refused at once.
+            if (run.status == 0) {
+                ++measured;
+                const int number = PrintedRun(run.out);
+                EXPECT_TRUE(used.insert(number).second) << "run " << number << " used twice";
+            } else {
+                EXPECT_EQ(run.status, 2) << run.err;
+                EXPECT_TRUE(Contains(run.err, "another run is measuring"));
+            }
+        }
+        EXPECT_GE(measured, 1) << "round " << round;
+        completed += measured;
+    }
+    EXPECT_EQ(RunNumberIn(folder.Work() / "Condition.ini"), completed);
+    for (int number : used) {
+        EXPECT_TRUE(fs::exists(folder.Work() / (std::to_string(number) + "_1.txt"))) << number;
+    }
+    EXPECT_FALSE(Leftovers(folder.Work()));
+}
+
+#if !defined(_WIN32)
+// Starts the program in the folder with its console to /dev/null; the process id.
+pid_t Start(const fs::path& work, const std::vector<std::string>& args) {
+    std::vector<std::string> all = {e2e::Executable().string()};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& each : all) {
+        argv.push_back(each.data());
+    }
+    argv.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 0);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        if (::chdir(work.c_str()) == 0) {
+            ::execv(argv[0], argv.data());
+        }
+        ::_exit(127);
+    }
+    return child;
+}
+
+TEST(ConditionFile, RunsKilledAtAnyMomentNeverReuseANumberNorLeaveAHalfFile) {
+    const e2e::Stand folder("cond-kill");
+    const fs::path file = folder.Work() / "Condition.ini";
+    // A condition file as the stand keeps it, with lines of its own that must survive.
+    const std::string start =
+        "; stand B\r\n[Current_Measurements_Parameters]\r\nChip_1_Number=7\r\n"
+        "Run_Number=100\r\n";
+    WriteBytes(file, start);
+    std::mt19937 random(20261220);
+    int last = 100;
+    for (int round = 0; round < 25; ++round) {
+        const pid_t child = Start(
+            folder.Work(), {"-codes", "0", "3", "1", "-pulses", "20000", "-files", "run_slot.txt"});
+        ASSERT_GT(child, 0);
+        // Anywhere from before the file is read to after the last save.
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 250000));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+
+        // Always the old or the new whole file: it reads, with every line of its own.
+        const std::string bytes = ReadBytes(file);
+        ASSERT_EQ(bytes.compare(0, 11, "; stand B\r\n"), 0) << bytes;
+        ASSERT_EQ(bytes.substr(bytes.size() - 2), "\r\n") << bytes;
+        EXPECT_TRUE(Contains(bytes, "\r\nChip_1_Number=7\r\n"));
+        const int now = RunNumberIn(file);
+        // A run counts itself once, before it measures: one up, or not at all.
+        ASSERT_TRUE(now == last || now == last + 1) << last << " then " << now;
+        last = now;
+    }
+    // The next run takes the next number, clears what the killed runs left, and a file of
+    // an earlier number is never written again.
+    const Started next = folder.Run("-codes 0 3 1 -pulses 20 -files run_slot.txt");
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(PrintedRun(next.out), last + 1);
+    EXPECT_EQ(RunNumberIn(file), last + 1);
+    EXPECT_FALSE(Leftovers(folder.Work()));
+    // Only a run that ended leaves result files under their final names: one per number.
+    EXPECT_TRUE(fs::exists(folder.Work() / (std::to_string(last + 1) + "_1.txt")));
+    for (const std::string& name : Names(folder.Work())) {
+        if (name.size() > 6 && name.compare(name.size() - 6, 6, "_1.txt") == 0) {
+            const int number = std::stoi(name);
+            EXPECT_TRUE(number > 100 && number <= last + 1) << name;
+        }
+    }
+}
+#endif
+
+TEST(ConditionFile, AsAWindowsEditorSavesItAndAsItIsTyped) {
+    const e2e::Stand folder("cond-typed");
+    const fs::path file = folder.Work() / "Condition.ini";
+    WriteBytes(file,
+               "\xEF\xBB\xBF[Current_Measurements_Parameters]\r\n"
+               "Run_Number = 41 ; last run\r\n"
+               "  Chip_1_Number\t= 17\r\n"
+               "[Dirrectory_and_File_Templates]\r\n"
+               "Raw_Del_Directory = data \r\n");
+    fs::create_directory(folder.Work() / "data");
+    const Started run = folder.Run("-codes 0 1 1 -pulses 10 -files run_chip.txt");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Contains(run.out, "Configurational IniFile \"Condition.ini\" was OPENED"));
+    EXPECT_TRUE(Contains(run.out, ", Run = 42, ")) << run.out;
+    EXPECT_TRUE(Contains(run.out, ", Chip 1 = 17, ")) << run.out;
+    EXPECT_TRUE(fs::exists(folder.Work() / "data" / "42_17.txt"));
+    EXPECT_EQ(ReadBytes(file),
+              "\xEF\xBB\xBF[Current_Measurements_Parameters]\r\n"
+              "Test_Done=0\r\n"
+              "Measurement_Done=1\r\n"
+              "Run_Number = 42; last run\r\n"
+              "  Chip_1_Number\t= 17\r\n"
+              "[Dirrectory_and_File_Templates]\r\n"
+              "Raw_Del_Directory = data \r\n");
+}
+
+TEST(ConditionFile, NoFileButAPlainFileOfAtMostOneMebibyteIsRead) {
+    const e2e::Stand folder("cond-notfile");
+    // Lines of blanks as a runaway script writes them: 2 MiB, of which the first one is the
+    // run number.
+    const std::string large =
+        "[Current_Measurements_Parameters]\r\nRun_Number=5\r\n" + std::string(2 << 20, '\n');
+    WriteBytes(folder.Work() / "Large.ini", large);
+    fs::create_directory(folder.Work() / "Folder.ini");
+    struct Case {
+        std::string ini;
+        std::string reason;
+    };
+    std::vector<Case> cases = {
+        {"Large.ini", "it holds 2097201 bytes; at most 1048576 are read"},
+        {"Folder.ini", "it is a directory, not a file"},
+    };
+#if defined(_WIN32)
+    cases.push_back({"NUL", "it is a device, not a file"});
+#else
+    cases.push_back({"/dev/zero", "it is a device, not a file"});
+    ASSERT_EQ(::mkfifo((folder.Work() / "Fifo.ini").c_str(), 0600), 0);
+    cases.push_back({"Fifo.ini", "it is a FIFO, not a file"});
+#endif
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ini);
+        const auto before = std::chrono::steady_clock::now();
+        const Started run = folder.Run("-ini " + c.ini + " -codes 0 1 1 -pulses 5 -slot1 a.txt");
+        EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(30));
+        EXPECT_EQ(run.status, 2);
+        EXPECT_TRUE(Contains(run.err,
+                             "pelorin: cannot read the condition file " + c.ini + ": " + c.reason));
+        EXPECT_FALSE(fs::exists(folder.Work() / "a.txt"));
+    }
+    EXPECT_EQ(ReadBytes(folder.Work() / "Large.ini"), large);
+    EXPECT_FALSE(Leftovers(folder.Work()));
+}
+
+TEST(ConditionFile, AnEditMadeWhileTheScanRunsIsKept) {
+    const e2e::Stand folder("cond-edit");
+    const fs::path file = folder.Work() / "Condition.ini";
+    WriteBytes(file, "[Current_Measurements_Parameters]\r\nChip_1_Number=101\r\nRun_Number=7\r\n");
+    Started run{};
+    std::thread measuring([&] { run = folder.RunAs("scan", kLongScan); });
+    // Once the run has counted itself, the operator enters the next chip.
+    bool counted = false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!counted && std::chrono::steady_clock::now() < until) {
+        counted = Contains(ReadBytes(file), "Measurement_Done=0");
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    const std::string edited =
+        "[Current_Measurements_Parameters]\r\nMeasurement_Done=0\r\nTest_Done=0\r\n"
+        "Chip_1_Number=102 ; next chip\r\nRun_Number=8\r\n; edited during run 8\r\n";
+    if (counted) {
+        WriteBytes(file, edited);
+    }
+    measuring.join();
+    ASSERT_TRUE(counted) << run.err;
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(PrintedRun(run.out), 8);
+    EXPECT_EQ(ReadBytes(file),
+              "[Current_Measurements_Parameters]\r\nMeasurement_Done=1\r\nTest_Done=0\r\n"
+              "Chip_1_Number=102 ; next chip\r\nRun_Number=8\r\n; edited during run 8\r\n");
+}
+
+TEST(ConditionFile, ArgumentsThatAreNotWhatTheySeemAreSaid) {
+    const e2e::Stand folder("cond-args");
+    // "-slot1" in the place of -codes' step: the scan runs 0 to 2, a.txt is a stray word,
+    // and no result file is named.
+    const Started run = folder.Run("-codes 0 2 -slot1 a.txt -pulses 5");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Contains(run.err,
+                         "pelorin: warning: -codes: \"-slot1\" stands where a value "
+                         "goes and is used up unread"));
+    EXPECT_TRUE(Contains(run.err, "pelorin: warning: the run names no result file"));
+    EXPECT_TRUE(Contains(run.out, "Min = 0, Max = 2, Step = 1, Pulses = 5"));
+    EXPECT_EQ(RunNumberIn(folder.Work() / "Condition.ini"), 1);
+    EXPECT_FALSE(fs::exists(folder.Work() / "a.txt"));
+    // A negative number is no value.
+    const Started negative = folder.Run("-codes -5 3 1 -pulses 5 -slot1 n.txt");
+    EXPECT_EQ(negative.status, 0) << negative.err;
+    EXPECT_TRUE(Contains(negative.err, "pelorin: warning: -codes: \"-5\" stands where a value"));
+    EXPECT_FALSE(Contains(negative.err, "names no result file"));
+    EXPECT_TRUE(Contains(negative.out, "Min = 0, Max = 15, Step = 1"));
+}
+
+#if !defined(_WIN32)
+TEST(ConditionFile, SavedAsWhatItWas) {
+    const e2e::Stand folder("cond-kept");
+    fs::create_directory(folder.Work() / "stand");
+    const fs::path real = folder.Work() / "stand" / "B.ini";
+    WriteBytes(real, "[Current_Measurements_Parameters]\r\nRun_Number=3\r\n");
+    // Shared by the operators of a group, reached through a link.
+    ASSERT_EQ(::chmod(real.c_str(), 0664), 0);
+    fs::create_symlink("stand/B.ini", folder.Work() / "Condition.ini");
+    // A link at the temporary file's name, left to lead where a save must never write.
+    fs::create_symlink("../elsewhere.ini", platform::TemporaryNameFor(real.string()));
+    const mode_t mask = ::umask(077);
+    const Started run = folder.Run("-codes 0 1 1 -pulses 5 -slot1 a.txt");
+    ::umask(mask);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(fs::is_symlink(folder.Work() / "Condition.ini"));
+    EXPECT_EQ(RunNumberIn(real), 4);
+    struct stat status {};
+    ASSERT_EQ(::stat(real.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0664U);
+    EXPECT_FALSE(fs::exists(folder.Work() / "elsewhere.ini"));
+    EXPECT_FALSE(Leftovers(folder.Work() / "stand"));
+}
+
+TEST(ConditionFile, StandardOutputThatCannotBeWrittenEndsTheRunWithStatus3) {
+    if (!fs::exists("/dev/full")) {
+        GTEST_SKIP() << "no /dev/full here";
+    }
+    const e2e::Stand folder("cond-stdout");
+    const std::string command = "cd " + e2e::Quoted(folder.Work()) + " && " +
+                                e2e::Quoted(e2e::Executable()) +
+                                " -codes 0 1 1 -pulses 5 -slot1 a.txt > /dev/full 2> " +
+                                e2e::Quoted(folder.Root() / "full.err") + " < /dev/null";
+    const int result = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(result));
+    EXPECT_EQ(WEXITSTATUS(result), 3);
+    EXPECT_TRUE(
+        Contains(ReadBytes(folder.Root() / "full.err"), "pelorin: cannot write standard output: "));
+    // Measured, written and counted all the same.
+    EXPECT_TRUE(fs::exists(folder.Work() / "a.txt"));
+    EXPECT_EQ(RunNumberIn(folder.Work() / "Condition.ini"), 1);
+}
+#endif
+
+TEST(ConditionFile, AFileOrFolderThatCannotBeWrittenRefusesTheRunUntouched) {
+    PELORIN_SKIP_UNLESS_PERMISSIONS_HOLD();
+    const e2e::Stand folder("cond-readonly");
+    const std::string old = "[Current_Measurements_Parameters]\r\nRun_Number=9\r\n";
+    const fs::path file = folder.Work() / "Condition.ini";
+    WriteBytes(file, old);
+    fs::permissions(file, fs::perms::owner_read | fs::perms::group_read);
+    const Started readOnly = folder.Run("-codes 0 1 1 -pulses 5 -slot1 a.txt");
+    EXPECT_EQ(readOnly.status, 2) << readOnly.err;
+    EXPECT_TRUE(Contains(readOnly.err, "pelorin: cannot save the condition file Condition.ini"));
+    EXPECT_EQ(ReadBytes(file), old);
+    EXPECT_FALSE(fs::exists(folder.Work() / "a.txt"));
+    EXPECT_FALSE(Leftovers(folder.Work()));
+
+    // A folder this user may not write: not even the lock can be taken there.
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+    fs::permissions(folder.Work(), fs::perms::owner_read | fs::perms::owner_exec);
+    const Started locked = folder.Run("-codes 0 1 1 -pulses 5");
+    fs::permissions(folder.Work(), fs::perms::owner_all);
+    EXPECT_EQ(locked.status, 2) << locked.err;
+    EXPECT_TRUE(Contains(locked.err, "pelorin: cannot lock the condition file Condition.ini: "));
+    EXPECT_EQ(ReadBytes(file), old);
+    EXPECT_EQ(Names(folder.Work()), std::vector<std::string>{"Condition.ini"});
+}
+
+}  // namespace
