@@ -27,6 +27,11 @@
 #include <unistd.h>
 #include <csignal>
 #include <random>
+#else
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
 #endif
 
 namespace {
@@ -211,6 +216,33 @@ TEST(ConditionFile, RunsKilledAtAnyMomentNeverReuseANumberNorLeaveAHalfFile) {
         }
     }
 }
+#else
+TEST(ConditionFile, TheLockOfARunThatIsEndedByForceIsLetGo) {
+    const e2e::Stand folder("cond-terminate");
+    const fs::path file = folder.Work() / "Condition.ini";
+    WriteBytes(file, "[Current_Measurements_Parameters]\r\nRun_Number=100\r\n");
+    std::string command = e2e::Quoted(e2e::Executable()) + " " + kLongScan;
+    const std::string work = folder.Work().string();
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    ASSERT_NE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
+                             nullptr, work.c_str(), &startup, &process),
+              0);
+    const bool locked = WaitFor(folder.Work() / "Condition.ini.lock", std::chrono::seconds(60));
+    TerminateProcess(process.hProcess, 9);
+    WaitForSingleObject(process.hProcess, INFINITE);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    ASSERT_TRUE(locked);
+    // The system closed the killed run's lock file, and with it the lock.
+    const int counted = RunNumberIn(file);
+    EXPECT_TRUE(counted == 100 || counted == 101) << counted;
+    const Started next = folder.Run("-codes 0 1 1 -pulses 5 -files run_slot.txt");
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(PrintedRun(next.out), counted + 1);
+    EXPECT_FALSE(Leftovers(folder.Work()));
+}
 #endif
 
 TEST(ConditionFile, AsAWindowsEditorSavesItAndAsItIsTyped) {
@@ -287,7 +319,7 @@ TEST(ConditionFile, AnEditMadeWhileTheScanRunsIsKept) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!counted && std::chrono::steady_clock::now() < until) {
         counted = Contains(ReadBytes(file), "Measurement_Done=0");
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     const std::string edited =
         "[Current_Measurements_Parameters]\r\nMeasurement_Done=0\r\nTest_Done=0\r\n"
