@@ -114,14 +114,15 @@ TEST(ConditionFile, ASecondRunOnTheSameFileIsRefusedAtOnce) {
 
 TEST(ConditionFile, RunsStartedTogetherNeverShareARunNumber) {
     const e2e::Stand folder("cond-together");
+    // Each run's console files have names of their own, so that no text of an earlier run
+    // is ever taken for a later one's.
+    const std::string scan = "-codes 0 3 1 -pulses 3000 -files run_slot.txt";
     std::set<int> used;
     int completed = 0;
     for (int round = 0; round < 8; ++round) {
         Started runs[2];
-        std::thread a(
-            [&] { runs[0] = folder.RunAs("a", "-codes 0 3 1 -pulses 3000 -files run_slot.txt"); });
-        std::thread b(
-            [&] { runs[1] = folder.RunAs("b", "-codes 0 3 1 -pulses 3000 -files run_slot.txt"); });
+        std::thread a([&] { runs[0] = folder.RunAs("a" + std::to_string(round), scan); });
+        std::thread b([&] { runs[1] = folder.RunAs("b" + std::to_string(round), scan); });
         a.join();
         b.join();
         int measured = 0;
@@ -130,6 +131,7 @@ TEST(ConditionFile, RunsStartedTogetherNeverShareARunNumber) {
             if (run.status == 0) {
                 ++measured;
                 const int number = PrintedRun(run.out);
+                EXPECT_GT(number, 0) << run.out << run.err;
                 EXPECT_TRUE(used.insert(number).second) << "run " << number << " used twice";
             } else {
                 EXPECT_EQ(run.status, 2) << run.err;
