@@ -233,6 +233,9 @@ std::string RecordLine(const RunRecord& r) {
         entry["rows"] = file.rows;
         entry["bytes"] = file.bytes;
         entry["written"] = file.written;
+        if (!file.partialPath.empty()) {
+            entry["partial"] = Text(file.partialPath);
+        }
         files.push_back(entry);
     }
     line["files"] = files;

@@ -27,8 +27,9 @@ inline constexpr const char* kRunRecordName = "pelorin-runs.jsonl";
 struct RecordedFile {
     std::string path;  // as the run wrote it: the directory followed by the name
     int64_t rows = 0;
-    int64_t bytes = 0;     // what the file holds after the run
-    bool written = false;  // false: the run could not write it (the reason is in messages)
+    int64_t bytes = 0;        // what the file holds after the run
+    bool written = false;     // false: the run could not write it (the reason is in messages)
+    std::string partialPath;  // a file not written: where its rows are kept, if anywhere
 };
 
 struct RunRecord {

@@ -451,6 +451,9 @@ class RunOutputs : public stand_crate::ScanObserver {
             file.path = output->Path();
             file.rows = static_cast<int64_t>(output->Rows());
             file.written = wrote;
+            if (!wrote && platform::FileExists(output->PartialPath())) {
+                file.partialPath = output->PartialPath();
+            }
             std::error_code error;
             const auto bytes = std::filesystem::file_size(file.path, error);
             file.bytes = wrote && !error ? static_cast<int64_t>(bytes) : 0;
@@ -546,13 +549,17 @@ bool SaveBookkeeping(const RunOptions& options, const Bookkeeping& numbers, bool
 }
 
 #if defined(PELORIN_WITH_RECORD)
-// The run record's words for an exit status.
+// The exit status of a run that got past the refusals, in words.
 std::string StatusReason(int status) {
     switch (status) {
         case kRunCompleted:
             return "completed";
         case kRunNotSaved:
             return "a result file or the condition file could not be written";
+        case kRunStandSilent:
+            return "the stand did not answer as it should";
+        case kRunStopped:
+            return "stopped by the operator";
         default:
             return "exit status " + std::to_string(status);
     }
@@ -594,11 +601,15 @@ int KeepRecord(RunRecord& record, int status, const std::string& iniFileName,
     }
     return status;
 #else
+    // Where runs have been recorded, the gap this run leaves is said.
     (void)record;
-    (void)iniFileName;
     (void)said;
-    err << "pelorin: warning: this build keeps no run record (built without nlohmann-json3-dev)"
-        << std::endl;
+    const std::string path = RunRecordPath(iniFileName);
+    if (platform::FileExists(path)) {
+        err << "pelorin: warning: this build keeps no run record (built without "
+               "nlohmann-json3-dev): "
+            << path << " gets no line for this run" << std::endl;
+    }
     return status;
 #endif
 }

@@ -189,11 +189,36 @@ TEST(RunRecord, AFileThatCannotBeWrittenIsInTheLineOfARunWithStatus3) {
     EXPECT_EQ(line.at("files")[0].at("written"), false);
     EXPECT_EQ(line.at("files")[0].at("rows"), 4);
     EXPECT_EQ(line.at("files")[0].at("bytes"), 0);
+    // Its rows are kept beside it.
+    EXPECT_EQ(line.at("files")[0].at("partial"), "1_1.txt.1.partial");
+    EXPECT_EQ(ReadResultRows(stand.Work() / "1_1.txt.1.partial").size(), 4u);
     ExpectFile(line.at("files")[1], stand.Work(), "1_2.txt");
     // What standard error said about it, line by line.
     const std::vector<std::string> said = Lines(run.err);
     ASSERT_FALSE(said.empty());
     EXPECT_TRUE(Contains(said[0], "pelorin: cannot write 1_1.txt: ")) << run.err;
+    EXPECT_EQ(line.at("messages").get<std::vector<std::string>>(), said);
+}
+
+TEST(RunRecord, AStandThatDoesNotAnswerIsInTheLineOfARunWithStatus4) {
+    const Stand stand("record-status4");
+    // Station 7 is empty: the generator's actions get no Q.
+    const Started run = stand.Run("-le32 7 -codes 0 3 1 -pulses 10 -files run_slot.txt");
+    ASSERT_EQ(run.status, 4) << run.err;
+    const std::vector<Json> lines = RecordLines(stand.Work());
+    ASSERT_EQ(lines.size(), 1u);
+    const Json& line = lines[0];
+    EXPECT_EQ(line.at("status"), 4);
+    EXPECT_EQ(line.at("reason"), "the stand did not answer as it should");
+    EXPECT_EQ(line.at("generator_station"), 7);
+    EXPECT_EQ(line.at("stopped"), false);
+    EXPECT_EQ(line.at("points_done"), 4);
+    ASSERT_EQ(line.at("files").size(), 2u);
+    ExpectFile(line.at("files")[0], stand.Work(), "1_1.txt");
+    ExpectFile(line.at("files")[1], stand.Work(), "1_2.txt");
+    const std::vector<std::string> said = Lines(run.err);
+    ASSERT_FALSE(said.empty());
+    EXPECT_TRUE(Contains(said[0], "pelorin: the generator at station 7: ")) << run.err;
     EXPECT_EQ(line.at("messages").get<std::vector<std::string>>(), said);
 }
 
@@ -223,7 +248,7 @@ TEST(RunRecord, AStoppedRunIsMarkedStoppedAfterThePointsItMeasured) {
     // The progress line names a code once a point is stored.
     ASSERT_TRUE(program.WaitFor("/30001 code ", std::chrono::seconds(60))) << program.Output();
     program.Signal(SIGINT);
-    const int status = program.Finish(std::chrono::seconds(120));
+    EXPECT_EQ(program.Finish(std::chrono::seconds(120)), 130);
     ASSERT_TRUE(Contains(program.Output(), "Files Saved : 2_1.txt , 2_2.txt")) << program.Output();
 
     ASSERT_EQ(stand.Run("-codes 0 3 0 -files run_slot.txt").status, 2);
@@ -232,11 +257,16 @@ TEST(RunRecord, AStoppedRunIsMarkedStoppedAfterThePointsItMeasured) {
     EXPECT_EQ(lines[0].at("stopped"), false);
     const Json& line = lines[1];
     EXPECT_EQ(line.at("run"), 2);
-    EXPECT_EQ(line.at("status"), status);
+    EXPECT_EQ(line.at("status"), 130);
+    EXPECT_EQ(line.at("reason"), "stopped by the operator");
     EXPECT_EQ(line.at("stopped"), true);
     EXPECT_EQ(line.at("points"), 30001);
     const int done = line.at("points_done");
     EXPECT_LT(done, 30001);
+    EXPECT_TRUE(
+        Contains(line.at("messages").back().get<std::string>(),
+                 "pelorin: the run was stopped after " + std::to_string(done) + " of 30001 points"))
+        << line.at("messages");
     // The rows of the points measured, none more.
     ASSERT_EQ(line.at("files").size(), 2u);
     for (int slot = 0; slot < 2; ++slot) {
@@ -281,12 +311,21 @@ TEST(RunRecord, ARecordThatCannotBeAppendedEndsTheRunWithStatus3AndTheResultsSta
 
 #else
 
-TEST(RunRecord, ABuildWithoutTheRecordSaysSoAtEveryRun) {
+TEST(RunRecord, ABuildWithoutTheRecordSaysSoWhereRunsAreRecorded) {
     const Stand stand("record-off");
     const Started run = stand.Run("-codes 0 1 1 -pulses 5 -files run_slot.txt");
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_TRUE(Contains(run.err, "pelorin: warning: this build keeps no run record")) << run.err;
+    EXPECT_EQ(run.err, "");
     EXPECT_FALSE(fs::exists(stand.Work() / kRunRecordName));
+
+    // A record that a build with it kept gets no line, and that is said.
+    test_files::WriteBytes(stand.Work() / kRunRecordName, "{\"run\":1}\n");
+    const Started next = stand.Run("-codes 0 1 1 -pulses 5 -files run_slot.txt");
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(next.err,
+              "pelorin: warning: this build keeps no run record (built without "
+              "nlohmann-json3-dev): pelorin-runs.jsonl gets no line for this run\n");
+    EXPECT_EQ(ReadBytes(stand.Work() / kRunRecordName), "{\"run\":1}\n");
 }
 
 #endif

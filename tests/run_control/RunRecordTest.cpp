@@ -155,7 +155,8 @@ RunRecord FullRecord() {
     r.numbers.slot2Number = 4;
     r.numbers.chip1Number = 1001;
     r.numbers.chip2Number = -1;
-    r.files = {{"data/r 42 3.txt", 2001, 180090, true}, {"data/r 42 4.txt", 2001, 0, false}};
+    r.files = {{"data/r 42 3.txt", 2001, 180090, true, ""},
+               {"data/r 42 4.txt", 2001, 0, false, "data/r 42 4.txt.42.partial"}};
     r.status = 130;
     r.reason = "stopped by the operator";
     r.stopped = true;
@@ -211,6 +212,8 @@ TEST(RunRecord, TheLineParsesBackFieldByField) {
     EXPECT_EQ(j.at("files")[1].at("rows"), 2001);
     EXPECT_EQ(j.at("files")[1].at("bytes"), 0);
     EXPECT_EQ(j.at("files")[1].at("written"), false);
+    EXPECT_EQ(j.at("files")[1].at("partial"), "data/r 42 4.txt.42.partial");
+    EXPECT_FALSE(j.at("files")[0].contains("partial"));
     EXPECT_EQ(j.at("status"), 130);
     EXPECT_EQ(j.at("reason"), "stopped by the operator");
     EXPECT_EQ(j.at("stopped"), true);
@@ -256,7 +259,7 @@ TEST(RunRecord, TextsThatAreNotUtf8AreKeptByteForByte) {
     for (const auto& each : cases) {
         RunRecord r;
         r.commandLine = {"pelorin", "-slot1", each.bytes};
-        r.files = {{each.bytes, 1, 2}};
+        r.files = {{each.bytes, 1, 2, true, ""}};
         r.messages = {"pelorin: cannot write " + each.bytes};
         const Json j = Json::parse(RecordLine(r));
         const Json& argument = j.at("command_line")[2];
@@ -291,7 +294,7 @@ std::string CountScanLine(const std::filesystem::path& folder, int run, int puls
     r.endTime = end;
     for (const std::string& file : files) {
         r.files.push_back(
-            {file, 16, static_cast<int64_t>(std::filesystem::file_size(folder / file)), true});
+            {file, 16, static_cast<int64_t>(std::filesystem::file_size(folder / file)), true, ""});
     }
     return RecordLine(r);
 }
