@@ -30,12 +30,16 @@ const char* const kColours[16] = {"#1f77b4", "#ff7f0e", "#2ca02c", "#d62728", "#
                                   "#00c000", "#ff00ff", "#804000", "#00a0a0"};
 
 // A text as a gnuplot string in single quotes: nothing in it is interpreted, a quote is
-// doubled. A control character cannot be given that way.
+// doubled. A control character cannot be given that way: it is shown as '?' and the result
+// is false (a label may stand so, a path may not).
 bool Quote(const std::string& text, std::string& quoted) {
     quoted = "'";
+    bool exact = true;
     for (const char c : text) {
         if (static_cast<unsigned char>(c) < 32 || c == 127) {
-            return false;
+            quoted += '?';
+            exact = false;
+            continue;
         }
         quoted += c;
         if (c == '\'') {
@@ -43,7 +47,7 @@ bool Quote(const std::string& text, std::string& quoted) {
         }
     }
     quoted += "'";
-    return true;
+    return exact;
 }
 
 bool LogScale(Measurement m) {
@@ -86,19 +90,47 @@ std::string Number(double value) {
 
 }  // namespace
 
+namespace {
+
+// Whether path names one of the input files (a result file or an RMS file), which a plot
+// file must never replace.
+bool IsInput(const fs::path& path, const std::vector<AnalysedFile>& files) {
+    std::error_code error;
+    if (!fs::exists(path, error)) {
+        return false;
+    }
+    for (const AnalysedFile& a : files) {
+        if (fs::equivalent(path, a.file.path, error) ||
+            (a.rms && fs::equivalent(path, a.rms->path, error))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 std::vector<PlotFiles> PlotNames(const std::vector<AnalysedFile>& files,
                                  const std::string& folder) {
     std::vector<PlotFiles> names;
     std::set<std::string> used;
     for (const AnalysedFile& a : files) {
-        const std::string stem = fs::path(a.file.path).stem().string();
-        std::string name = stem.empty() ? "plot" : stem;
-        for (int n = 2; used.count(name) != 0; ++n) {
+        std::string stem = fs::path(a.file.path).stem().string();
+        if (stem.empty()) {
+            stem = "plot";
+        }
+        std::string name = stem;
+        for (int n = 2;; ++n) {
+            const std::string base = (fs::path(folder) / name).string();
+            const PlotFiles candidate{base + ".dat", base + ".gp", base + ".png"};
+            if (used.count(name) == 0 && !IsInput(candidate.data, files) &&
+                !IsInput(candidate.script, files) && !IsInput(candidate.picture, files)) {
+                used.insert(name);
+                names.push_back(candidate);
+                break;
+            }
             name = stem + "-" + std::to_string(n);
         }
-        used.insert(name);
-        const fs::path base = fs::path(folder) / name;
-        names.push_back({base.string() + ".dat", base.string() + ".gp", base.string() + ".png"});
     }
     return names;
 }

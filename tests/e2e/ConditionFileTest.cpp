@@ -27,6 +27,11 @@
 #include <unistd.h>
 #include <csignal>
 #include <random>
+#else
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
 #endif
 
 namespace {
@@ -109,14 +114,15 @@ TEST(ConditionFile, ASecondRunOnTheSameFileIsRefusedAtOnce) {
 
 TEST(ConditionFile, RunsStartedTogetherNeverShareARunNumber) {
     const e2e::Stand folder("cond-together");
+    // Each run's console files have names of their own, so that no text of an earlier run
+    // is ever taken for a later one's.
+    const std::string scan = "-codes 0 3 1 -pulses 3000 -files run_slot.txt";
     std::set<int> used;
     int completed = 0;
     for (int round = 0; round < 8; ++round) {
         Started runs[2];
-        std::thread a(
-            [&] { runs[0] = folder.RunAs("a", "-codes 0 3 1 -pulses 3000 -files run_slot.txt"); });
-        std::thread b(
-            [&] { runs[1] = folder.RunAs("b", "-codes 0 3 1 -pulses 3000 -files run_slot.txt"); });
+        std::thread a([&] { runs[0] = folder.RunAs("a" + std::to_string(round), scan); });
+        std::thread b([&] { runs[1] = folder.RunAs("b" + std::to_string(round), scan); });
         a.join();
         b.join();
         int measured = 0;
@@ -125,6 +131,7 @@ TEST(ConditionFile, RunsStartedTogetherNeverShareARunNumber) {
             if (run.status == 0) {
                 ++measured;
                 const int number = PrintedRun(run.out);
+                EXPECT_GT(number, 0) << run.out << run.err;
                 EXPECT_TRUE(used.insert(number).second) << "run " << number << " used twice";
             } else {
                 EXPECT_EQ(run.status, 2) << run.err;
@@ -211,6 +218,33 @@ TEST(ConditionFile, RunsKilledAtAnyMomentNeverReuseANumberNorLeaveAHalfFile) {
         }
     }
 }
+#else
+TEST(ConditionFile, TheLockOfARunThatIsEndedByForceIsLetGo) {
+    const e2e::Stand folder("cond-terminate");
+    const fs::path file = folder.Work() / "Condition.ini";
+    WriteBytes(file, "[Current_Measurements_Parameters]\r\nRun_Number=100\r\n");
+    std::string command = e2e::Quoted(e2e::Executable()) + " " + kLongScan;
+    const std::string work = folder.Work().string();
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    ASSERT_NE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
+                             nullptr, work.c_str(), &startup, &process),
+              0);
+    const bool locked = WaitFor(folder.Work() / "Condition.ini.lock", std::chrono::seconds(60));
+    TerminateProcess(process.hProcess, 9);
+    WaitForSingleObject(process.hProcess, INFINITE);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    ASSERT_TRUE(locked);
+    // The system closed the killed run's lock file, and with it the lock.
+    const int counted = RunNumberIn(file);
+    EXPECT_TRUE(counted == 100 || counted == 101) << counted;
+    const Started next = folder.Run("-codes 0 1 1 -pulses 5 -files run_slot.txt");
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(PrintedRun(next.out), counted + 1);
+    EXPECT_FALSE(Leftovers(folder.Work()));
+}
 #endif
 
 TEST(ConditionFile, AsAWindowsEditorSavesItAndAsItIsTyped) {
@@ -287,7 +321,7 @@ TEST(ConditionFile, AnEditMadeWhileTheScanRunsIsKept) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!counted && std::chrono::steady_clock::now() < until) {
         counted = Contains(ReadBytes(file), "Measurement_Done=0");
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     const std::string edited =
         "[Current_Measurements_Parameters]\r\nMeasurement_Done=0\r\nTest_Done=0\r\n"

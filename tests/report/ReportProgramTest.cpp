@@ -178,6 +178,22 @@ TEST(ReportProgram, PicturesOfTheScanOrHowToDrawThem) {
 #endif
 }
 
+// A template may name result files anything, .dat and .gp included: the plot files of a
+// file never replace it or another input, they take the next free name.
+TEST(ReportProgram, PlotFilesNeverReplaceAnInput) {
+    Bench bench;
+    CountScan(bench);
+    const std::string counts = ReadBytes(bench.Work() / "1_1.txt");
+    WriteBytes(bench.Work() / "scan.dat", counts);
+    WriteBytes(bench.Work() / "other.gp", counts);
+    const Started report = bench.Report("-plot . scan.dat other.gp");
+    ASSERT_TRUE(report.status == 0) << report.err;
+    EXPECT_EQ(ReadBytes(bench.Work() / "scan.dat"), counts);
+    EXPECT_EQ(ReadBytes(bench.Work() / "other.gp"), counts);
+    EXPECT_TRUE(fs::exists(bench.Work() / "scan-2.gp"));
+    EXPECT_TRUE(fs::exists(bench.Work() / "other-2.dat"));
+}
+
 TEST(ReportProgram, BadInputEndsWithStatus2AndNothingPrinted) {
     Bench bench;
     CountScan(bench);
