@@ -5,6 +5,7 @@
 #include "camac/Camac_73a.h"
 #include "crate/CCrate.h"
 #include "ini/CIniFile.h"
+#include "platform/ClosedPipe.h"
 #include "platform/KeyPress.h"
 #include "platform/StopSignal.h"
 #include "platform/Terminal.h"
@@ -20,6 +21,9 @@ stand_crate::CCrate* theCrate = new stand_crate::CCrate;
 CCntlDel* theDelay = theCrate->delay;
 
 int main(int argc, char* argv[]) {
+    // A pipe whose reader has gone fails the write; it must not end a run before its files
+    // and the condition file are saved.
+    platform::FailWritesToClosedPipes();
     CIniFile conditionFile;
     RunOptions options;
     if (!camac_controller::CamacConnected()) {

@@ -401,6 +401,42 @@ TEST(ConditionFile, StandardOutputThatCannotBeWrittenEndsTheRunWithStatus3) {
     EXPECT_TRUE(fs::exists(folder.Work() / "a.txt"));
     EXPECT_EQ(RunNumberIn(folder.Work() / "Condition.ini"), 1);
 }
+
+TEST(ConditionFile, StandardOutputIntoAPipeNobodyReadsEndsTheRunWithStatus3) {
+    // As after "pelorin ... | head -1": the reader has gone before the program writes.
+    const e2e::Stand folder("cond-pipe");
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ::close(ends[0]);
+    const std::string exe = e2e::Executable().string();
+    const std::string work = folder.Work().string();
+    const std::string err = (folder.Root() / "pipe.err").string();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // A shell starts the program with SIGPIPE at its default, whatever the test runner has.
+        std::signal(SIGPIPE, SIG_DFL);
+        const int errFile = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (errFile < 0 || ::dup2(ends[1], STDOUT_FILENO) < 0 ||
+            ::dup2(errFile, STDERR_FILENO) < 0 || ::chdir(work.c_str()) != 0) {
+            ::_exit(127);
+        }
+        ::execl(exe.c_str(), exe.c_str(), "-codes", "0", "1", "1", "-pulses", "5", "-slot1",
+                "a.txt", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(ends[1]);
+    int result = 0;
+    ASSERT_EQ(::waitpid(child, &result, 0), child);
+    ASSERT_TRUE(WIFEXITED(result)) << "ended by signal " << WTERMSIG(result);
+    EXPECT_EQ(WEXITSTATUS(result), 3);
+    EXPECT_TRUE(Contains(ReadBytes(err), "pelorin: cannot write standard output: "));
+    // The run completed and was saved: its file under its final name, counted as measured.
+    EXPECT_TRUE(fs::exists(folder.Work() / "a.txt"));
+    EXPECT_EQ(RunNumberIn(folder.Work() / "Condition.ini"), 1);
+    EXPECT_NE(ReadBytes(folder.Work() / "Condition.ini").find("Measurement_Done=1"),
+              std::string::npos);
+}
 #endif
 
 TEST(ConditionFile, AFileOrFolderThatCannotBeWrittenRefusesTheRunUntouched) {

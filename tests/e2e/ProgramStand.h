@@ -75,16 +75,21 @@ class Stand {
     Started Launch(const std::string& args, const fs::path& program, const std::string& tag) const {
         const fs::path out = root / (tag + "out.txt");
         const fs::path err = root / (tag + "err.txt");
-        const fs::path in = root / (tag + "in.txt");
-        WriteBytes(in, "");
+        // Standard input at its end: the system's empty device. (No file is written here:
+        // a program started by another thread meanwhile would inherit the open file, and a
+        // Windows command interpreter then cannot open it for this one.)
+#if defined(_WIN32)
+        const std::string in = "NUL";
+#else
+        const std::string in = "/dev/null";
+#endif
 #if defined(_WIN32)
         const std::string change = "cd /d ";
 #else
         const std::string change = "cd ";
 #endif
         const std::string command = change + Quoted(Work()) + " && " + Quoted(program) + " " +
-                                    args + " > " + Quoted(out) + " 2> " + Quoted(err) + " < " +
-                                    Quoted(in);
+                                    args + " > " + Quoted(out) + " 2> " + Quoted(err) + " < " + in;
         const int result = std::system(command.c_str());
         return {ExitStatus(result), ConsoleText(out), ConsoleText(err)};
     }
