@@ -88,11 +88,15 @@ void InstallStopRequest(std::atomic<bool>& stop) {
     action.sa_handler = OnStopSignal;
     // Restarted system calls: a request in the middle of a file write does not fail it.
     action.sa_flags = SA_RESTART;
-    // One request at a time: the other stop signal waits until the handler has returned.
+    // One request at a time: the other stop signals wait until the handler has returned.
+    // SIGHUP (the terminal window closed, the ssh connection dropped) is the twin of the
+    // Windows console's close event: the overnight run stops cleanly instead of dying with
+    // its rows left in partial files.
     sigemptyset(&action.sa_mask);
     sigaddset(&action.sa_mask, SIGINT);
     sigaddset(&action.sa_mask, SIGTERM);
-    for (const int signal : {SIGINT, SIGTERM}) {
+    sigaddset(&action.sa_mask, SIGHUP);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         struct sigaction before {};
         if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) {
             continue;

@@ -9,13 +9,13 @@ namespace platform {
 // Exit status of a run that the operator stopped, and of a process ended by a second stop.
 inline constexpr int kStoppedStatus = 130;
 
-// From now on the first SIGINT or SIGTERM (on Windows: the console's Ctrl-C, Ctrl-Break and
+// From now on the first SIGINT, SIGTERM or SIGHUP (on Windows: the console's Ctrl-C, Ctrl-Break and
 // close events) sets stop to true and lets the program go on; the next one ends the process
 // at once with status kStoppedStatus and writes nothing more, only a line end when standard
 // error is a terminal, so that the shell's prompt starts a line of its own. stop must live
 // until the process ends. A signal that the program was started with ignored (a background
-// job of a script) stays ignored. Installing again hands over another flag; the count of
-// requests goes on.
+// job of a script, SIGHUP under nohup) stays ignored. Installing again hands over another flag; the
+// count of requests goes on.
 //
 // The handlers only touch lock-free atomics, write that line end and end the process: they
 // are safe whatever the program is doing when the request comes.

@@ -14,20 +14,25 @@ struct Word {
     const char* what;  // the number's name in a message
     int32_t Bookkeeping::*slot1Number;
     int32_t Bookkeeping::*slot2Number;
+    // The numbers' texts when beyond the int32 range; null: none (the run number, which
+    // the run sequence refuses before at the end of the range).
+    std::string Bookkeeping::*slot1Text;
+    std::string Bookkeeping::*slot2Text;
     const char* slot1Key;
     const char* slot2Key;
     bool oneDigit;  // a slot number: 0 to 9; the others: at most 9 characters
 };
 
 const Word kWords[] = {
-    {"run", "run number", &Bookkeeping::runNumber, &Bookkeeping::runNumber, "Run_Number + 1",
-     "Run_Number + 1", false},
-    {"slot", "slot number", &Bookkeeping::slot1Number, &Bookkeeping::slot2Number, "Slot_1",
-     "Slot_2", true},
+    {"run", "run number", &Bookkeeping::runNumber, &Bookkeeping::runNumber, nullptr, nullptr,
+     "Run_Number + 1", "Run_Number + 1", false},
+    {"slot", "slot number", &Bookkeeping::slot1Number, &Bookkeeping::slot2Number,
+     &Bookkeeping::slot1Text, &Bookkeeping::slot2Text, "Slot_1", "Slot_2", true},
     {"cond", "condition number", &Bookkeeping::conditionNumber, &Bookkeeping::conditionNumber,
-     "Condition_Number", "Condition_Number", false},
-    {"chip", "chip number", &Bookkeeping::chip1Number, &Bookkeeping::chip2Number, "Chip_1_Number",
-     "Chip_2_Number", false},
+     &Bookkeeping::conditionText, &Bookkeeping::conditionText, "Condition_Number",
+     "Condition_Number", false},
+    {"chip", "chip number", &Bookkeeping::chip1Number, &Bookkeeping::chip2Number,
+     &Bookkeeping::chip1Text, &Bookkeeping::chip2Text, "Chip_1_Number", "Chip_2_Number", false},
 };
 
 // Longest text of a run, condition or chip number in a file name.
@@ -89,15 +94,19 @@ bool TemplateNumbersFit(const char* option, const char* pattern, const Bookkeepi
         for (int slot = 0; slot < (twoNumbers ? 2 : 1); ++slot) {
             const int32_t number = bookkeeping.*(slot == 0 ? word.slot1Number : word.slot2Number);
             const char* key = slot == 0 ? word.slot1Key : word.slot2Key;
-            const std::string digits = std::to_string(number);
+            std::string Bookkeeping::*const text = slot == 0 ? word.slot1Text : word.slot2Text;
+            // A number beyond the range is named as the file holds it, not as clamped.
+            const std::string digits = text != nullptr && !(bookkeeping.*text).empty()
+                                           ? bookkeeping.*text
+                                           : std::to_string(number);
             if (word.oneDigit) {
                 if (number < 0 || number > 9) {
-                    err << "pelorin: " << option << ": the " << word.what << " " << number << " ("
+                    err << "pelorin: " << option << ": the " << word.what << " " << digits << " ("
                         << key << ") is outside 0 to 9; a file name takes one digit\n";
                     fit = false;
                 }
             } else if (digits.size() > kNumberTextLimit) {
-                err << "pelorin: " << option << ": the " << word.what << " " << number << " ("
+                err << "pelorin: " << option << ": the " << word.what << " " << digits << " ("
                     << key << ") has " << digits.size() << " characters; at most "
                     << kNumberTextLimit << " fit in a file name\n";
                 fit = false;

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -162,6 +163,33 @@ std::string DirectoryItself(const std::string& directory) {
     return path;
 }
 
+// The key's number as ReadInteger gives it; for one beyond the int32 range, which that
+// gives as the nearest end, also the sign and digits as the file writes them, in beyond.
+int32_t ReadNumber(CIniFile& conditionFile, const char* key, int32_t defaultValue,
+                   std::string& beyond) {
+    const int32_t number = conditionFile.ReadInteger(kParameters, key, defaultValue);
+    if (number != std::numeric_limits<int32_t>::max() &&
+        number != std::numeric_limits<int32_t>::min()) {
+        return number;
+    }
+    const std::string text = conditionFile.ReadString(kParameters, key, "");
+    const std::size_t start = text.find_first_not_of(" \t\n\v\f\r");
+    if (start == std::string::npos) {
+        return number;
+    }
+    std::size_t end = start + (text[start] == '+' || text[start] == '-' ? 1 : 0);
+    while (end < text.size() && text[end] >= '0' && text[end] <= '9') {
+        ++end;
+    }
+    errno = 0;
+    const long long whole = std::strtoll(text.c_str() + start, nullptr, 10);
+    if (errno == ERANGE || whole > std::numeric_limits<int32_t>::max() ||
+        whole < std::numeric_limits<int32_t>::min()) {
+        beyond = text.substr(start, end - start);
+    }
+    return number;
+}
+
 ConditionRead ReadBookkeeping(const RunOptions& options, CIniFile& conditionFile) {
     ConditionRead read;
     read.opened = conditionFile.Open(options.iniFileName.c_str()) == 1;
@@ -174,11 +202,12 @@ ConditionRead ReadBookkeeping(const RunOptions& options, CIniFile& conditionFile
         conditionFile.WriteBool(kParameters, "Calculation_Done", false);
     }
     Bookkeeping& numbers = read.numbers;
-    numbers.conditionNumber = conditionFile.ReadInteger(kParameters, "Condition_Number", 0);
-    numbers.slot2Number = conditionFile.ReadInteger(kParameters, "Slot_2", 2);
-    numbers.slot1Number = conditionFile.ReadInteger(kParameters, "Slot_1", 1);
-    numbers.chip2Number = conditionFile.ReadInteger(kParameters, "Chip_2_Number", 0);
-    numbers.chip1Number = conditionFile.ReadInteger(kParameters, "Chip_1_Number", 0);
+    numbers.conditionNumber =
+        ReadNumber(conditionFile, "Condition_Number", 0, numbers.conditionText);
+    numbers.slot2Number = ReadNumber(conditionFile, "Slot_2", 2, numbers.slot2Text);
+    numbers.slot1Number = ReadNumber(conditionFile, "Slot_1", 1, numbers.slot1Text);
+    numbers.chip2Number = ReadNumber(conditionFile, "Chip_2_Number", 0, numbers.chip2Text);
+    numbers.chip1Number = ReadNumber(conditionFile, "Chip_1_Number", 0, numbers.chip1Text);
     read.lastRun = conditionFile.ReadInteger(kParameters, "Run_Number", 0);
     if (read.lastRun != std::numeric_limits<int32_t>::max()) {
         numbers.runNumber = read.lastRun + 1;

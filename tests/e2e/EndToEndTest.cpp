@@ -275,6 +275,28 @@ TEST(Program, ValuesThatDoNotFitRefuseTheRunBeforeAnythingIsTouched) {
     }
 }
 
+// A number beyond the int32 range, which the condition file's integer read gives as the
+// nearest end, is named in the refusal as the file holds it.
+TEST(Program, ANumberBeyondTheRangeIsNamedAsTheConditionFileHoldsIt) {
+    const std::string conditionFile =
+        "[Current_Measurements_Parameters]\r\nRun_Number=4\r\nChip_1_Number= 99999999999\r\n"
+        "Slot_2=-99999999999x\r\nCondition_Number=+2147483647\r\n";
+    const Stand stand("beyond");
+    WriteBytes(stand.Work() / "Condition.ini", conditionFile);
+    const Started run = stand.Run("-files cond_run_slot_chip.txt");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err,
+              "pelorin: -files: the slot number -99999999999 (Slot_2) is outside 0 to 9; a file "
+              "name takes one digit\n"
+              "pelorin: -files: the condition number 2147483647 (Condition_Number) has 10 "
+              "characters; at most 9 fit in a file name\n"
+              "pelorin: -files: the chip number 99999999999 (Chip_1_Number) has 11 characters; at "
+              "most 9 fit in a file name\n");
+    EXPECT_EQ(run.out, Banner());
+    EXPECT_EQ(ReadBytes(stand.Work() / "Condition.ini"), conditionFile);
+    EXPECT_EQ(Names(stand.Work()), std::vector<std::string>{"Condition.ini"});
+}
+
 // A result file that cannot take the place of its final name: the run was measured, the
 // other files and the condition file are saved, and the rows wait in the partial file.
 TEST(Program, MeasuredButNotSavedEndsWithStatus3) {

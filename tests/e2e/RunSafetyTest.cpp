@@ -101,6 +101,11 @@ pid_t Start(const Stand& stand, const std::vector<std::string>& args, const char
         if (chdir(work.c_str()) != 0) {
             _exit(126);
         }
+        // The default answers, as from a shell at a terminal, also when the tests themselves
+        // run under nohup or in a script's background.
+        for (const int stopSignal : {SIGINT, SIGTERM, SIGHUP}) {
+            signal(stopSignal, SIG_DFL);
+        }
         const int in = open("/dev/null", O_RDONLY);
         const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -208,9 +213,10 @@ bool WaitForRows(const fs::path& path, std::size_t rows) {
     return false;
 }
 
-// Ctrl-C or a termination request in the middle of a scan: the scan ends at its next check
-// point, the rows of the points measured are under the final names, the run is counted with
-// Measurement_Done=0, standard error says how far it got, and the status is 130.
+// Ctrl-C, a termination request or a hang-up (the terminal window closed, the ssh connection
+// dropped) in the middle of a scan: the scan ends at its next check point, the rows of the points
+// measured are under the final names, the run is counted with Measurement_Done=0, standard error
+// says how far it got, and the status is 130.
 TEST(RunSafety, AStopSignalInTheMiddleOfAScanKeepsThePointsMeasured) {
     const struct {
         const char* what;
@@ -227,6 +233,10 @@ TEST(RunSafety, AStopSignalInTheMiddleOfAScanKeepsThePointsMeasured) {
           "m_slot.txt", "-files_add", "r_slot.txt"},
          SIGTERM,
          {"m_1.txt", "m_2.txt", "r_1.txt", "r_2.txt"}},
+        {"count scan, SIGHUP",
+         {"-codes", "0", "30000", "1", "-pulses", "500", "-files", "run_slot.txt"},
+         SIGHUP,
+         {"1_1.txt", "1_2.txt"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -34,7 +34,8 @@ TEST(StopSignalDeathTest, TheSecondRequestOfEitherKindEndsTheProcessWith130) {
     const struct {
         int first;
         int second;
-    } cases[] = {{SIGINT, SIGINT}, {SIGTERM, SIGTERM}, {SIGINT, SIGTERM}, {SIGTERM, SIGINT}};
+    } cases[] = {{SIGINT, SIGINT}, {SIGTERM, SIGTERM}, {SIGINT, SIGTERM}, {SIGTERM, SIGINT},
+                 {SIGHUP, SIGHUP}, {SIGHUP, SIGINT},   {SIGTERM, SIGHUP}};
     for (const auto& c : cases) {
         EXPECT_EXIT(TwoRequests(c.first, c.second), ::testing::ExitedWithCode(130),
                     "went on after the first")
@@ -42,23 +43,29 @@ TEST(StopSignalDeathTest, TheSecondRequestOfEitherKindEndsTheProcessWith130) {
     }
 }
 
+// In the child: ignored was ignored when the program started; two of it must change
+// nothing (status 1 otherwise), SIGTERM must still set the flag (status 2 otherwise).
+[[noreturn]] void IgnoredAtStart(int ignored) {
+    signal(ignored, SIG_IGN);
+    platform::InstallStopRequest(stop);
+    raise(ignored);
+    raise(ignored);
+    if (stop.load()) {
+        _exit(1);
+    }
+    raise(SIGTERM);
+    _exit(stop.load() ? 0 : 2);
+}
+
 TEST(StopSignalDeathTest, ASignalIgnoredAtStartStaysIgnored) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // A script's background job starts with SIGINT ignored: Ctrl-C at the script's terminal
-    // is not meant for it. SIGTERM still stops it.
-    EXPECT_EXIT(
-        {
-            signal(SIGINT, SIG_IGN);
-            platform::InstallStopRequest(stop);
-            raise(SIGINT);
-            raise(SIGINT);
-            if (stop.load()) {
-                _exit(1);
-            }
-            raise(SIGTERM);
-            _exit(stop.load() ? 0 : 2);
-        },
-        ::testing::ExitedWithCode(0), "");
+    // is not meant for it. A run started with nohup ignores SIGHUP and keeps on measuring
+    // when its terminal closes. SIGTERM still stops either.
+    for (const int ignored : {SIGINT, SIGHUP}) {
+        EXPECT_EXIT(IgnoredAtStart(ignored), ::testing::ExitedWithCode(0), "")
+            << "signal " << ignored;
+    }
 }
 
 }  // namespace

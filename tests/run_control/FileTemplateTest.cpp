@@ -18,6 +18,13 @@ Bookkeeping Numbers(int run, int cond, int slot1, int slot2, int chip1, int chip
     return b;
 }
 
+// The numbers with one of them beyond the int32 range: clamped to the nearest end, with the
+// text the condition file holds.
+Bookkeeping Beyond(Bookkeeping b, std::string Bookkeeping::*text, const char* typed) {
+    b.*text = typed;
+    return b;
+}
+
 struct TemplateCase {
     const char* pattern;
     Bookkeeping numbers;
@@ -77,6 +84,14 @@ const FitCase kFitCases[] = {
     {"chip.dat", Numbers(1, 0, 1, 2, 2147483647, 0),
      "pelorin: -files: the chip number 2147483647 (Chip_1_Number) has 10 characters; at most 9 "
      "fit in a file name\n"},
+    // beyond the int32 range: named as the condition file holds it, not as clamped
+    {"chip.dat", Beyond(Numbers(1, 0, 1, 2, 2147483647, 0), &Bookkeeping::chip1Text, "99999999999"),
+     "pelorin: -files: the chip number 99999999999 (Chip_1_Number) has 11 characters; at most 9 "
+     "fit in a file name\n"},
+    {"cond_slot",
+     Beyond(Numbers(1, 0, 1, -2147483647 - 1, 0, 0), &Bookkeeping::slot2Text, "-99999999999"),
+     "pelorin: -files: the slot number -99999999999 (Slot_2) is outside 0 to 9; a file name takes "
+     "one digit\n"},
     {"chip.dat", Numbers(1, 0, 1, 2, 0, -100000000),
      "pelorin: -files: the chip number -100000000 (Chip_2_Number) has 10 characters; at most 9 "
      "fit in a file name\n"},
