@@ -116,7 +116,7 @@ TEST(RunMeasurement, RefusedRunsTouchNeitherCrateNorFiles) {
         {"chip number of 11 digits in the names of -files_add",
          [](RunOptions& o) { o.filesAddTemplate = "chip_rms.txt"; },
          "[Current_Measurements_Parameters]\r\nRun_Number=4\r\nChip_2_Number=-99999999999\r\n",
-         "pelorin: -files_add: the chip number -2147483648 (Chip_2_Number) has 11 characters; at "
+         "pelorin: -files_add: the chip number -99999999999 (Chip_2_Number) has 12 characters; at "
          "most 9 fit in a file name\n"},
         {"run number of 10 digits in the names of -files",
          [](RunOptions& o) { o.filesTemplate = "run.txt"; },
