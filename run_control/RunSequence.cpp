@@ -584,7 +584,7 @@ std::string StatusReason(int status) {
         case kRunCompleted:
             return "completed";
         case kRunNotSaved:
-            return "a result file or the condition file could not be written";
+            return "a result file, the condition file or standard output could not be written";
         case kRunStandSilent:
             return "the stand did not answer as it should";
         case kRunStopped:

@@ -26,7 +26,6 @@ using test_files::Names;
 using test_files::ReadBytes;
 using test_files::ReadResultRows;
 using test_files::ResultRow;
-using test_files::TempDir;
 using test_files::WriteBytes;
 
 std::string Banner() {

@@ -181,7 +181,8 @@ TEST(RunRecord, AFileThatCannotBeWrittenIsInTheLineOfARunWithStatus3) {
     ASSERT_EQ(lines.size(), 1u);
     const Json& line = lines[0];
     EXPECT_EQ(line.at("status"), 3);
-    EXPECT_EQ(line.at("reason"), "a result file or the condition file could not be written");
+    EXPECT_EQ(line.at("reason"),
+              "a result file, the condition file or standard output could not be written");
     EXPECT_EQ(line.at("stopped"), false);
     EXPECT_EQ(line.at("points_done"), 4);
     ASSERT_EQ(line.at("files").size(), 2u);

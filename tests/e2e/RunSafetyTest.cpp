@@ -89,6 +89,7 @@ pid_t Start(const Stand& stand, const std::vector<std::string>& args, const char
     std::vector<std::string> words = {program};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (std::string& word : words) {
         argv.push_back(word.data());
     }
