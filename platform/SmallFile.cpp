@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/NewFile.h"
 #include "platform/ReplaceFile.h"
 
 #if defined(_WIN32)
@@ -42,10 +43,9 @@ std::string TemporaryNameFor(const std::string& path) {
 
 namespace {
 
-// A directory is not opened as a file on Windows: it is told by its attributes.
+// A directory is not opened as a file on Windows: it is told before the open.
 bool IsDirectory(const std::string& path, std::string& reason) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    if (platform::IsDirectory(path)) {
         reason = "it is a directory, not a file";
         return true;
     }
