@@ -63,7 +63,7 @@ std::vector<std::vector<std::string>> TsvRows(const std::string& text) {
 const int kPulses = 400;
 const int kThreshold = 23;
 
-// A count scan of both slots on the simulated stand, as the README shows it.
+// A count scan of both slots on the simulated stand, like the example in docs/report.md.
 void CountScan(const Bench& bench) {
     const Started scan =
         bench.Run("-codes 0 15 1 -pulses " + std::to_string(kPulses) + " -threshold " +
