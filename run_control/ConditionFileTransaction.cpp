@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <limits>
+#include <utility>
 
 #include "platform/SmallFile.h"
 
@@ -40,7 +41,16 @@ int32_t ReadNumber(CIniFile& conditionFile, const char* key, int32_t defaultValu
 
 }  // namespace
 
-bool TakeConditionFile(const std::string& name, platform::FileLock& lock, std::ostream& err) {
+ConditionFileTransaction::ConditionFileTransaction(std::string name, CIniFile& conditionFile)
+    : name(std::move(name)), conditionFile(conditionFile) {}
+
+ConditionFileTransaction::~ConditionFileTransaction() {
+    if (storeFilled) {
+        conditionFile.Close();
+    }
+}
+
+bool ConditionFileTransaction::Take(std::ostream& err) {
     std::string reason;
     // Something that is no file (a device, a FIFO, a directory) is refused before a lock
     // file is made beside it.
@@ -62,7 +72,8 @@ bool TakeConditionFile(const std::string& name, platform::FileLock& lock, std::o
     return false;
 }
 
-ConditionRead ReadBookkeeping(const std::string& name, CIniFile& conditionFile) {
+ConditionRead ConditionFileTransaction::Read() {
+    storeFilled = true;
     ConditionRead read;
     read.opened = conditionFile.Open(name.c_str()) == 1;
     // Only a missing file starts a new numbering. One that exists but cannot be read (no
@@ -88,8 +99,16 @@ ConditionRead ReadBookkeeping(const std::string& name, CIniFile& conditionFile) 
     return read;
 }
 
-bool SaveBookkeeping(const std::string& name, const Bookkeeping& numbers, bool measured,
-                     CIniFile& conditionFile, std::ostream& err) {
+bool ConditionFileTransaction::SaveCount(const Bookkeeping& numbers, std::ostream& err) {
+    return Save(numbers, false, err);
+}
+
+bool ConditionFileTransaction::SaveOutcome(const Bookkeeping& numbers, bool measured,
+                                           std::ostream& err) {
+    return Save(numbers, measured, err);
+}
+
+bool ConditionFileTransaction::Save(const Bookkeeping& numbers, bool measured, std::ostream& err) {
     conditionFile.WriteInteger(kParameters, "Run_Number", numbers.runNumber);
     conditionFile.WriteBool(kParameters, "Measurement_Done", measured);
     conditionFile.WriteBool(kParameters, "Test_Done", false);

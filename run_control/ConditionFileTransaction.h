@@ -22,18 +22,39 @@ struct ConditionRead {
     std::string directory;  // "Raw_Del_Directory"
 };
 
-// Takes the condition file for this run alone: an exclusive lock, held until the run ends,
-// from before the file is read to after its last save (and the run record's line), so that
-// no second run reads the same run number meanwhile. False, with the reason on err, when
-// another run holds it or it cannot be taken; the run is then refused.
-bool TakeConditionFile(const std::string& name, platform::FileLock& lock, std::ostream& err);
+// The condition file of one run, from the lock to the last save. The lock is held until
+// this object ends, so that the file is the run's alone from before it is read to after its
+// last save and the run record's line; the file, once read, is closed then too.
+class ConditionFileTransaction {
+  public:
+    // The condition file called name, held in conditionFile while the run lasts.
+    ConditionFileTransaction(std::string name, CIniFile& conditionFile);
+    ~ConditionFileTransaction();
+    ConditionFileTransaction(const ConditionFileTransaction&) = delete;
+    ConditionFileTransaction& operator=(const ConditionFileTransaction&) = delete;
 
-// Opens the condition file and reads the run's numbers, the run number already counted,
-// and the result directory. A file that is missing starts a new numbering.
-ConditionRead ReadBookkeeping(const std::string& name, CIniFile& conditionFile);
+    // Takes the condition file for this run alone: an exclusive lock, so that no second run
+    // reads the same run number meanwhile. False, with the reason on err, when another run
+    // holds it or it cannot be taken; the run is then refused.
+    bool Take(std::ostream& err);
 
-// Writes the run's number and flags back and saves the condition file; false, with the
-// reason on err, when it could not be saved. measured: the scan ran to its end
-// (Measurement_Done); the save before the first pulse gives false.
-bool SaveBookkeeping(const std::string& name, const Bookkeeping& numbers, bool measured,
-                     CIniFile& conditionFile, std::ostream& err);
+    // Opens the condition file and reads the run's numbers, the run number already counted,
+    // and the result directory. A file that is missing starts a new numbering.
+    ConditionRead Read();
+
+    // Saves the run's number before the first pulse, with Measurement_Done=0: a run that is
+    // killed has used its number. False, with the reason on err, when it could not be saved.
+    bool SaveCount(const Bookkeeping& numbers, std::ostream& err);
+
+    // Saves the run's number again when the scan has ended; measured: the scan ran to its
+    // end (Measurement_Done). False, with the reason on err, when it could not be saved.
+    bool SaveOutcome(const Bookkeeping& numbers, bool measured, std::ostream& err);
+
+  private:
+    bool Save(const Bookkeeping& numbers, bool measured, std::ostream& err);
+
+    std::string name;
+    CIniFile& conditionFile;
+    platform::FileLock lock;
+    bool storeFilled = false;  // Read was called: the store holds the file
+};

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "crate/MeasurementTable.h"
-#include "platform/FileLock.h"
 #include "run_control/ConditionFileTransaction.h"
 #include "run_control/Console.h"
 #include "run_control/MessageKeeper.h"
@@ -50,17 +49,16 @@ int RunMeasurement(const RunOptions& options, CIniFile& conditionFile, stand_cra
     std::ostream err(&said);
 
     // Held until the run returns: the reading, both saves and the run record's line.
-    platform::FileLock lock;
-    if (!TakeConditionFile(options.iniFileName, lock, err)) {
+    ConditionFileTransaction condition(options.iniFileName, conditionFile);
+    if (!condition.Take(err)) {
         err << std::flush;
         return kRunRefused;
     }
-    const ConditionRead read = ReadBookkeeping(options.iniFileName, conditionFile);
+    const ConditionRead read = condition.Read();
     const RunFiles files = NameFiles(options, read.numbers, read.directory);
     const stand_crate::MeasurementRow* row = stand_crate::MeasurementNumber(options.measurement);
     if (!CheckRun(options, row, read, files, err)) {
         err << std::flush;
-        conditionFile.Close();
         return kRunRefused;
     }
     // From here on a stop request ends the run at the scan's next check point.
@@ -70,14 +68,12 @@ int RunMeasurement(const RunOptions& options, CIniFile& conditionFile, stand_cra
     RunOutputs outputs(*row, *results, files, err);
     if (!outputs.Create(read.numbers.runNumber)) {
         err << std::flush;
-        conditionFile.Close();
         return kRunRefused;
     }
     // The run is counted before it measures: a run that is killed has used its number.
-    if (!SaveBookkeeping(options.iniFileName, read.numbers, false, conditionFile, err)) {
+    if (!condition.SaveCount(read.numbers, err)) {
         err << "pelorin: the run is not counted and measures nothing" << std::endl;
         outputs.Discard();
-        conditionFile.Close();
         return kRunRefused;
     }
     WarnWhenNothingIsKept(*row, files, err);
@@ -115,9 +111,7 @@ int RunMeasurement(const RunOptions& options, CIniFile& conditionFile, stand_cra
     printed = OutputReached(out, err) && printed;
     results.reset();
 
-    // The run's outcome is saved with its number: Measurement_Done when the scan ran to its end.
-    saved =
-        SaveBookkeeping(options.iniFileName, read.numbers, !stopped, conditionFile, err) && saved;
+    saved = condition.SaveOutcome(read.numbers, !stopped, err) && saved;
     int status = kRunCompleted;
     if (!saved || !printed) {
         status = kRunNotSaved;
@@ -126,7 +120,5 @@ int RunMeasurement(const RunOptions& options, CIniFile& conditionFile, stand_cra
     } else if (tally.silent) {
         status = kRunStandSilent;
     }
-    status = KeepRecord(record, status, options.iniFileName, said, err);
-    conditionFile.Close();
-    return status;
+    return KeepRecord(record, status, options.iniFileName, said, err);
 }
