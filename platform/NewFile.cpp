@@ -58,6 +58,22 @@ bool SyncToDisk(std::FILE* file) {
 #endif
 }
 
+bool CutFile(std::FILE* file, std::uint64_t size, std::string& reason) {
+    std::clearerr(file);
+#if defined(_WIN32)
+    const bool cut = ::_chsize_s(::_fileno(file), static_cast<__int64>(size)) == 0;
+#else
+    const bool cut = ::ftruncate(::fileno(file), static_cast<off_t>(size)) == 0;
+#endif
+    // The next write goes to the new end, not past it into a hole.
+    if (!cut || std::fseek(file, 0, SEEK_END) != 0) {
+        reason = std::strerror(errno);
+        std::clearerr(file);
+        return false;
+    }
+    return true;
+}
+
 bool RemoveFile(const std::string& path, std::string& reason) {
     if (std::remove(path.c_str()) != 0) {
         reason = std::strerror(errno);

@@ -2,6 +2,7 @@
 // written through the C library's streams, pushed to the disk now and then, removed again.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -16,6 +17,11 @@ std::FILE* CreateNewFile(const std::string& path, bool& exists, std::string& rea
 // Hands what the stream has written so far to the disk itself (beyond the system's cache),
 // so that it survives a power cut. False when the system reports a failure.
 bool SyncToDisk(std::FILE* file);
+
+// Cuts the file open as the stream back to its first size bytes and goes on writing at
+// its end: what a failed write left past a whole row goes. The stream's error flag is
+// cleared. False with the system's reason when the file could not be cut.
+bool CutFile(std::FILE* file, std::uint64_t size, std::string& reason);
 
 // Removes the file at path; false with the system's reason when it could not be removed.
 bool RemoveFile(const std::string& path, std::string& reason);

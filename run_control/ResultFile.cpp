@@ -26,11 +26,13 @@ ResultFile::~ResultFile() {
     Close();
 }
 
-void ResultFile::Close() {
-    if (file != nullptr) {
-        std::fclose(file);
-        file = nullptr;
+bool ResultFile::Close() {
+    if (file == nullptr) {
+        return true;
     }
+    const bool closed = std::fclose(file) == 0;
+    file = nullptr;
+    return closed;
 }
 
 bool ResultFile::Create(int32_t run, std::string& reason) {
@@ -41,6 +43,9 @@ bool ResultFile::Create(int32_t run, std::string& reason) {
         bool exists = false;
         file = platform::CreateNewFile(name, exists, reason);
         if (file != nullptr) {
+            // Without a buffer of the stream's own, a write's count is what reached the
+            // file, and a cut-back leaves nothing behind to be flushed later.
+            std::setvbuf(file, nullptr, _IONBF, 0);
             partialPath = name;
             lastSync = std::chrono::steady_clock::now();
             return true;
@@ -54,18 +59,36 @@ bool ResultFile::Create(int32_t run, std::string& reason) {
     return false;
 }
 
+bool ResultFile::CutBack(std::string& reason) {
+    if (torn && !platform::CutFile(file, bytesWritten, reason)) {
+        return false;
+    }
+    torn = false;
+    return true;
+}
+
 bool ResultFile::AppendNew(std::string& reason) {
-    const std::size_t rows = rowCount();
-    if (broken || file == nullptr || rows == rowsWritten) {
+    if (file == nullptr) {
+        return true;
+    }
+    if (!CutBack(reason)) {
+        return false;
+    }
+    if (rowCount() == rowsWritten) {
         return true;
     }
     errno = 0;
-    if (!writeRows(file, rowsWritten)) {
+    storage_block::WrittenRows written;
+    const bool complete = writeRows(file, rowsWritten, written);
+    rowsWritten += written.rows;
+    bytesWritten += written.bytes;
+    if (!complete) {
         reason = Reason("the rows were not written completely");
-        broken = true;
+        torn = true;
+        std::string cutReason;
+        CutBack(cutReason);
         return false;
     }
-    rowsWritten = rows;
     const auto now = std::chrono::steady_clock::now();
     if (now - lastSync >= kSyncInterval) {
         lastSync = now;
@@ -84,22 +107,23 @@ bool ResultFile::Finish(std::string& reason) {
         platform::RemoveFile(partialPath, ignored);
         return true;
     }
-    std::string appendReason;
-    AppendNew(appendReason);
+    const bool whole = AppendNew(reason);
     errno = 0;
-    bool complete = !broken && platform::SyncToDisk(file);
-    if (std::fclose(file) != 0) {
-        complete = false;
-    }
-    file = nullptr;
-    if (!complete) {
-        // A write failed on the way: the rows are all in the container, so the partial file
-        // is written once more, whole.
-        errno = 0;
-        if (!writeWhole(partialPath)) {
-            reason = Reason("the file was not written completely");
-            return false;
+    bool synced = whole && platform::SyncToDisk(file);
+    const int syncError = errno;
+    synced = Close() && synced;
+    if (!whole) {
+        // A partial file without a whole row says nothing: it goes.
+        if (rowsWritten == 0) {
+            std::string ignored;
+            platform::RemoveFile(partialPath, ignored);
         }
+        return false;
+    }
+    if (!synced) {
+        errno = syncError;
+        reason = Reason("the rows did not reach the disk");
+        return false;
     }
     return platform::ReplaceExistingFile(partialPath, path, reason);
 }
