@@ -2,6 +2,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <vector>
 
 #include "platform/NewFile.h"
 #include "platform/ReplaceFile.h"
@@ -35,7 +38,62 @@ bool ResultFile::Close() {
     return closed;
 }
 
+bool ResultFile::IsPartialName(const std::string& name, const std::string& resultName) {
+    const std::string suffix = ".partial";
+    if (name.size() <= suffix.size() ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
+        return false;
+    }
+    // Back over "<n>-" or nothing, then "<run>", to the dot after the result file's name.
+    std::size_t at = name.size() - suffix.size();
+    const auto digitsBefore = [&name](std::size_t end) {
+        std::size_t start = end;
+        while (start > 0 && name[start - 1] >= '0' && name[start - 1] <= '9') {
+            --start;
+        }
+        return start;
+    };
+    std::size_t start = digitsBefore(at);
+    if (start == at) {
+        return false;
+    }
+    if (start > 0 && name[start - 1] == '-') {
+        const std::size_t runEnd = start - 1;
+        const std::size_t runStart = digitsBefore(runEnd);
+        if (runStart < runEnd) {
+            start = runStart;
+        }
+    }
+    if (start < 2 || name[start - 1] != '.') {
+        return false;
+    }
+    at = start - 1;
+    return resultName.empty() || (at == resultName.size() && name.compare(0, at, resultName) == 0);
+}
+
+void ResultFile::RemoveAbandonedPartials() const {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path result(path);
+    const std::string resultName = result.filename().string();
+    fs::path folder = result.parent_path();
+    if (folder.empty()) {
+        folder = ".";
+    }
+    std::vector<std::string> leftovers;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (IsPartialName(name, resultName)) {
+            leftovers.push_back((result.parent_path() / name).string());
+        }
+    }
+    for (const std::string& leftover : leftovers) {
+        platform::RemoveAbandonedEmptyFile(leftover);
+    }
+}
+
 bool ResultFile::Create(int32_t run, std::string& reason) {
+    RemoveAbandonedPartials();
     const std::string stem = path + "." + std::to_string(run);
     for (int attempt = 0; attempt <= kFurtherNames; ++attempt) {
         const std::string name =

@@ -34,8 +34,10 @@ class ResultFile {
     ResultFile& operator=(const ResultFile&) = delete;
 
     // Creates the partial file "<path>.<run>.partial", or with a further number when a file
-    // of that name is there already: a partial file that an earlier run left is never
-    // touched. False with the reason when none could be created.
+    // of that name is there already: a partial file that an earlier run left with rows in it
+    // is never touched. Empty partial files of this name whose runs have ended (killed
+    // before their first point) are removed first. False with the reason when none could be
+    // created.
     bool Create(int32_t run, std::string& reason);
     // Appends the rows not yet in the file (those stored since the last call, and those a
     // failed write left out), flushed once, and now and then hands them to the disk
@@ -57,9 +59,16 @@ class ResultFile {
     std::size_t RowsInFile() const { return rowsWritten; }
     const std::string& PartialPath() const { return partialPath; }
 
+    // Whether name (without its folder) is what Create names a partial file of some result
+    // file: "<name>.<run>.partial" or "<name>.<run>-<n>.partial". Of resultName in
+    // particular when that is not empty.
+    static bool IsPartialName(const std::string& name, const std::string& resultName = "");
+
   private:
     // False when the system reported a failure on closing.
     bool Close();
+    // Removes the empty partial files of this result file that nobody holds.
+    void RemoveAbandonedPartials() const;
     // Cuts the file back to its whole rows; false with the reason when it could not be cut.
     bool CutBack(std::string& reason);
 
