@@ -90,7 +90,10 @@ TEST(ReportProgram, CountScanGivesTheSimulatedChannelsThresholdsAndNoise) {
         ASSERT_EQ(report.status, 0) << report.err;
         EXPECT_EQ(report.err, "");
         const auto rows = TsvRows(report.out);
-        ASSERT_EQ(rows.size(), 33u) << report.out;  // the header and 32 channels
+        // The header and 32 channels, then the slots' summaries.
+        ASSERT_GT(rows.size(), 34u) << report.out;
+        EXPECT_EQ(rows[33],
+                  (std::vector<std::string>{"file", "figure", "value", "unit", "channel"}));
         EXPECT_EQ(rows[0], (std::vector<std::string>{"file", "ch", "half_code", "width_code",
                                                      "plateau", "chi2_ndf", "flags"}));
         for (int channel = 0; channel < 32; ++channel) {
