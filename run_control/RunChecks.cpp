@@ -8,6 +8,7 @@
 #include "camac/Camac_73a.h"
 #include "platform/NewFile.h"
 #include "platform/PathSeparator.h"
+#include "platform/ReplaceFile.h"
 #include "run_control/FileTemplate.h"
 
 namespace {
@@ -108,8 +109,10 @@ bool FilesApart(const MeasurementRow& row, const RunFiles& files, std::ostream& 
     }
     if (writesAny && !files.directory.empty() &&
         !platform::IsDirectory(DirectoryItself(files.directory))) {
-        err << "pelorin: " << files.directoryFrom << ": the result directory \""
-            << DirectoryItself(files.directory) << "\" does not exist\n";
+        const std::string directory = DirectoryItself(files.directory);
+        err << "pelorin: " << files.directoryFrom << ": the result directory \"" << directory
+            << (platform::FileExists(directory) ? "\" is not a directory\n"
+                                                : "\" does not exist\n");
         apart = false;
     }
     return apart;
