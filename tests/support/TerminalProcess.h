@@ -125,6 +125,10 @@ class TerminalProcess {
     // Sends the program a signal, as Ctrl-C at the terminal or kill would.
     void Signal(int number) { kill(child, number); }
 
+    // Types keys at the terminal: "\x13" (Ctrl-S) holds its output, so that the program's
+    // next write to it waits, and "\x11" (Ctrl-Q) lets it go on.
+    void Type(const std::string& keys) { (void)!write(master, keys.data(), keys.size()); }
+
     // Waits for the program to end, reading its output to the last byte. Returns its exit
     // status, -signal when a signal ended it, or kRunning when it still runs after the time.
     int Finish(std::chrono::milliseconds timeout) {
