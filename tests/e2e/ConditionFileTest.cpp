@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <regex>
 #include <set>
 #include <string>
@@ -404,6 +405,11 @@ const OutputSink kOutputSinks[] = {
          return ends[1];
      }},
 };
+
+// The case's name where a test names its parameter, not the bytes of the object.
+void PrintTo(const OutputSink& sink, std::ostream* out) {
+    *out << sink.name;
+}
 
 class StandardOutputSink : public ::testing::TestWithParam<OutputSink> {};
 

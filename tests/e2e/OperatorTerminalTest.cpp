@@ -110,12 +110,12 @@ TEST(ProgressLine, ASecondCtrlCEndsTheProgramAtOnceOnAFreshLine) {
     TerminalProcess program(
         At(dir, {"-codes", "0", "30000", "1", "-pulses", "500", "-files", "run_slot.txt"}));
     ASSERT_TRUE(program.WaitFor("CountVsDac point ", seconds(60))) << program.Output();
-    program.Type("\x13");
+    ASSERT_TRUE(program.HoldOutput(seconds(60))) << program.Output();
     program.Signal(SIGINT);
     EXPECT_EQ(program.Finish(std::chrono::milliseconds(300)), TerminalProcess::kRunning)
         << "the first Ctrl-C only asks the scan to stop";
     program.Signal(SIGINT);
-    program.Type("\x11");
+    program.ReleaseOutput();
     ASSERT_EQ(program.Finish(seconds(60)), 130) << program.Output();
 
     const std::vector<std::string> screen = ScreenLines(program.Output());
