@@ -45,8 +45,8 @@ const int kPanelsHeight = 800;
 const char* const kColours[16] = {"#0067a5", "#e25822", "#008856", "#be0032", "#604e97", "#f6a600",
                                   "#882d17", "#222222", "#56b4e9", "#e68fac", "#8db600", "#848482",
                                   "#b3446c", "#00a0a0", "#f032e6", "#aaa000"};
-const int kMarkers[8] = {7, 5, 9, 11, 13, 15, 3, 1};         // filled; 3 and 1: star, plus
-const int kOpenMarkers[8] = {6, 4, 8, 10, 12, 14, 2, 3};     // open; 2: cross
+const int kMarkers[8] = {7, 5, 9, 11, 13, 15, 3, 1};      // filled; 3 and 1: star, plus
+const int kOpenMarkers[8] = {6, 4, 8, 10, 12, 14, 2, 3};  // open; 2: cross
 
 // A text as a gnuplot string in single quotes: nothing in it is interpreted, a quote is
 // doubled. A control character cannot be given that way: it is shown as '?' and the result
@@ -218,7 +218,8 @@ std::string Subtitle(const std::vector<std::string>& notes) {
     for (const std::string& note : notes) {
         text += (text.empty() ? "" : "; ") + note;
     }
-    return "set label 99 " + Quoted(text) + " at screen 0.5, screen 0.925 center tc rgb '#be0032'\n";
+    return "set label 99 " + Quoted(text) +
+           " at screen 0.5, screen 0.925 center tc rgb '#be0032'\n";
 }
 
 std::string Erf() {
@@ -264,8 +265,9 @@ std::string CountPicture(const AnalysedFile& a, const std::string& data) {
     }
     if (a.referencePulses > 0) {
         plot << ", \\\n     " << Number(a.referencePulses) << " with lines lc rgb '#999999' dt 3 "
-             << "lw 1 title " << Quoted((a.pulses ? "pulse count " : "usual plateau ") +
-                                        Fixed(a.referencePulses, 0));
+             << "lw 1 title "
+             << Quoted((a.pulses ? "pulse count " : "usual plateau ") +
+                       Fixed(a.referencePulses, 0));
     }
     script += Subtitle(notes);
     return script + plot.str() + "\n";
@@ -294,8 +296,8 @@ Spread SpreadOf(const std::vector<double>& values) {
     for (const double v : values) {
         s.deviation += (v - s.mean) * (v - s.mean);
     }
-    s.deviation = values.size() > 1 ? std::sqrt(s.deviation / static_cast<double>(values.size() - 1))
-                                    : 0;
+    s.deviation =
+        values.size() > 1 ? std::sqrt(s.deviation / static_cast<double>(values.size() - 1)) : 0;
     return s;
 }
 
@@ -313,8 +315,8 @@ std::string SpreadPicture(const AnalysedFile& a, const std::string& heading) {
         const SCurveFit& fit = a.fits[c];
         const std::string flag = FlagWord(a.flags[c], fit);
         if (flag.empty()) {
-            block += std::to_string(ch) + "\t" + Number(fit.halfPoint) + "\t" +
-                     Number(fit.width) + "\n";
+            block +=
+                std::to_string(ch) + "\t" + Number(fit.halfPoint) + "\t" + Number(fit.width) + "\n";
             halves.push_back(fit.halfPoint);
             widths.push_back(fit.width);
         } else {
@@ -360,28 +362,28 @@ std::string SpreadPicture(const AnalysedFile& a, const std::string& heading) {
         highest = 1;
     }
     script += panel(h, lowest, highest, "50 % point", "codes");
-    script += "plot " +
-              std::string(any ? Number(h.mean) + " with lines lc rgb '#0067a5' lw 1.5, " +
-                                    Number(h.mean - h.deviation) + " with lines lc rgb '#56b4e9' "
-                                                                   "dt 2, " +
-                                    Number(h.mean + h.deviation) +
-                                    " with lines lc rgb '#56b4e9' dt 2, "
-                              : "") +
-              (any ? "$channels using 1:2:3 with yerrorbars lc rgb '#0067a5' pt 7 ps 1.2 lw 1.5"
-                   : "-1000 notitle") +
-              flagLabels + "\n";
+    script +=
+        "plot " +
+        std::string(any ? Number(h.mean) + " with lines lc rgb '#0067a5' lw 1.5, " +
+                              Number(h.mean - h.deviation) +
+                              " with lines lc rgb '#56b4e9' "
+                              "dt 2, " +
+                              Number(h.mean + h.deviation) + " with lines lc rgb '#56b4e9' dt 2, "
+                        : "") +
+        (any ? "$channels using 1:2:3 with yerrorbars lc rgb '#0067a5' pt 7 ps 1.2 lw 1.5"
+             : "-1000 notitle") +
+        flagLabels + "\n";
     script += panel(w, 0, any ? w.high : 1, "width", "codes");
     script += "set yrange [0:" + Number(any ? std::max(w.high * 1.35, 0.1) : 1) + "]\n";
     script += "flagline = " + Number(any ? std::max(w.high * 1.35, 0.1) * 0.08 : 0.1) + "\n";
-    script += "plot " +
-              std::string(any ? Number(w.mean) + " with lines lc rgb '#008856' lw 1.5, " +
-                                    Number(w.mean - w.deviation) +
-                                    " with lines lc rgb '#8db600' dt 2, " +
-                                    Number(w.mean + w.deviation) +
-                                    " with lines lc rgb '#8db600' dt 2, "
-                              : "") +
-              (any ? "$channels using 1:3 with impulses lc rgb '#008856' lw 8" : "-1000 notitle") +
-              flagLabels + "\n";
+    script +=
+        "plot " +
+        std::string(any ? Number(w.mean) + " with lines lc rgb '#008856' lw 1.5, " +
+                              Number(w.mean - w.deviation) + " with lines lc rgb '#8db600' dt 2, " +
+                              Number(w.mean + w.deviation) + " with lines lc rgb '#8db600' dt 2, "
+                        : "") +
+        (any ? "$channels using 1:3 with impulses lc rgb '#008856' lw 8" : "-1000 notitle") +
+        flagLabels + "\n";
     script += "unset multiplot\n";
     return script;
 }
@@ -423,8 +425,8 @@ std::string TimePicture(const AnalysedFile& a, const std::string& data) {
                 ++outsideCount;
                 edge += Number(row.key) + "\t" + Number(v < bottom ? bottom : top) + "\n";
                 if (outside.size() < 4) {
-                    outside.push_back("ch " + std::to_string(c) + " at " + Number(row.key) +
-                                      ": " + Fixed(v, 1) + " ns");
+                    outside.push_back("ch " + std::to_string(c) + " at " + Number(row.key) + ": " +
+                                      Fixed(v, 1) + " ns");
                 }
             }
         }
@@ -437,8 +439,8 @@ std::string TimePicture(const AnalysedFile& a, const std::string& data) {
     script += "set yrange [" + Number(bottom) + ":" + Number(top) + "]\n";
     std::vector<std::string> notes;
     if (outsideCount > 0) {
-        std::string note = std::to_string(outsideCount) + " point" +
-                           (outsideCount > 1 ? "s" : "") + " far from the others, off the axis: ";
+        std::string note = std::to_string(outsideCount) + " point" + (outsideCount > 1 ? "s" : "") +
+                           " far from the others, off the axis: ";
         for (std::size_t i = 0; i < outside.size(); ++i) {
             note += (i > 0 ? ", " : "") + outside[i];
         }
@@ -463,9 +465,8 @@ std::string TimePicture(const AnalysedFile& a, const std::string& data) {
             label += ": " + Fixed(line.slope, 3) + " ns/code";
             plot << data << " using 1:(inside(column(" << ch + 2 << "))) with points "
                  << Style(ch, false) << " title " << Quoted(label) << ", \\\n     "
-                 << Number(line.intercept)
-                 << " + " << Number(line.slope) << " * x with lines " << Style(ch, false, false)
-                 << " notitle";
+                 << Number(line.intercept) << " + " << Number(line.slope) << " * x with lines "
+                 << Style(ch, false, false) << " notitle";
         } else {
             plot << data << " using 1:(inside(column(" << ch + 2 << "))) with linespoints "
                  << Style(ch, false) << " title " << Quoted(label);
@@ -494,9 +495,10 @@ std::string HistogramPicture(const AnalysedFile& a, const std::string& data,
     if (binWidth == 0) {
         binWidth = 0.5;
     }
-    std::string script = "set multiplot layout 4,4 margins 0.04,0.99,0.04,0.91 spacing 0.05,0.08 "
-                         "title " +
-                         Quoted(heading) + "\n";
+    std::string script =
+        "set multiplot layout 4,4 margins 0.04,0.99,0.04,0.91 spacing 0.05,0.08 "
+        "title " +
+        Quoted(heading) + "\n";
     script += "unset key\nset grid\nset boxwidth " + Number(binWidth * 0.9) +
               "\nset style fill solid 0.6 noborder\nset xtics font ',8'\nset ytics font ',8'\n";
     for (int ch = 0; ch < 16; ++ch) {
@@ -511,9 +513,10 @@ std::string HistogramPicture(const AnalysedFile& a, const std::string& data,
         std::string title = "ch " + std::to_string(ch);
         if (p.hits <= 0) {
             script += "set title " + Quoted(title + ": NO HIT") + " tc rgb '#be0032'\n";
-            script += "set xrange [0:1]\nset yrange [0:1]\nunset xtics\nunset ytics\n"
-                      "set label 1 'no hit' at graph 0.5, graph 0.5 center tc rgb '#be0032'\n"
-                      "plot -1\nunset label 1\nset xtics font ',8'\nset ytics font ',8'\n";
+            script +=
+                "set xrange [0:1]\nset yrange [0:1]\nunset xtics\nunset ytics\n"
+                "set label 1 'no hit' at graph 0.5, graph 0.5 center tc rgb '#be0032'\n"
+                "plot -1\nunset label 1\nset xtics font ',8'\nset ytics font ',8'\n";
             continue;
         }
         const double half = std::max({5.0, 4 * p.rms, 4 * binWidth});
@@ -529,8 +532,8 @@ std::string HistogramPicture(const AnalysedFile& a, const std::string& data,
         if (beyond > 0) {
             title += ", " + Fixed(beyond, 0) + " beyond";
         }
-        script += "set title " + Quoted(title) + " tc rgb '" + (beyond > 0 ? "#be0032" : "black") +
-                  "'\n";
+        script +=
+            "set title " + Quoted(title) + " tc rgb '" + (beyond > 0 ? "#be0032" : "black") + "'\n";
         script += "set xrange [" + Number(from) + ":" + Number(to) + "]\n";
         script += "set yrange [0:" + Number(most * 1.15) + "]\n";
         script += "plot " + data + " using 1:" + std::to_string(ch + 2) + " with boxes lc rgb '" +
@@ -583,8 +586,9 @@ std::string NoiseMap(const AnalysedFile& a, const std::string& data, const std::
     const auto [low, high] = KeyRange(a);
     const double most = std::max(Largest(a), 1.0);
     std::string script = "set title " + Quoted(heading) + "\n";
-    script += "unset key\nset xrange [" + Number(std::min(low, a.file.rows.front().key - step / 2)) +
-              ":" + Number(std::max(high, a.file.rows.back().key + step / 2)) + "]\n";
+    script += "unset key\nset xrange [" +
+              Number(std::min(low, a.file.rows.front().key - step / 2)) + ":" +
+              Number(std::max(high, a.file.rows.back().key + step / 2)) + "]\n";
     script += "set yrange [-0.5:15.5]\nset ytics 0,1,15\nset ylabel 'channel'\n";
     script += "set logscale cb\nset cbrange [1:" + Number(most < 2 ? 2 : most) + "]\n";
     script += "set cblabel " + Quoted(unit + " (log scale; white: none)") + "\n";
@@ -699,14 +703,14 @@ bool GnuplotScript(const AnalysedFile& a, const PlotFiles& files, std::string& s
     const bool panels = a.measurement == Measurement::kCountVsTime && hits;
 
     script = "# Draws " + a.file.path + "; run it with: gnuplot " + files.script + "\n";
-    script += Opening(panels ? kPanelsWidth : kWidth, panels ? kPanelsHeight : kHeight,
-                      picture);
+    script += Opening(panels ? kPanelsWidth : kWidth, panels ? kPanelsHeight : kHeight, picture);
     if (!hits) {
         script += NoHitPicture(a, heading);
     } else if (panels) {
         script += HistogramPicture(a, data,
-                                   heading + ": one panel per channel around its peak; hit time "
-                                             "(ns) across, hits per bin up");
+                                   heading +
+                                       ": one panel per channel around its peak; hit time "
+                                       "(ns) across, hits per bin up");
     } else {
         script += "set title " + Quoted(heading) + "\n";
         script += "set xlabel " + Quoted(axes.x) + "\n";
@@ -733,14 +737,15 @@ bool GnuplotScript(const AnalysedFile& a, const PlotFiles& files, std::string& s
         if (!hits) {
             script += NoHitPicture(a, a.file.path + ": " + MeasurementName(a.measurement) + what);
         } else if (a.measurement == Measurement::kCountVsDac) {
-            script += SpreadPicture(a, a.file.path + what + " (bars: +- width; solid: mean; dashed: mean +- SD)");
+            script += SpreadPicture(
+                a, a.file.path + what + " (bars: +- width; solid: mean; dashed: mean +- SD)");
         } else {
             script += "set xlabel " + Quoted(axes.x) + "\n";
-            script += NoiseMap(a, data,
-                               a.file.path + ": " + MeasurementName(a.measurement) +
-                                   ", hits outside the time window" + what,
-                               a.pulses ? "hits in " + std::to_string(*a.pulses) + " pulses"
-                                        : "hits per point");
+            script += NoiseMap(
+                a, data,
+                a.file.path + ": " + MeasurementName(a.measurement) +
+                    ", hits outside the time window" + what,
+                a.pulses ? "hits in " + std::to_string(*a.pulses) + " pulses" : "hits per point");
         }
     }
     script += "set output\n";

@@ -23,8 +23,8 @@ struct PlotFiles {
 };
 
 // The names of the plot files for each input file inside folder: the input's name without
-// its extension (the second picture's with "-spread" or "-map" after it), made unique with "-2", "-3", ... when two inputs share it or when a plot
-// file would replace an input file.
+// its extension (the second picture's with "-spread" or "-map" after it), made unique with "-2",
+// "-3", ... when two inputs share it or when a plot file would replace an input file.
 std::vector<PlotFiles> PlotNames(const std::vector<AnalysedFile>& files, const std::string& folder);
 
 // The gnuplot script that draws analysed from the data file into the picture. False, with
