@@ -62,7 +62,7 @@ std::string DoctoredCountScan() {
             } else if (ch == 9) {
                 hits = 200;
             }
-            values[static_cast<std::size_t>(ch)] = std::to_string(static_cast<int>(hits + 0.5));
+            values[static_cast<std::size_t>(ch)] = std::to_string(std::lround(hits));
         }
         text += Line(std::to_string(code), values);
     }
@@ -100,7 +100,7 @@ std::string Histogram() {
             const double d = (time - peak) / 0.8;
             if (ch != 7) {
                 values[static_cast<std::size_t>(ch)] =
-                    std::to_string(static_cast<int>(60 * std::exp(-d * d / 2) + 0.5));
+                    std::to_string(std::lround(60 * std::exp(-d * d / 2)));
             }
         }
         if (bin == 39) {
