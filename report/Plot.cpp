@@ -1,6 +1,7 @@
 #include "report/Plot.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -218,8 +219,9 @@ std::string Subtitle(const std::vector<std::string>& notes) {
     for (const std::string& note : notes) {
         text += (text.empty() ? "" : "; ") + note;
     }
-    return "set label 99 " + Quoted(text) +
-           " at screen 0.5, screen 0.925 center tc rgb '#be0032'\n";
+    // Under the title, just above the plot.
+    return "set title offset 0,1.2\nset label 99 " + Quoted(text) +
+           " at graph 0.5, graph 1.04 center tc rgb '#be0032'\n";
 }
 
 std::string Erf() {
@@ -416,6 +418,7 @@ std::string TimePicture(const AnalysedFile& a, const std::string& data) {
     const double top = std::min(times.back(), q9 + span * 1.5) + span * 0.05;
     std::vector<std::string> outside;
     int outsideCount = 0;
+    std::array<int, 16> offAxis{};
     // The points off the axis, drawn at its edge; TAB-separated, as the data file.
     std::string edge = "$outside << EOD\n";
     for (const ResultRow& row : a.file.rows) {
@@ -423,6 +426,7 @@ std::string TimePicture(const AnalysedFile& a, const std::string& data) {
             const double v = row.values[c];
             if (v > 0 && (v < bottom || v > top)) {
                 ++outsideCount;
+                ++offAxis[c];
                 edge += Number(row.key) + "\t" + Number(v < bottom ? bottom : top) + "\n";
                 if (outside.size() < 4) {
                     outside.push_back("ch " + std::to_string(c) + " at " + Number(row.key) + ": " +
@@ -459,6 +463,9 @@ std::string TimePicture(const AnalysedFile& a, const std::string& data) {
             plot << "NaN with linespoints " << Style(ch, true) << " title "
                  << Quoted(label + " NO HIT");
             continue;
+        }
+        if (offAxis[c] > 0) {
+            label += " (" + std::to_string(offAxis[c]) + " off the axis)";
         }
         if (a.measurement == Measurement::kTimeVsDelay && a.lines[c].points >= 2) {
             const DelayLine& line = a.lines[c];
