@@ -221,7 +221,7 @@ std::string Subtitle(const std::vector<std::string>& notes) {
     }
     // Under the title, just above the plot.
     return "set title offset 0,1.2\nset label 99 " + Quoted(text) +
-           " at graph 0.5, graph 1.04 center tc rgb '#be0032'\n";
+           " at screen 0.5, graph 1.04 center tc rgb '#be0032'\n";
 }
 
 std::string Erf() {
@@ -428,9 +428,9 @@ std::string TimePicture(const AnalysedFile& a, const std::string& data) {
                 ++outsideCount;
                 ++offAxis[c];
                 edge += Number(row.key) + "\t" + Number(v < bottom ? bottom : top) + "\n";
-                if (outside.size() < 4) {
-                    outside.push_back("ch " + std::to_string(c) + " at " + Number(row.key) + ": " +
-                                      Fixed(v, 1) + " ns");
+                if (outside.size() < 3) {
+                    outside.push_back("ch " + std::to_string(c) + " at " + Number(row.key) + " (" +
+                                      Fixed(v, 1) + " ns)");
                 }
             }
         }

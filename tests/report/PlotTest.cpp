@@ -167,7 +167,7 @@ TEST(ReportPictures, EachKindIsDrawnWithoutAnErrorAndAFileWithoutHitsSaysSo) {
          TimeScanWithNoiseHit(),
          report::Measurement::kTimeVsDac,
          {"'ch 2 NO HIT'", "'ch 6 (1 off the axis)'",
-          "1 point far from the others, off the axis: ch 6 at 1: 301.0 ns", "'off the axis'"},
+          "1 point far from the others, off the axis: ch 6 at 1 (301.0 ns)", "'off the axis'"},
          wide,
          false},
         {"delays",
