@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "crate/CCrate.h"
+#include "crate/MeasurementTable.h"
 #include "ini/CIniFile.h"
 #include "run_control/ResultFile.h"
 #include "run_control/RunInFolder.h"
@@ -145,14 +146,15 @@ TEST(RunSafety, AStoppedRunWritesItsPointsAndEndsWith130) {
 // A run that nothing disturbs leaves exactly the bytes that writing each container whole
 // after the scan gives.
 TEST(RunSafety, ACompletedRunWritesTheSameBytesAsAWholeFileWrite) {
-    for (const int measurement : {0, 2, 3}) {
-        SCOPED_TRACE(measurement);
+    for (const char* name : {"CountVsDac", "TimeVsDac", "CountVsTime"}) {
+        SCOPED_TRACE(name);
+        const stand_crate::MeasurementRow& row = *stand_crate::FindMeasurement(name);
         TempDir dir("whole");
         RunOptions options = CountScan(dir);
-        options.measurement = measurement;
+        options.measurement = row.number;
         options.add1Name = "r1.txt";
         options.add2Name = "r2.txt";
-        if (measurement == 3) {
+        if (row.slotFiles == stand_crate::Results::kHistograms) {
             // The histogram fires at the first code: one where the chips answer every pulse,
             // so that it has rows whatever the noise.
             options.parameters.codeMin = 12;
@@ -179,16 +181,16 @@ TEST(RunSafety, ACompletedRunWritesTheSameBytesAsAWholeFileWrite) {
         again->SetRmsStorages(spreads);
         again->SetHistogramStorages(histograms);
         again->SetStop(false);
-        again->measurements[measurement]();
+        again->measurements[row.number]();
         const std::string whole = (dir / "whole.txt").string();
         const auto expect = [&](const auto& storage, const char* name) {
             ASSERT_TRUE(storage.Write(whole.c_str()));
             EXPECT_EQ(ReadBytes(dir / name), ReadBytes(whole)) << name;
         };
-        if (measurement == 0) {
+        if (row.slotFiles == stand_crate::Results::kCounts) {
             expect(count[0], "a.txt");
             expect(count[1], "b.txt");
-        } else if (measurement == 2) {
+        } else if (row.slotFiles == stand_crate::Results::kMeans) {
             expect(mean[0], "a.txt");
             expect(mean[1], "b.txt");
             expect(rms[0], "r1.txt");
