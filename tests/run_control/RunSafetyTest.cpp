@@ -249,4 +249,46 @@ TEST(RunSafety, APartialFileOfAnEarlierRunIsNeverTouched) {
     EXPECT_EQ(ReadBytes(dir / "x.txt.7.partial"), "left by a killed run\r\n");
 }
 
+// A partial file that a killed run left without a row goes when the next run makes a
+// partial file for the same result file; one with rows, and one that a running scan holds,
+// stay.
+TEST(RunSafety, AnEmptyPartialFileOfAnEndedRunGoes) {
+    TempDir dir("empty-partials");
+    WriteBytes(dir / "x.txt.7.partial", "");
+    WriteBytes(dir / "x.txt.5-2.partial", "");
+    WriteBytes(dir / "x.txt.6.partial", "4\t1\r\n");
+    WriteBytes(dir / "y.txt.5.partial", "");
+    stand_crate::CountStorage held;
+    ResultFile running((dir / "x.txt").string(), held);
+    std::string reason;
+    ASSERT_TRUE(running.Create(8, reason)) << reason;
+    stand_crate::CountStorage storage;
+    ResultFile file((dir / "x.txt").string(), storage);
+    ASSERT_TRUE(file.Create(7, reason)) << reason;
+    EXPECT_EQ(file.PartialPath(), (dir / "x.txt.7.partial").string());
+    EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"x.txt.6.partial", "x.txt.7.partial",
+                                                           "x.txt.8.partial", "y.txt.5.partial"}));
+    running.Discard();
+    file.Discard();
+}
+
+TEST(RunSafety, PartialNamesAreKnownByTheirShape) {
+    const struct {
+        const char* name;
+        const char* of;
+        bool partial;
+    } cases[] = {
+        {"x.txt.7.partial", "", true},         {"x.txt.7-12.partial", "", true},
+        {"x.txt.7.partial", "x.txt", true},    {"x.txt.7-1.partial", "x.txt", true},
+        {"x.txt.7.partial", "y.txt", false},   {"xx.txt.7.partial", "x.txt", false},
+        {"x.txt.partial", "", false},          {".7.partial", "", false},
+        {"x.txt.-1.partial", "", false},       {"x.txt.7-.partial", "", false},
+        {"x.txt.7.partial.txt", "", false},    {"x.txt", "", false},
+        {"Condition.ini.1.partial", "", true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ResultFile::IsPartialName(c.name, c.of), c.partial) << c.name << " of " << c.of;
+    }
+}
+
 }  // namespace
