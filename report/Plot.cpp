@@ -180,10 +180,17 @@ std::string Opening(int width, int height, const std::string& output) {
 // axis that gnuplot would have to guess.
 std::string NoHitPicture(const AnalysedFile& a, const std::string& heading) {
     const bool times = a.file.content == Content::kTimes;
-    const std::string what =
-        times ? "No hit in this file: no channel has a time at any code."
-              : "No hit in this file: every channel counted 0 at every " +
-                    std::string(a.measurement == Measurement::kCountVsTime ? "bin." : "code.");
+    const bool noise = LogScale(a.measurement);
+    std::string what = "No hit in this file: every channel counted 0 at every " +
+                       std::string(a.measurement == Measurement::kCountVsTime ? "bin." : "code.");
+    std::string hint = "; was the crate on, the cable in, the threshold right?";
+    if (times) {
+        what = "No hit in this file: no channel has a time at any code.";
+    } else if (noise) {
+        // No hit outside the window is what a quiet chip gives, unless nothing came at all.
+        what = "No hit outside the time window: no channel counted noise at any code.";
+        hint = "; a quiet chip, or nothing reached the TDC (a count scan tells which)";
+    }
     std::string script;
     script += "set title " + Quoted(heading) + "\n";
     script += "unset key\nunset border\nunset xtics\nunset ytics\n";
@@ -191,7 +198,7 @@ std::string NoHitPicture(const AnalysedFile& a, const std::string& heading) {
     script += "set label 1 " + Quoted(what) + " at graph 0.5, graph 0.55 center font ',16'\n";
     script += "set label 2 " +
               Quoted(std::to_string(a.file.rows.size()) + " lines of zeros read from " +
-                     a.file.path + "; was the crate on, the cable in, the threshold right?") +
+                     a.file.path + hint) +
               " at graph 0.5, graph 0.42 center\n";
     script += "plot -1 notitle\n";
     return script;

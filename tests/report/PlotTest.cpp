@@ -210,7 +210,8 @@ TEST(ReportPictures, EachKindIsDrawnWithoutAnErrorAndAFileWithoutHitsSaysSo) {
         {"zero noise",
          Zeros("0", false),
          report::Measurement::kOutOfWindowVsDac,
-         {"No hit in this file"},
+         {"No hit outside the time window: no channel counted noise at any code.",
+          "a quiet chip, or nothing reached the TDC"},
          wide,
          true},
     };
