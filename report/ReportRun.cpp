@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "report/Criteria.h"
 #include "report/Plot.h"
 #include "run_control/RunRecord.h"
 
@@ -99,6 +100,11 @@ bool ParseReportOptions(const std::vector<std::string>& arguments, ReportOptions
                 return false;
             }
             options.plotFolder = text;
+        } else if (argument == "-criteria") {
+            if (!value(text)) {
+                return false;
+            }
+            options.criteria = text;
         } else if (argument == "-measurement") {
             if (!value(text)) {
                 return false;
@@ -174,19 +180,30 @@ void PrintReportHelp(std::ostream& out) {
            "  -near NS           histogram: hits within NS of the peak belong to it (10)\n"
            "  -tsv               TAB-separated output with a header line\n"
            "  -plot DIR          gnuplot scripts, data and (with gnuplot) PNG pictures in DIR\n"
+           "  -criteria FILE     judge each channel and chip (slot file) against the limits\n"
+           "                     of FILE, an INI file: [CountVsDac] half_code_min = 4, ...\n"
            "  -help, ?           this text\n"
            "\n"
            "Result files are read only when they are plain files of at most 64 MiB; a device,\n"
            "a FIFO, a folder or a larger file is refused unread.\n"
            "\n"
-           "Exit status: 0 done, 2 an option or an input file is not usable (nothing printed),\n"
-           "3 the tables were printed but a picture could not be made.\n";
+           "Exit status: 0 done, 2 an option, the criteria file or an input file is not usable\n"
+           "(nothing printed), 3 the tables were printed but a picture could not be made,\n"
+           "5 the tables were printed and a chip failed its criteria (5 wins over 3).\n";
 }
 
 int RunReport(const ReportOptions& options, std::ostream& out, std::ostream& err) {
     if (options.help) {
         PrintReportHelp(out);
         return kReportDone;
+    }
+    Criteria criteria;
+    if (options.criteria) {
+        std::string reason;
+        if (!ReadCriteria(*options.criteria, criteria, reason)) {
+            err << "pelorin: " << reason << std::endl;
+            return kReportBadInput;
+        }
     }
     std::vector<AnalysedFile> files;
     bool usable = true;
@@ -204,14 +221,22 @@ int RunReport(const ReportOptions& options, std::ostream& out, std::ostream& err
         err << std::flush;
         return kReportBadInput;
     }
+    bool failed = false;
+    if (options.criteria) {
+        for (AnalysedFile& a : files) {
+            Judge(a, criteria);
+            failed = failed || (a.verdict->judged && !a.verdict->pass);
+        }
+    }
     if (options.tsv) {
         PrintTsv(out, files);
     } else {
         PrintAligned(out, files);
     }
     out << std::flush;
+    const int judged = failed ? kReportChipFailed : kReportDone;
     if (!options.plotFolder) {
-        return kReportDone;
+        return judged;
     }
 
     const std::string& folder = *options.plotFolder;
@@ -220,7 +245,7 @@ int RunReport(const ReportOptions& options, std::ostream& out, std::ostream& err
     if (error) {
         err << "pelorin: cannot make the plot folder " << folder << ": " << error.message()
             << std::endl;
-        return kReportPlotFailed;
+        return failed ? judged : kReportPlotFailed;
     }
     const std::vector<PlotFiles> names = PlotNames(files, folder);
     int status = kReportDone;
@@ -244,7 +269,7 @@ int RunReport(const ReportOptions& options, std::ostream& out, std::ostream& err
             }
         }
         err << std::flush;
-        return status;
+        return failed ? judged : status;
     }
     for (const PlotFiles* each : written) {
         std::string reason;
@@ -254,7 +279,7 @@ int RunReport(const ReportOptions& options, std::ostream& out, std::ostream& err
         }
     }
     err << std::flush;
-    return status;
+    return failed ? judged : status;
 }
 
 }  // namespace report

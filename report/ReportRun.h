@@ -15,6 +15,7 @@ namespace report {
 constexpr int kReportDone = 0;
 constexpr int kReportBadInput = 2;    // an option or an input file is not usable; nothing printed
 constexpr int kReportPlotFailed = 3;  // the tables were printed, a plot could not be made
+constexpr int kReportChipFailed = 5;  // the tables were printed, a chip failed its criteria
 
 struct ReportInput {
     std::string path;
@@ -25,6 +26,7 @@ struct ReportOptions {
     bool help = false;
     bool tsv = false;
     std::optional<std::string> plotFolder;
+    std::optional<std::string> criteria;  // the criteria file (-criteria)
     AnalysisSettings settings;
     std::vector<ReportInput> inputs;
 };

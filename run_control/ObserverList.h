@@ -21,6 +21,11 @@ class ObserverList : public stand_crate::ScanObserver {
             each->ScanStarted(points, pulsesPerPoint);
         }
     }
+    void ScanSteps(stand_crate::ScanQuantity quantity) override {
+        for (stand_crate::ScanObserver* each : observers) {
+            each->ScanSteps(quantity);
+        }
+    }
     void PointStored(int32_t pointsDone, int32_t code) override {
         for (stand_crate::ScanObserver* each : observers) {
             each->PointStored(pointsDone, code);
@@ -34,6 +39,17 @@ class ObserverList : public stand_crate::ScanObserver {
     void NotAnswering(const char* module, int32_t station, const char* what) override {
         for (stand_crate::ScanObserver* each : observers) {
             each->NotAnswering(module, station, what);
+        }
+    }
+    void Waiting(const char* module, int32_t station, const char* what,
+                 int32_t mostMilliseconds) override {
+        for (stand_crate::ScanObserver* each : observers) {
+            each->Waiting(module, station, what, mostMilliseconds);
+        }
+    }
+    void Unavailable(const char* module, const char* what) override {
+        for (stand_crate::ScanObserver* each : observers) {
+            each->Unavailable(module, what);
         }
     }
 
