@@ -23,30 +23,20 @@ void Require(bool condition, const char* what) {
     }
 }
 
-const report::Measurement kAll[] = {
-    report::Measurement::kCountVsDac,
-    report::Measurement::kTimeVsDac,
-    report::Measurement::kTimeVsDelay,
-    report::Measurement::kCountVsTime,
-    report::Measurement::kOutOfWindowVsDac,
-    report::Measurement::kOutOfWindowVsThresholdUp,
-    report::Measurement::kOutOfWindowVsThresholdDown,
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     report::ResultFile file;
-    std::string problem;
-    if (!report::ParseResultText(text, "fuzz.txt", file, problem)) {
-        Require(!problem.empty(), "a refused file without a message");
+    std::string reason;
+    if (!report::ParseResultText(text, "fuzz.txt", file, reason)) {
+        Require(!reason.empty(), "a refused file without a message");
         return 0;
     }
     Require(!file.rows.empty(), "a result file without rows");
     // The pulse count from the first value, as an operator might give any.
     const long long pulses = 1 + static_cast<long long>(std::fabs(file.rows[0].values[0])) % 100000;
-    for (const report::Measurement measurement : kAll) {
+    for (const report::Measurement measurement : report::Measurements()) {
         if (report::ContentOf(measurement) != file.content) {
             continue;
         }
@@ -74,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             report::PrintTsv(out, {a});
             report::PrintAligned(out, {a});
             std::string script;
-            Require(report::GnuplotScript(a, {"p.dat", "p.gp", "p.png"}, script, problem),
+            Require(report::GnuplotScript(a, {"p.dat", "p.gp", "p.png"}, script, reason),
                     "no script for plain file names");
             Require(!report::PlotData(a).empty(), "no plot data");
         }

@@ -181,31 +181,29 @@ std::string Fixed(std::optional<double> value, int decimals) {
 
 void Summarise(AnalysedFile& out, const AnalysisSettings& settings) {
     out.table = Table();
-    switch (out.measurement) {
-        case Measurement::kCountVsDac:
+    switch (AnalysisOf(out.measurement)) {
+        case Analysis::kSCurves:
             AnalyseCounts(out);
             break;
-        case Measurement::kTimeVsDac:
+        case Analysis::kTimeWalk:
             AnalyseTimes(out);
             break;
-        case Measurement::kTimeVsDelay:
+        case Analysis::kDelayLine:
             AnalyseDelays(out);
             break;
-        case Measurement::kCountVsTime:
+        case Analysis::kPeak:
             AnalyseHistogram(out, settings.nearNs);
             break;
-        case Measurement::kOutOfWindowVsDac:
-        case Measurement::kOutOfWindowVsThresholdUp:
-        case Measurement::kOutOfWindowVsThresholdDown:
+        case Analysis::kNoise:
             AnalyseNoise(out);
             break;
     }
 }
 
 bool AnalyseFile(const std::string& path, const FileFacts& facts, const AnalysisSettings& settings,
-                 AnalysedFile& out, std::string& problem) {
+                 AnalysedFile& out, std::string& reason) {
     out = AnalysedFile();
-    if (!ReadResultFile(path, out.file, problem)) {
+    if (!ReadResultFile(path, out.file, reason)) {
         return false;
     }
     out.measurementGiven = facts.measurement.has_value();
@@ -213,19 +211,19 @@ bool AnalyseFile(const std::string& path, const FileFacts& facts, const Analysis
     out.measurement = facts.measurement.value_or(DefaultFor(out.file.content));
     out.pulses = facts.pulses;
     if (ContentOf(out.measurement) != out.file.content) {
-        problem = path + " holds " + ContentWords(out.file.content) + ", but a " +
-                  MeasurementName(out.measurement) + " file holds " +
-                  ContentWords(ContentOf(out.measurement));
+        reason = path + " holds " + ContentWords(out.file.content) + ", but a " +
+                 MeasurementName(out.measurement) + " file holds " +
+                 ContentWords(ContentOf(out.measurement));
         return false;
     }
     if (!facts.rmsPath.empty()) {
         if (out.file.content != Content::kTimes) {
-            problem = "the RMS file " + facts.rmsPath + " goes with a file of mean times; " + path +
-                      " holds " + ContentWords(out.file.content);
+            reason = "the RMS file " + facts.rmsPath + " goes with a file of mean times; " + path +
+                     " holds " + ContentWords(out.file.content);
             return false;
         }
         ResultFile rms;
-        if (!ReadResultFile(facts.rmsPath, rms, problem)) {
+        if (!ReadResultFile(facts.rmsPath, rms, reason)) {
             return false;
         }
         bool pairs = rms.content == Content::kTimes && rms.rows.size() == out.file.rows.size();
@@ -233,8 +231,8 @@ bool AnalyseFile(const std::string& path, const FileFacts& facts, const Analysis
             pairs = rms.rows[i].key == out.file.rows[i].key;
         }
         if (!pairs) {
-            problem = "the RMS file " + facts.rmsPath + " does not pair with " + path +
-                      ": it must hold times at the same codes, line by line";
+            reason = "the RMS file " + facts.rmsPath + " does not pair with " + path +
+                     ": it must hold times at the same codes, line by line";
             return false;
         }
         out.rms = rms;

@@ -38,10 +38,10 @@ struct AnalysisSettings {
     double nearNs = 10;  // histogram: hits this close to the peak belong to it
 };
 
-// Reads path (and the RMS file the facts name) and analyses it. False, with problem, when a
+// Reads path (and the RMS file the facts name) and analyses it. False, with reason, when a
 // file cannot be read, is not a result file, or does not hold what the facts say.
 bool AnalyseFile(const std::string& path, const FileFacts& facts, const AnalysisSettings& settings,
-                 AnalysedFile& out, std::string& problem);
+                 AnalysedFile& out, std::string& reason);
 
 // Fills the per-channel results and the table of out from its file (and RMS file), as its
 // measurement reads them; the file's content must be the measurement's.

@@ -66,7 +66,7 @@ void TakeRecordedFacts(ReportOptions& options, std::ostream& err) {
 #endif
 
 bool ParseReportOptions(const std::vector<std::string>& arguments, ReportOptions& options,
-                        std::string& problem) {
+                        std::string& reason) {
     options = ReportOptions();
     std::optional<Measurement> measurement;
     std::optional<long long> pulses;
@@ -75,7 +75,7 @@ bool ParseReportOptions(const std::vector<std::string>& arguments, ReportOptions
         const std::string& argument = arguments[i];
         const auto value = [&](std::string& into) {
             if (i + 1 >= arguments.size()) {
-                problem = argument + " needs a value";
+                reason = argument + " needs a value";
                 return false;
             }
             into = arguments[++i];
@@ -105,8 +105,8 @@ bool ParseReportOptions(const std::vector<std::string>& arguments, ReportOptions
             }
             measurement = MeasurementNamed(text);
             if (!measurement) {
-                problem = "-measurement: there is no measurement \"" + text +
-                          "\"; the report knows " + MeasurementNames();
+                reason = "-measurement: there is no measurement \"" + text +
+                         "\"; the report knows " + MeasurementNames();
                 return false;
             }
         } else if (argument == "-pulses") {
@@ -115,7 +115,7 @@ bool ParseReportOptions(const std::vector<std::string>& arguments, ReportOptions
                 return false;
             }
             if (!Positive(text, 2147483647LL, n)) {
-                problem = "-pulses: \"" + text + "\" is not a pulse count from 1 to 2147483647";
+                reason = "-pulses: \"" + text + "\" is not a pulse count from 1 to 2147483647";
                 return false;
             }
             pulses = n;
@@ -124,7 +124,7 @@ bool ParseReportOptions(const std::vector<std::string>& arguments, ReportOptions
                 return false;
             }
             if (options.inputs.empty()) {
-                problem = "-rms " + text + ": name the file of mean times before its RMS file";
+                reason = "-rms " + text + ": name the file of mean times before its RMS file";
                 return false;
             }
             options.inputs.back().facts.rmsPath = text;
@@ -133,11 +133,11 @@ bool ParseReportOptions(const std::vector<std::string>& arguments, ReportOptions
                 return false;
             }
             if (!PositiveDecimal(text, options.settings.nearNs)) {
-                problem = "-near: \"" + text + "\" is not a positive time in ns";
+                reason = "-near: \"" + text + "\" is not a positive time in ns";
                 return false;
             }
         } else {
-            problem = "unknown option " + argument + " (-help lists the options)";
+            reason = "unknown option " + argument + " (-help lists the options)";
             return false;
         }
     }
@@ -145,7 +145,7 @@ bool ParseReportOptions(const std::vector<std::string>& arguments, ReportOptions
         return true;
     }
     if (options.inputs.empty()) {
-        problem = "no result file given (-help lists the options)";
+        reason = "no result file given (-help lists the options)";
         return false;
     }
     // The measurement and the pulse count hold for every file; a run record can later give
@@ -156,6 +156,8 @@ bool ParseReportOptions(const std::vector<std::string>& arguments, ReportOptions
     }
     return true;
 }
+
+static_assert(kLargestResultFile == std::size_t{64} << 20, "the help states the largest file");
 
 void PrintReportHelp(std::ostream& out) {
     out << "pelorin-report: per-channel summaries and pictures of Pelorin's result files\n"
@@ -174,6 +176,9 @@ void PrintReportHelp(std::ostream& out) {
            "  -plot DIR          gnuplot scripts, data and (with gnuplot) PNG pictures in DIR\n"
            "  -help, ?           this text\n"
            "\n"
+           "Result files are read only when they are plain files of at most 64 MiB; a device,\n"
+           "a FIFO, a folder or a larger file is refused unread.\n"
+           "\n"
            "Exit status: 0 done, 2 an option or an input file is not usable (nothing printed),\n"
            "3 the tables were printed but a picture could not be made.\n";
 }
@@ -187,11 +192,11 @@ int RunReport(const ReportOptions& options, std::ostream& out, std::ostream& err
     bool usable = true;
     for (const ReportInput& input : options.inputs) {
         AnalysedFile analysed;
-        std::string problem;
-        if (AnalyseFile(input.path, input.facts, options.settings, analysed, problem)) {
+        std::string reason;
+        if (AnalyseFile(input.path, input.facts, options.settings, analysed, reason)) {
             files.push_back(std::move(analysed));
         } else {
-            err << "pelorin: " << problem << "\n";
+            err << "pelorin: " << reason << "\n";
             usable = false;
         }
     }
@@ -221,11 +226,11 @@ int RunReport(const ReportOptions& options, std::ostream& out, std::ostream& err
     int status = kReportDone;
     std::vector<const PlotFiles*> written;
     for (std::size_t i = 0; i < files.size(); ++i) {
-        std::string problem;
-        if (WritePlotFiles(files[i], names[i], problem)) {
+        std::string reason;
+        if (WritePlotFiles(files[i], names[i], reason)) {
             written.push_back(&names[i]);
         } else {
-            err << "pelorin: " << problem << "\n";
+            err << "pelorin: " << reason << "\n";
             status = kReportPlotFailed;
         }
     }
@@ -242,9 +247,9 @@ int RunReport(const ReportOptions& options, std::ostream& out, std::ostream& err
         return status;
     }
     for (const PlotFiles* each : written) {
-        std::string problem;
-        if (!RunGnuplot(*gnuplot, each->script, problem)) {
-            err << "pelorin: " << problem << "\n";
+        std::string reason;
+        if (!RunGnuplot(*gnuplot, each->script, reason)) {
+            err << "pelorin: " << reason << "\n";
             status = kReportPlotFailed;
         }
     }

@@ -29,10 +29,10 @@ struct ReportOptions {
     std::vector<ReportInput> inputs;
 };
 
-// Reads the arguments (without the program's name). False, with problem, for an unknown
+// Reads the arguments (without the program's name). False, with reason, for an unknown
 // option, a value that is missing or does not fit, or no file at all.
 bool ParseReportOptions(const std::vector<std::string>& arguments, ReportOptions& options,
-                        std::string& problem);
+                        std::string& reason);
 
 #if defined(PELORIN_WITH_RECORD)
 // Where the command line left an input's measurement or pulse count open ("-measurement" and

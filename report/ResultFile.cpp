@@ -1,11 +1,11 @@
 #include "report/ResultFile.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
+
+#include "platform/SmallFile.h"
 
 namespace report {
 namespace {
@@ -53,11 +53,11 @@ std::string Shown(const std::string& field) {
 }  // namespace
 
 bool ParseResultText(const std::string& text, const std::string& name, ResultFile& file,
-                     std::string& problem) {
+                     std::string& reason) {
     file.path = name;
     file.rows.clear();
     if (text.empty()) {
-        problem = name + " is empty: not a result file";
+        reason = name + " is empty: not a result file";
         return false;
     }
     Number keyKind = Number::kNone;
@@ -69,7 +69,7 @@ bool ParseResultText(const std::string& text, const std::string& name, ResultFil
         const std::string where = name + " line " + std::to_string(line);
         std::size_t end = text.find('\n', start);
         if (end == std::string::npos) {
-            problem = where + " does not end with a line end: not a result file";
+            reason = where + " does not end with a line end: not a result file";
             return false;
         }
         std::size_t stop = end;
@@ -84,37 +84,37 @@ bool ParseResultText(const std::string& text, const std::string& name, ResultFil
         while (field < content.size()) {
             const std::size_t tab = content.find('\t', field);
             if (tab == std::string::npos) {
-                problem = where + ": a field without its TAB: not a result file";
+                reason = where + ": a field without its TAB: not a result file";
                 return false;
             }
             fields.push_back(content.substr(field, tab - field));
             field = tab + 1;
         }
         if (fields.size() != 17) {
-            problem = where + " has " + std::to_string(fields.size()) +
-                      " fields where a result file has 17 (the key and 16 channels)";
+            reason = where + " has " + std::to_string(fields.size()) +
+                     " fields where a result file has 17 (the key and 16 channels)";
             return false;
         }
         ResultRow row;
         for (std::size_t i = 0; i < fields.size(); ++i) {
             const Number kind = Classify(fields[i]);
             if (kind == Number::kNone) {
-                problem = where + " field " + std::to_string(i + 1) + " \"" + Shown(fields[i]) +
-                          "\" is not a number: not a result file";
+                reason = where + " field " + std::to_string(i + 1) + " \"" + Shown(fields[i]) +
+                         "\" is not a number: not a result file";
                 return false;
             }
             Number& expected = i == 0 ? keyKind : valueKind;
             if (expected == Number::kNone) {
                 expected = kind;
             } else if (expected != kind) {
-                problem = where + " field " + std::to_string(i + 1) + " \"" + Shown(fields[i]) +
-                          "\" mixes whole numbers and decimals in one column kind";
+                reason = where + " field " + std::to_string(i + 1) + " \"" + Shown(fields[i]) +
+                         "\" mixes whole numbers and decimals in one column kind";
                 return false;
             }
             const double value = std::strtod(fields[i].c_str(), nullptr);
             if (!std::isfinite(value) || std::fabs(value) > 1e15) {
-                problem = where + " field " + std::to_string(i + 1) + " \"" + Shown(fields[i]) +
-                          "\" is beyond any count, code or time the program writes";
+                reason = where + " field " + std::to_string(i + 1) + " \"" + Shown(fields[i]) +
+                         "\" is beyond any count, code or time the program writes";
                 return false;
             }
             if (i == 0) {
@@ -132,36 +132,23 @@ bool ParseResultText(const std::string& text, const std::string& name, ResultFil
     } else if (keyKind == Number::kFixed && valueKind == Number::kInteger) {
         file.content = Content::kHistogram;
     } else {
-        problem = name + ": decimal keys with decimal values: no measurement writes such a file";
+        reason = name + ": decimal keys with decimal values: no measurement writes such a file";
         return false;
     }
     return true;
 }
 
-bool ReadResultFile(const std::string& path, ResultFile& file, std::string& problem) {
-    errno = 0;
-    std::FILE* in = std::fopen(path.c_str(), "rb");
-    if (in == nullptr) {
-        const int reason = errno;
-        problem = "cannot read " + path + ": " +
-                  (reason != 0 ? std::strerror(reason) : "it cannot be opened");
-        return false;
-    }
+bool ReadResultFile(const std::string& path, ResultFile& file, std::string& reason) {
     std::string text;
-    char buffer[65536];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
-        text.append(buffer, got);
-    }
-    const int reason = errno;
-    const bool failed = std::ferror(in) != 0;
-    std::fclose(in);
-    if (failed) {
-        problem =
-            "cannot read " + path + ": " + (reason != 0 ? std::strerror(reason) : "a read error");
+    std::string why;
+    // A device, a FIFO or a folder is refused before anything is read from it: /dev/zero
+    // never ends and a FIFO without a writer never answers.
+    if (platform::ReadSmallFile(path, kLargestResultFile, text, why) !=
+        platform::ReadOutcome::Read) {
+        reason = "cannot read " + path + ": " + why;
         return false;
     }
-    return ParseResultText(text, path, file, problem);
+    return ParseResultText(text, path, file, reason);
 }
 
 }  // namespace report

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -26,13 +27,19 @@ struct ResultFile {
     std::vector<ResultRow> rows;  // in the order of the file's lines
 };
 
-// Reads path into file. False, with problem saying what is wrong and where (line and field),
-// when the file cannot be read, is empty or is not a result file. A line may also end in a
-// bare LF (a file that passed through a tool that changed its line ends).
-bool ReadResultFile(const std::string& path, ResultFile& file, std::string& problem);
+// The largest result file read, in bytes (64 MiB: some 300,000 rows, far beyond any scan of
+// the stand); a larger one is refused unread.
+constexpr std::size_t kLargestResultFile = std::size_t{64} << 20;
 
-// The same for text already in memory; name is used in the problem only.
+// Reads path into file. False, with reason saying what is wrong and where (line and field),
+// when the file cannot be read, is empty or is not a result file. Only a plain file of at
+// most kLargestResultFile bytes is read: a device, a FIFO, a folder or a larger file is
+// refused before anything is read from it. A line may also end in a
+// bare LF (a file that passed through a tool that changed its line ends).
+bool ReadResultFile(const std::string& path, ResultFile& file, std::string& reason);
+
+// The same for text already in memory; name is used in the reason only.
 bool ParseResultText(const std::string& text, const std::string& name, ResultFile& file,
-                     std::string& problem);
+                     std::string& reason);
 
 }  // namespace report

@@ -9,9 +9,9 @@
 int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     report::ReportOptions options;
-    std::string problem;
-    if (!report::ParseReportOptions(arguments, options, problem)) {
-        std::cerr << "pelorin: " << problem << std::endl;
+    std::string reason;
+    if (!report::ParseReportOptions(arguments, options, reason)) {
+        std::cerr << "pelorin: " << reason << std::endl;
         return report::kReportBadInput;
     }
 #if defined(PELORIN_WITH_RECORD)

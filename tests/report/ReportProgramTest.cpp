@@ -2,6 +2,7 @@
 // simulated stand: the table, the exit statuses, the pictures.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -16,6 +17,7 @@
 
 #if !defined(_WIN32)
 #include <stdlib.h>
+#include <sys/stat.h>
 #endif
 
 namespace {
@@ -61,7 +63,7 @@ std::vector<std::vector<std::string>> TsvRows(const std::string& text) {
 const int kPulses = 400;
 const int kThreshold = 23;
 
-// A count scan of both slots on the simulated stand, as the README shows it.
+// A count scan of both slots on the simulated stand, like the example in docs/report.md.
 void CountScan(const Bench& bench) {
     const Started scan =
         bench.Run("-codes 0 15 1 -pulses " + std::to_string(kPulses) + " -threshold " +
@@ -223,6 +225,35 @@ TEST(ReportProgram, BadInputEndsWithStatus2AndNothingPrinted) {
     const Started help = bench.Report("-help");
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(Contains(help.out, "pelorin-report [options] FILE"));
+}
+
+// Only plain files are read: a device that never ends and a FIFO without a writer are
+// refused at once, before anything is read from them, as is a folder.
+TEST(ReportProgram, AnythingButAPlainFileIsRefusedAtOnce) {
+    Bench bench;
+    fs::create_directory(bench.Work() / "plots");
+    struct Case {
+        const char* what;
+        std::string path;
+        const char* says;
+    };
+    std::vector<Case> cases = {{"a folder", "plots", "cannot read plots: it is a directory"}};
+#if defined(_WIN32)
+    cases.push_back({"the empty device", "NUL", "cannot read NUL: it is a device, not a file"});
+#else
+    cases.push_back(
+        {"an endless device", "/dev/zero", "cannot read /dev/zero: it is a device, not a file"});
+    ASSERT_EQ(mkfifo((bench.Work() / "fifo.txt").c_str(), 0600), 0);
+    cases.push_back({"a FIFO", "fifo.txt", "cannot read fifo.txt: it is a FIFO, not a file"});
+#endif
+    for (const Case& c : cases) {
+        const auto start = std::chrono::steady_clock::now();
+        const Started report = bench.Report("1_1.txt " + c.path);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << c.what;
+        EXPECT_EQ(report.status, 2) << c.what;
+        EXPECT_EQ(report.out, "") << c.what;
+        EXPECT_TRUE(Contains(report.err, c.says)) << c.what << ": " << report.err;
+    }
 }
 
 #if defined(PELORIN_WITH_RECORD)

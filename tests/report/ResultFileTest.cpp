@@ -37,8 +37,8 @@ TEST(ResultFile, KindsFromTheContent) {
     };
     for (const Case& c : cases) {
         report::ResultFile file;
-        std::string problem;
-        ASSERT_TRUE(report::ParseResultText(c.text, "f.txt", file, problem)) << problem;
+        std::string reason;
+        ASSERT_TRUE(report::ParseResultText(c.text, "f.txt", file, reason)) << reason;
         EXPECT_EQ(file.content, c.content);
         ASSERT_FALSE(file.rows.empty());
         EXPECT_EQ(file.rows[0].key, c.key);
@@ -69,10 +69,10 @@ TEST(ResultFile, NotAResultFile) {
     };
     for (const Case& c : cases) {
         report::ResultFile file;
-        std::string problem;
-        EXPECT_FALSE(report::ParseResultText(c.text, "f.txt", file, problem)) << c.what;
-        EXPECT_TRUE(test_files::Contains(problem, c.says)) << c.what;
-        EXPECT_TRUE(test_files::BeginsWith(problem, "f.txt")) << c.what;
+        std::string reason;
+        EXPECT_FALSE(report::ParseResultText(c.text, "f.txt", file, reason)) << c.what;
+        EXPECT_TRUE(test_files::Contains(reason, c.says)) << c.what;
+        EXPECT_TRUE(test_files::BeginsWith(reason, "f.txt")) << c.what;
     }
 }
 
@@ -107,9 +107,9 @@ TEST(ResultFile, WhatTheFactsSayMustMatchTheFile) {
         facts.measurement = c.measurement;
         facts.rmsPath = c.rms;
         report::AnalysedFile a;
-        std::string problem;
-        EXPECT_FALSE(report::AnalyseFile(c.path, facts, {}, a, problem)) << c.what;
-        EXPECT_TRUE(test_files::Contains(problem, c.says)) << c.what;
+        std::string reason;
+        EXPECT_FALSE(report::AnalyseFile(c.path, facts, {}, a, reason)) << c.what;
+        EXPECT_TRUE(test_files::Contains(reason, c.says)) << c.what;
     }
 }
 

@@ -164,8 +164,8 @@ TEST(CountFlags, InTheTableOfAFile) {
             facts.pulses = 200;
         }
         report::AnalysedFile a;
-        std::string problem;
-        ASSERT_TRUE(report::AnalyseFile(path, facts, {}, a, problem)) << problem;
+        std::string reason;
+        ASSERT_TRUE(report::AnalyseFile(path, facts, {}, a, reason)) << reason;
         ASSERT_EQ(a.table.rows.size(), 16u);
         const std::size_t flagColumn = a.table.header.size() - 1;
         EXPECT_EQ(a.table.header[flagColumn], "flags");

@@ -26,8 +26,8 @@ report::AnalysedFile Analysed(const std::string& text, report::FileFacts facts =
         test_files::WriteBytes(facts.rmsPath, rmsText);
     }
     report::AnalysedFile a;
-    std::string problem;
-    EXPECT_TRUE(report::AnalyseFile(path, facts, settings, a, problem)) << problem;
+    std::string reason;
+    EXPECT_TRUE(report::AnalyseFile(path, facts, settings, a, reason)) << reason;
     return a;
 }
 
