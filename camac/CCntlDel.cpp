@@ -1,6 +1,6 @@
 #include "camac/CCntlDel.h"
 
-#include "platform/PortLibrary.h"
+#include "camac/PortLibrary.h"
 
 namespace {
 
@@ -39,15 +39,15 @@ bool CCntlDel::DriverOpen() {
 }
 
 void CCntlDel::PortOpen() {
-    platform::OpenDriver();
-    platform::WritePort(kControlPort, kControlOff);
-    driverOpen = platform::IsDriverOpened() != 0;
+    port_library::OpenDriver();
+    port_library::WritePort(kControlPort, kControlOff);
+    driverOpen = port_library::IsDriverOpened() != 0;
 }
 
 void CCntlDel::PortClose() {
     driverOpen = false;
-    platform::WritePort(kControlPort, kControlOff);
-    platform::CloseDriver();
+    port_library::WritePort(kControlPort, kControlOff);
+    port_library::CloseDriver();
 }
 
 void CCntlDel::SetTap(short index) {
@@ -84,24 +84,24 @@ void CCntlDel::Idle() {
 }
 
 void CCntlDel::WriteData(uint8_t value) {
-    if (platform::ActiveHW() == 0) {
+    if (port_library::ActiveHW() == 0) {
         return;
     }
-    platform::WritePort(kPortBase, value);
+    port_library::WritePort(kPortBase, value);
 }
 
 void CCntlDel::WriteControl(uint8_t value) {
-    if (platform::ActiveHW() == 0) {
+    if (port_library::ActiveHW() == 0) {
         return;
     }
-    platform::WritePort(kControlPort, value);
+    port_library::WritePort(kControlPort, value);
 }
 
 void CCntlDel::PulseBit(uint8_t value) {
-    if (platform::ActiveHW() == 0) {
+    if (port_library::ActiveHW() == 0) {
         return;
     }
-    platform::WritePort(kPortBase, value);
-    platform::WritePort(kPortBase, static_cast<uint8_t>(value + kClock));
-    platform::WritePort(kPortBase, value);
+    port_library::WritePort(kPortBase, value);
+    port_library::WritePort(kPortBase, static_cast<uint8_t>(value + kClock));
+    port_library::WritePort(kPortBase, value);
 }

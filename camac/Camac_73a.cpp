@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "camac/StandEntryPoints.h"
 #include "camac/StandLibraries.h"
 #include "platform/DynamicLibrary.h"
 
@@ -11,30 +12,13 @@ namespace camac_controller {
 
 namespace {
 
-// The controller library's entry points, resolved by name when the connection opens.
-struct EntryPoints {
-    CdchnFn cdchn = nullptr;
-    CdrouteFn cdroute = nullptr;
-    CccTypeFn ccctype = nullptr;
-    CdregFn cdreg = nullptr;
-    CccbypFn cccbyp = nullptr;
-    CccoffFn cccoff = nullptr;
-    CcccFn cccc = nullptr;
-    CcczFn cccz = nullptr;
-    CcciFn ccci = nullptr;
-    QrespnFn qrespn = nullptr;
-    XrespnFn xrespn = nullptr;
-    CssaFn cssa = nullptr;
-    CsubcFn csubc = nullptr;
-};
-
 // The one connection of the process. It lives in a function-local object because module
 // objects are built by start-up initialisers of other source files, before the objects of
 // this file would otherwise be initialised.
 struct Connection {
     platform::DynamicLibrary library;
     bool connected = false;
-    EntryPoints entry;
+    ControllerEntryPoints entry;
     std::string libraryName = BuiltInControllerLibrary();
     std::string nodeSetting = BuiltInControllerNode();
     std::string problem;
@@ -61,40 +45,10 @@ Connection& Link() {
     return *connection;
 }
 
-template <typename Fn>
-bool ResolveEntry(platform::DynamicLibrary& library, Fn& target, const StandEntryName& entry) {
-    void* address = library.Resolve(entry.name, DecoratedArgumentBytes(entry));
-    if (address == nullptr) {
-        return false;
-    }
-    target = reinterpret_cast<Fn>(address);
-    return true;
-}
-
-// Resolves all thirteen entry points in their fixed order; false at the first one missing.
-bool ResolveEntries(Connection& link) {
-    platform::DynamicLibrary& lib = link.library;
-    EntryPoints found;
-    const StandEntryName* names = kControllerEntries;
-    const bool all =
-        ResolveEntry(lib, found.cdchn, names[0]) && ResolveEntry(lib, found.cdroute, names[1]) &&
-        ResolveEntry(lib, found.ccctype, names[2]) && ResolveEntry(lib, found.cdreg, names[3]) &&
-        ResolveEntry(lib, found.cccbyp, names[4]) && ResolveEntry(lib, found.cccoff, names[5]) &&
-        ResolveEntry(lib, found.cccc, names[6]) && ResolveEntry(lib, found.cccz, names[7]) &&
-        ResolveEntry(lib, found.ccci, names[8]) && ResolveEntry(lib, found.qrespn, names[9]) &&
-        ResolveEntry(lib, found.xrespn, names[10]) && ResolveEntry(lib, found.cssa, names[11]) &&
-        ResolveEntry(lib, found.csubc, names[12]);
-    if (!all) {
-        return false;
-    }
-    link.entry = found;
-    return true;
-}
-
 void ForgetConnection(Connection& link) {
     link.library.Unload();
     link.connected = false;
-    link.entry = EntryPoints();
+    link.entry = ControllerEntryPoints();
 }
 
 // Declares register (branch, crate, n, a) and makes one action F there.
@@ -130,9 +84,8 @@ void CamacOpen() {
         link.problem = link.library.Problem();
         return;
     }
-    if (!ResolveEntries(link)) {
+    if (!ResolveEntryPoints(link.library, kControllerEntries, link.entry, link.problem)) {
         // A library without every entry point gives no connection at all.
-        link.problem = link.library.Problem();
         ForgetConnection(link);
         return;
     }
@@ -144,7 +97,7 @@ void CamacOpen() {
     std::strncpy(link.nodeName, link.nodeSetting.c_str(), sizeof(link.nodeName) - 1);
     link.nodeName[sizeof(link.nodeName) - 1] = '\0';
 
-    const EntryPoints& e = link.entry;
+    const ControllerEntryPoints& e = link.entry;
     e.cdroute("unix", "pmw", 0, link.nodeName, link.route);
     const int status = e.cdchn(link.branch, 1, link.route);
     if ((status & 1) == 0) {

@@ -2,8 +2,10 @@
 //
 // On the stand these are the CAMAC controller library and the parallel-port I/O library;
 // elsewhere the simulated stand answers both. Nothing in the program but the CAMAC access
-// layer and the port library stand-in knows which library answers.
+// layer and the port library's loader knows which library answers.
 #pragma once
+
+#include <type_traits>
 
 // Calling convention of every entry point. On 32-bit Windows it is a build setting
 // (PELORIN_CALLING_CONVENTION: stdcall, the default, or cdecl, which defines
@@ -87,16 +89,74 @@ constexpr int DecoratedArgumentBytes([[maybe_unused]] const StandEntryName& entr
 #endif
 }
 
-// The entry points in the order the connection resolves them.
-inline constexpr StandEntryName kControllerEntries[13] = {
-    {"cdchn", 12}, {"cdroute", 20}, {"ccctype", 12}, {"cdreg", 20}, {"cccbyp", 8},
-    {"cccoff", 8}, {"cccc", 4},     {"cccz", 4},     {"ccci", 8},   {"qrespn", 0},
-    {"xrespn", 0}, {"cssa", 16},    {"csubc", 16}};
-inline constexpr StandEntryName kPortEntries[5] = {{"OpenDriver", 0},
-                                                   {"CloseDriver", 0},
-                                                   {"IsDriverOpened", 0},
-                                                   {"ActiveHW", 0},
-                                                   {"WritePort", 8}};
+// The entry points of each library once resolved; null until then.
+struct ControllerEntryPoints {
+    CdchnFn cdchn = nullptr;
+    CdrouteFn cdroute = nullptr;
+    CccTypeFn ccctype = nullptr;
+    CdregFn cdreg = nullptr;
+    CccbypFn cccbyp = nullptr;
+    CccoffFn cccoff = nullptr;
+    CcccFn cccc = nullptr;
+    CcczFn cccz = nullptr;
+    CcciFn ccci = nullptr;
+    QrespnFn qrespn = nullptr;
+    XrespnFn xrespn = nullptr;
+    CssaFn cssa = nullptr;
+    CsubcFn csubc = nullptr;
+};
+struct PortEntryPoints {
+    OpenDriverFn openDriver = nullptr;
+    CloseDriverFn closeDriver = nullptr;
+    IsDriverOpenedFn isDriverOpened = nullptr;
+    ActiveHwFn activeHw = nullptr;
+    WritePortFn writePort = nullptr;
+};
+
+// One row of a library's table of entry points: the exported name and where its address goes
+// (a member of the library's entry points, as the member's own function-pointer type).
+template <typename EntryPoints>
+struct StandEntry {
+    StandEntryName name;
+    void (*store)(EntryPoints& entries, void* address);
+};
+
+// The entry points a member pointer belongs to.
+template <typename MemberPointer>
+struct EntryPointsOf;
+template <typename EntryPoints, typename Fn>
+struct EntryPointsOf<Fn EntryPoints::*> {
+    using type = EntryPoints;
+};
+
+// Stores an address in the member Target of the entry points.
+template <auto Target>
+void StoreEntry(typename EntryPointsOf<decltype(Target)>::type& entries, void* address) {
+    using Fn = std::remove_reference_t<decltype(entries.*Target)>;
+    entries.*Target = reinterpret_cast<Fn>(address);
+}
+
+// The two tables, in the order the libraries' entry points are resolved.
+inline constexpr StandEntry<ControllerEntryPoints> kControllerEntries[13] = {
+    {{"cdchn", 12}, &StoreEntry<&ControllerEntryPoints::cdchn>},
+    {{"cdroute", 20}, &StoreEntry<&ControllerEntryPoints::cdroute>},
+    {{"ccctype", 12}, &StoreEntry<&ControllerEntryPoints::ccctype>},
+    {{"cdreg", 20}, &StoreEntry<&ControllerEntryPoints::cdreg>},
+    {{"cccbyp", 8}, &StoreEntry<&ControllerEntryPoints::cccbyp>},
+    {{"cccoff", 8}, &StoreEntry<&ControllerEntryPoints::cccoff>},
+    {{"cccc", 4}, &StoreEntry<&ControllerEntryPoints::cccc>},
+    {{"cccz", 4}, &StoreEntry<&ControllerEntryPoints::cccz>},
+    {{"ccci", 8}, &StoreEntry<&ControllerEntryPoints::ccci>},
+    {{"qrespn", 0}, &StoreEntry<&ControllerEntryPoints::qrespn>},
+    {{"xrespn", 0}, &StoreEntry<&ControllerEntryPoints::xrespn>},
+    {{"cssa", 16}, &StoreEntry<&ControllerEntryPoints::cssa>},
+    {{"csubc", 16}, &StoreEntry<&ControllerEntryPoints::csubc>}};
+inline constexpr StandEntry<PortEntryPoints> kPortEntries[5] = {
+    {{"OpenDriver", 0}, &StoreEntry<&PortEntryPoints::openDriver>},
+    {{"CloseDriver", 0}, &StoreEntry<&PortEntryPoints::closeDriver>},
+    {{"IsDriverOpened", 0}, &StoreEntry<&PortEntryPoints::isDriverOpened>},
+    {{"ActiveHW", 0}, &StoreEntry<&PortEntryPoints::activeHw>},
+    {{"WritePort", 8}, &StoreEntry<&PortEntryPoints::writePort>}};
 
 // The controller library and the port library the program loads, and the node name passed to
 // cdroute, as the build set them (PELORIN_CAMAC_LIBRARY, PELORIN_PORT_LIBRARY,

@@ -32,11 +32,11 @@ TEST(DecoratedEntryNames, EveryEntryPointIsFoundUnderItsDecoratedName) {
         EXPECT_EQ(library.Resolve(entry.name, DecoratedArgumentBytes(entry)), decorated)
             << library.Problem();
     };
-    for (const StandEntryName& entry : kControllerEntries) {
-        expectFound(entry);
+    for (const StandEntry<ControllerEntryPoints>& entry : kControllerEntries) {
+        expectFound(entry.name);
     }
-    for (const StandEntryName& entry : kPortEntries) {
-        expectFound(entry);
+    for (const StandEntry<PortEntryPoints>& entry : kPortEntries) {
+        expectFound(entry.name);
     }
 }
 

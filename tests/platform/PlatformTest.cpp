@@ -1,5 +1,5 @@
-// The operating-system stand-ins: run-time libraries, the replaceable wait, the key-press
-// wait and the port library.
+// The operating-system stand-ins: run-time libraries, the replaceable wait and the key-press
+// wait.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -12,9 +12,7 @@
 #include "platform/DynamicLibrary.h"
 #include "platform/KeyPress.h"
 #include "platform/PathSeparator.h"
-#include "platform/PortLibrary.h"
 #include "platform/Wait.h"
-#include "sim/SimControl.h"
 
 #if !defined(_WIN32)
 #include <unistd.h>
@@ -159,72 +157,5 @@ TEST(KeyPress, PromptsAndReadsOneByte) {
     fs::remove_all(dir, ignored);
 }
 #endif
-
-std::vector<SimCall> PortRecord() {
-    std::vector<SimCall> record;
-    for (int i = 0; i < pelorin_sim_record_size(); ++i) {
-        SimCall call{};
-        pelorin_sim_record_entry(i, &call);
-        record.push_back(call);
-    }
-    return record;
-}
-
-TEST(PortLibrary, TheFiveFunctionsReachTheLibrary) {
-    platform::UsePortLibrary(nullptr);
-    pelorin_sim_reset();
-    pelorin_sim_record(1);
-    platform::OpenDriver();
-    EXPECT_EQ(platform::PortLibraryProblem(), std::string());
-    EXPECT_NE(platform::IsDriverOpened(), 0);
-    EXPECT_NE(platform::ActiveHW(), 0);
-    platform::WritePort(0x378, 0xA5);
-    platform::CloseDriver();
-    const std::vector<SimCall> record = PortRecord();
-    const int entries[] = {kSimOpenDriver, kSimIsDriverOpened, kSimActiveHw, kSimWritePort,
-                           kSimCloseDriver};
-    ASSERT_EQ(record.size(), 5U);
-    for (size_t i = 0; i < 5; ++i) {
-        EXPECT_EQ(record[i].entry, entries[i]) << "call " << i;
-    }
-    EXPECT_EQ(record[3].arg, 0x378);
-    EXPECT_EQ(record[3].data, 0xA5);
-
-    // The library's answers are passed on as they are.
-    ASSERT_EQ(pelorin_sim_configure("port=off"), 1);
-    EXPECT_EQ(platform::ActiveHW(), 0);
-    EXPECT_EQ(platform::IsDriverOpened(), 0);
-}
-
-TEST(PortLibrary, WithoutAUsableLibraryTheDriverIsNotOpenAndNothingIsWritten) {
-    const std::string missing = "pelorin_no_such_library" + Extension();
-#if defined(_WIN32)
-    const std::string lacking = "kernel32.dll";
-#else
-    const std::string lacking = "libm.so.6";
-#endif
-    struct Case {
-        std::string library;
-        std::string mentions;
-    };
-    const Case cases[] = {{missing, missing + ": "}, {lacking, "OpenDriver"}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.library);
-        pelorin_sim_reset();
-        pelorin_sim_record(1);
-        platform::UsePortLibrary(c.library.c_str());
-        platform::OpenDriver();
-        EXPECT_EQ(platform::IsDriverOpened(), 0);
-        EXPECT_EQ(platform::ActiveHW(), 0);
-        platform::WritePort(0x378, 0x40);
-        platform::CloseDriver();
-        EXPECT_EQ(pelorin_sim_record_size(), 0);
-        const std::string problem = platform::PortLibraryProblem();
-        EXPECT_EQ(problem.rfind(c.library + ": ", 0), 0U) << problem;
-        EXPECT_NE(problem.find(c.mentions), std::string::npos) << problem;
-    }
-    platform::UsePortLibrary(nullptr);
-    EXPECT_NE(platform::ActiveHW(), 0) << "the built-in library is back";
-}
 
 }  // namespace

@@ -188,6 +188,36 @@ TEST_F(SimPhysics, DelayUnitShiftsHitTimesMonotonicallyInTheCode) {
     EXPECT_GT(share[0] + share[1], 1.9);
 }
 
+// Each unit channel delays its own chip by its own tap: with different taps on the two
+// channels the chips' times lie the taps' difference apart (12 ns, 24 counts, per tap),
+// whichever channel has the longer one.
+TEST_F(SimPhysics, EachDelayChannelDelaysItsOwnSlotByItsOwnTap) {
+    ASSERT_TRUE(pelorin_sim_configure("afterpulses=0"));
+    StartTdc(2);
+    SetDacs(0, 23);
+    struct Case {
+        int tap1, tap2;
+    } cases[] = {{2, 9}, {9, 2}, {0, 15}, {7, 7}};
+    double sameTaps[2] = {};
+    LoadDelay(4, 4, 5);
+    double share[2];
+    ChipTimes(40, sameTaps, share);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "taps " << c.tap1 << " and " << c.tap2);
+        LoadDelay(4, 4, c.tap1, c.tap2);
+        double mean[2];
+        ChipTimes(40, mean, share);
+        EXPECT_GT(share[0], 0.97);
+        EXPECT_GT(share[1], 0.97);
+        const int taps[2] = {c.tap1, c.tap2};
+        for (int chip = 0; chip < 2; ++chip) {
+            // Against the same chip at tap 5: only its own channel's tap moves it.
+            EXPECT_NEAR(mean[chip] - sameTaps[chip], (taps[chip] - 5) * 24.0, 2.0)
+                << "chip " << chip;
+        }
+    }
+}
+
 TEST_F(SimPhysics, NoiseHitsFallAsTheThresholdRises) {
     ASSERT_TRUE(pelorin_sim_configure("afterpulses=0"));
     StartTdc(2);

@@ -105,8 +105,9 @@ inline std::vector<Hit> PulseHits() {
 }
 
 // A delay unit load as the port sees it: 40 bits clocked on bit 0 with the data on bit 6,
-// channel 2's code (high bit first), its tap pattern (bit 0 first), then channel 1's.
-inline void LoadDelay(int code1, int code2, int tap) {
+// channel 2's code (high bit first), its tap pattern (bit 0 first), then channel 1's. A tap
+// outside 0..15 sets no tap bit.
+inline void LoadDelay(int code1, int code2, int tap1, int tap2) {
     auto bit = [](bool one) {
         const unsigned char v = one ? 0x40 : 0x00;
         WritePort(0x378, v);
@@ -117,6 +118,7 @@ inline void LoadDelay(int code1, int code2, int tap) {
     WritePort(0x378, 0x02);
     for (int pass = 0; pass < 2; ++pass) {
         const int code = pass == 0 ? code2 : code1;
+        const int tap = pass == 0 ? tap2 : tap1;
         for (int mask = 8; mask != 0; mask >>= 1) {
             bit((code & mask) != 0);
         }
@@ -125,6 +127,11 @@ inline void LoadDelay(int code1, int code2, int tap) {
         }
     }
     WritePort(0x378, 0x02);
+}
+
+// The same tap on both channels, as the delay controller loads them.
+inline void LoadDelay(int code1, int code2, int tap) {
+    LoadDelay(code1, code2, tap, tap);
 }
 
 class SimTest : public ::testing::Test {

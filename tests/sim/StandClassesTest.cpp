@@ -7,7 +7,7 @@
 #include "camac/CLe32.h"
 #include "camac/CamTdc.h"
 #include "camac/Camac_73a.h"
-#include "platform/PortLibrary.h"
+#include "camac/PortLibrary.h"
 
 namespace simtest {
 namespace {
@@ -21,12 +21,12 @@ class SimStandClasses : public SimTest {
     void SetUp() override {
         SimTest::SetUp();
         CamacSetLibraryName(PELORIN_SIM_FILE);
-        platform::UsePortLibrary(PELORIN_SIM_FILE);
+        port_library::UsePortLibrary(PELORIN_SIM_FILE);
         tdc3377_module::CamTdc::ResetHitFilter();
     }
     void TearDown() override {
         CamacSetLibraryName("");
-        platform::UsePortLibrary(nullptr);
+        port_library::UsePortLibrary(nullptr);
         SimTest::TearDown();
     }
 };

@@ -1,11 +1,12 @@
-#include "platform/PortLibrary.h"
+#include "camac/PortLibrary.h"
 
 #include <string>
 
+#include "camac/StandEntryPoints.h"
 #include "camac/StandLibraries.h"
 #include "platform/DynamicLibrary.h"
 
-namespace platform {
+namespace port_library {
 
 namespace {
 
@@ -14,12 +15,8 @@ namespace {
 struct PortFunctions {
     std::string name = BuiltInPortLibrary();
     bool tried = false;
-    DynamicLibrary library;
-    OpenDriverFn openDriver = nullptr;
-    CloseDriverFn closeDriver = nullptr;
-    IsDriverOpenedFn isDriverOpened = nullptr;
-    ActiveHwFn activeHw = nullptr;
-    WritePortFn writePort = nullptr;
+    platform::DynamicLibrary library;
+    PortEntryPoints entry;
     bool usable = false;
     std::string problem;
 
@@ -29,32 +26,17 @@ struct PortFunctions {
             problem = library.Problem();
             return;
         }
-        void* addresses[5] = {};
-        for (int i = 0; i < 5; ++i) {
-            addresses[i] =
-                library.Resolve(kPortEntries[i].name, DecoratedArgumentBytes(kPortEntries[i]));
-            if (addresses[i] == nullptr) {
-                problem = library.Problem();
-                library.Unload();
-                return;
-            }
+        if (!ResolveEntryPoints(library, kPortEntries, entry, problem)) {
+            library.Unload();
+            return;
         }
-        openDriver = reinterpret_cast<OpenDriverFn>(addresses[0]);
-        closeDriver = reinterpret_cast<CloseDriverFn>(addresses[1]);
-        isDriverOpened = reinterpret_cast<IsDriverOpenedFn>(addresses[2]);
-        activeHw = reinterpret_cast<ActiveHwFn>(addresses[3]);
-        writePort = reinterpret_cast<WritePortFn>(addresses[4]);
         usable = true;
         problem.clear();
     }
 
     void Release() {
         library.Unload();
-        openDriver = nullptr;
-        closeDriver = nullptr;
-        isDriverOpened = nullptr;
-        activeHw = nullptr;
-        writePort = nullptr;
+        entry = PortEntryPoints();
         usable = false;
         tried = false;
         problem.clear();
@@ -82,31 +64,31 @@ PortFunctions& Port() {
 void OpenDriver() {
     PortFunctions& port = Port();
     if (port.usable) {
-        port.openDriver();
+        port.entry.openDriver();
     }
 }
 
 void CloseDriver() {
     PortFunctions& port = Port();
     if (port.usable) {
-        port.closeDriver();
+        port.entry.closeDriver();
     }
 }
 
 int IsDriverOpened() {
     PortFunctions& port = Port();
-    return port.usable ? port.isDriverOpened() : 0;
+    return port.usable ? port.entry.isDriverOpened() : 0;
 }
 
 int ActiveHW() {
     PortFunctions& port = Port();
-    return port.usable ? port.activeHw() : 0;
+    return port.usable ? port.entry.activeHw() : 0;
 }
 
 void WritePort(unsigned short port, unsigned char value) {
     PortFunctions& functions = Port();
     if (functions.usable) {
-        functions.writePort(port, value);
+        functions.entry.writePort(port, value);
     }
 }
 
@@ -121,4 +103,4 @@ void UsePortLibrary(const char* name) {
         (name != nullptr && *name != '\0') ? std::string(name) : std::string(BuiltInPortLibrary());
 }
 
-}  // namespace platform
+}  // namespace port_library

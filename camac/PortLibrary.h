@@ -2,7 +2,7 @@
 // as not open and no port write happens.
 #pragma once
 
-namespace platform {
+namespace port_library {
 
 void OpenDriver();
 void CloseDriver();
@@ -16,4 +16,4 @@ const char* PortLibraryProblem();
 // name or a path; null or empty: the built-in one). Lets tests choose another library.
 void UsePortLibrary(const char* name);
 
-}  // namespace platform
+}  // namespace port_library
