@@ -105,11 +105,11 @@ void AddTable(std::string& html, const PageTable& t) {
 
 void AddPicture(std::string& html, const PagePicture& picture) {
     html += "<figure>\n";
-    if (picture.svg.empty()) {
+    if (picture.bytes.empty()) {
         html += "<p class=\"missing\">" + HtmlEscape(picture.missing) + "</p>\n";
     } else {
-        html += "<img alt=\"" + HtmlEscape(picture.caption) + "\" src=\"data:image/svg+xml;base64," +
-                Base64(picture.svg) + "\">\n";
+        html += "<img alt=\"" + HtmlEscape(picture.caption) + "\" src=\"data:" + picture.type +
+                ";base64," + Base64(picture.bytes) + "\">\n";
     }
     html += "<figcaption>" + HtmlEscape(picture.caption) + "</figcaption>\n</figure>\n";
 }
@@ -201,8 +201,8 @@ std::string HtmlPage(const PageContent& content) {
     html += kPolicy;
     html += "\">\n";
     if (content.refreshSeconds > 0) {
-        html += "<meta http-equiv=\"refresh\" content=\"" +
-                std::to_string(content.refreshSeconds) + "\">\n";
+        html += "<meta http-equiv=\"refresh\" content=\"" + std::to_string(content.refreshSeconds) +
+                "\">\n";
     }
     html += "<title>" + HtmlEscape(content.title) + "</title>\n<style>";
     html += kStyle;

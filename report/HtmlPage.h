@@ -10,11 +10,13 @@
 
 namespace report {
 
-// A picture of the page: its caption and the SVG text gnuplot drew; an empty svg stands
-// for a picture that could not be drawn, with why in missing.
+// A picture of the page: its caption and the picture gnuplot drew (its bytes and their
+// media type, "image/png" or "image/svg+xml"); empty bytes stand for a picture that could
+// not be drawn, with why in missing.
 struct PagePicture {
     std::string caption;
-    std::string svg;
+    std::string bytes;
+    std::string type;
     std::string missing;
 };
 

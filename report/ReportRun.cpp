@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "report/Plot.h"
+#include "report/ReportPage.h"
 #include "run_control/RunRecord.h"
 
 namespace report {
@@ -99,6 +100,16 @@ bool ParseReportOptions(const std::vector<std::string>& arguments, ReportOptions
                 return false;
             }
             options.plotFolder = text;
+        } else if (argument == "-html") {
+            if (!value(text)) {
+                return false;
+            }
+            options.htmlPage = text;
+        } else if (argument == "-watch") {
+            if (!value(text)) {
+                return false;
+            }
+            options.watchPage = text;
         } else if (argument == "-measurement") {
             if (!value(text)) {
                 return false;
@@ -183,12 +194,28 @@ void PrintReportHelp(std::ostream& out) {
            "3 the tables were printed but a picture could not be made.\n";
 }
 
-int RunReport(const ReportOptions& options, std::ostream& out, std::ostream& err) {
-    if (options.help) {
-        PrintReportHelp(out);
-        return kReportDone;
+std::vector<PageFact> RecordedFacts(const std::vector<ReportInput>& inputs) {
+    std::vector<PageFact> facts;
+#if defined(PELORIN_WITH_RECORD)
+    for (const ReportInput& input : inputs) {
+        RecordedResult found;
+        std::string note;
+        if (FindRecordedResult(input.path, found, note)) {
+            facts.push_back({input.path, "run " + std::to_string(found.run) + ", " +
+                                             found.measurement + ", " +
+                                             std::to_string(found.pulses) + " pulses per point (" +
+                                             found.record + ")"});
+        }
     }
-    std::vector<AnalysedFile> files;
+#else
+    (void)inputs;
+#endif
+    return facts;
+}
+
+bool AnalyseInputs(const ReportOptions& options, std::vector<AnalysedFile>& files,
+                   std::ostream& err) {
+    files.clear();
     bool usable = true;
     for (const ReportInput& input : options.inputs) {
         AnalysedFile analysed;
@@ -200,8 +227,17 @@ int RunReport(const ReportOptions& options, std::ostream& out, std::ostream& err
             usable = false;
         }
     }
-    if (!usable) {
-        err << std::flush;
+    err << std::flush;
+    return usable;
+}
+
+int RunReport(const ReportOptions& options, std::ostream& out, std::ostream& err) {
+    if (options.help) {
+        PrintReportHelp(out);
+        return kReportDone;
+    }
+    std::vector<AnalysedFile> files;
+    if (!AnalyseInputs(options, files, err)) {
         return kReportBadInput;
     }
     if (options.tsv) {
@@ -210,6 +246,14 @@ int RunReport(const ReportOptions& options, std::ostream& out, std::ostream& err
         PrintAligned(out, files);
     }
     out << std::flush;
+    if (options.htmlPage) {
+        std::string reason;
+        if (!WritePage(*options.htmlPage,
+                       PageOf(files, RecordedFacts(options.inputs), FindGnuplot()), reason)) {
+            err << "pelorin: " << reason << std::endl;
+            return kReportPlotFailed;
+        }
+    }
     if (!options.plotFolder) {
         return kReportDone;
     }

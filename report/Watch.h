@@ -5,7 +5,10 @@
 #pragma once
 
 #include <optional>
+#include <ostream>
 #include <string>
+
+#include "report/ReportRun.h"
 
 namespace report {
 
@@ -17,5 +20,16 @@ std::optional<std::string> FindPartialFile(const std::string& finalPath);
 // The text up to and including its last line end: a line the run is still writing is left
 // out.
 std::string WholeLines(const std::string& text);
+
+// How often the watcher reads the partial files, and how often its page reloads itself.
+constexpr int kWatchSeconds = 2;
+constexpr int kPageReloadSeconds = 3;
+
+// Follows the run that writes the inputs (their final names, as the run names them): every
+// kWatchSeconds the partial files' whole lines are analysed and options.watchPage rewritten,
+// a page that reloads itself; when every final file is there and no partial file of it is
+// left, the final page is written (the page -html makes of the final files) and the watch
+// ends. What it watches is said on err. Returns the exit status.
+int WatchScan(const ReportOptions& options, std::ostream& err);
 
 }  // namespace report
