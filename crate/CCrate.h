@@ -1,5 +1,5 @@
 // The test stand as one object: generator and TDC, the run settings, the result
-// container pairs and the table of eight measurement procedures.
+// container pairs and the table of measurement procedures.
 #pragma once
 
 #include <atomic>
@@ -19,6 +19,12 @@ namespace stand_crate {
 using CountStorage = storage_block::Storage<int, int>;
 using TimeStorage = storage_block::Storage<int, float>;
 using HistogramStorage = storage_block::Storage<float, int>;
+
+// The rows of the measurement table (crate/MeasurementTable.h), and so the entries of the
+// crate's table of procedures. The measurement table checks that it has exactly this many
+// rows: a row added without raising this number, or the number raised without a row, does
+// not compile.
+inline constexpr int kMeasurementCount = 8;
 
 // The time window low to high, inclusive, for the times of event words (0 to 1023) as one
 // unsigned compare per hit. A window with low above high holds no time: its low end is then
@@ -80,7 +86,7 @@ class CCrate {
     // code lowered by step after each point, ending where it would pass above highest.
     static int32_t PointsDown(int16_t first, int16_t last, int16_t step, int16_t highest);
 
-    // The measurement procedures, entries 0 to 7 of the table.
+    // The measurement procedures, in the order of the measurement table's rows.
     void CountVsDac();
     void OutOfWindowVsDac();
     void TimeVsDac();
@@ -118,7 +124,8 @@ class CCrate {
     // unless another one is put here. Never null after construction.
     CCntlDel* delay = nullptr;
     int32_t measurement = 0;
-    std::function<void()> measurements[8];
+    // Entry i runs the procedure of the measurement table's row number i on this crate.
+    std::function<void()> measurements[kMeasurementCount];
     CountStorage* countStorage[2] = {nullptr, nullptr};
     TimeStorage* timeStorage[2] = {nullptr, nullptr};
     TimeStorage* rmsStorage[2] = {nullptr, nullptr};

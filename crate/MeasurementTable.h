@@ -4,7 +4,9 @@
 // "which measurement is this?" reads a row of this table.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
 
 #include "crate/CCrate.h"
@@ -36,9 +38,9 @@ struct MeasurementRow {
     Results additionalFiles;  // written to add1Name and add2Name
 };
 
-inline constexpr int kMeasurementCount = 8;
-
-inline constexpr MeasurementRow kMeasurements[kMeasurementCount] = {
+// A new measurement is a row here, its procedure in CCrate, kMeasurementCount raised by one
+// (CCrate.h) and its row in the report's table of analyses.
+inline constexpr MeasurementRow kMeasurements[] = {
     {0, "CountVsDac", &CCrate::CountVsDac, Stepped::kCode, Results::kCounts, Results::kNone},
     {1, "OutOfWindowVsDac", &CCrate::OutOfWindowVsDac, Stepped::kCode, Results::kCounts,
      Results::kNone},
@@ -52,6 +54,10 @@ inline constexpr MeasurementRow kMeasurements[kMeasurementCount] = {
      Results::kCounts, Results::kNone},
     {7, "PulseBurst", &CCrate::PulseBurst, Stepped::kNothing, Results::kNone, Results::kNone},
 };
+
+static_assert(std::size(kMeasurements) == static_cast<std::size_t>(kMeasurementCount),
+              "kMeasurementCount (crate/CCrate.h) must be the number of rows of this table: "
+              "the crate's table of procedures has one entry per row");
 
 // Row i holds measurement number i: the number is the index into the crate's table.
 constexpr bool NumbersAreIndices() {

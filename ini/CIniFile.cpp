@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "platform/SmallFile.h"
 
@@ -146,6 +147,13 @@ bool CIniFile::Save(const char* path) {
     for (const IniLine* line = firstLine; line != nullptr; line = line->next) {
         contents += line->text;
         contents += "\r\n";
+    }
+    // What is saved must be readable again: a file that would grow past what Open reads
+    // (lone LF line ends become CR LF, a number gains a digit) stays as it was.
+    if (contents.size() > kLargestFile) {
+        lastError = "it would hold " + std::to_string(contents.size()) + " bytes; at most " +
+                    std::to_string(kLargestFile) + " are read";
+        return false;
     }
     if (!platform::SaveSmallFile(path, contents, lastError)) {
         return false;

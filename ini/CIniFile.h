@@ -46,7 +46,8 @@ class CIniFile {
     // created new, which takes the old file's permission bits (and group, where this user
     // may) and then replaces the old file; on any failure the old file stays as it was, the
     // temporary file is removed, the store keeps its lines and the system's reason is in
-    // LastError. A file this user may not write stays untouched.
+    // LastError. A file this user may not write stays untouched, and so does one whose new
+    // contents would hold more than kLargestFile bytes: Open could not read it again.
     bool Save(const char* path);
     // Saves the values written since the last Open or save onto the file as it is now: the
     // file at path is read again, those writes are made on it in the order they were made

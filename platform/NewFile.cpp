@@ -9,10 +9,25 @@
 #if defined(_WIN32)
 #include <io.h>
 #else
+#include <sys/file.h>
 #include <unistd.h>
 #endif
 
 namespace platform {
+
+#if !defined(_WIN32)
+namespace {
+
+// Whether name still stands for the file open as descriptor.
+bool NamesTheOpenFile(const std::string& name, int descriptor) {
+    struct stat open {};
+    struct stat named {};
+    return ::fstat(descriptor, &open) == 0 && ::lstat(name.c_str(), &named) == 0 &&
+           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+}  // namespace
+#endif
 
 std::FILE* CreateNewFile(const std::string& path, bool& exists, std::string& reason) {
     exists = false;
@@ -30,8 +45,18 @@ std::FILE* CreateNewFile(const std::string& path, bool& exists, std::string& rea
         return nullptr;
     }
 #if defined(_WIN32)
+    // Opened without leave to delete it: while this process has it open, nobody removes it.
     std::FILE* file = ::_fdopen(descriptor, "wb");
 #else
+    // Locked before anybody else may take it for abandoned. One who found it empty and took
+    // its lock first may be removing it: then it is this process's no longer, and the name
+    // is tried again.
+    if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0 || !NamesTheOpenFile(path, descriptor)) {
+        ::close(descriptor);
+        exists = true;
+        reason = "another process is removing a file of that name";
+        return nullptr;
+    }
     std::FILE* file = ::fdopen(descriptor, "wb");
 #endif
     if (file == nullptr) {
@@ -47,6 +72,28 @@ std::FILE* CreateNewFile(const std::string& path, bool& exists, std::string& rea
     return file;
 }
 
+bool RemoveAbandonedEmptyFile(const std::string& path) {
+#if defined(_WIN32)
+    // A file still open in the process that made it cannot be deleted.
+    struct _stat64 status {};
+    return ::_stat64(path.c_str(), &status) == 0 && (status.st_mode & _S_IFREG) != 0 &&
+           status.st_size == 0 && ::_unlink(path.c_str()) == 0;
+#else
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) {
+        return false;
+    }
+    struct stat status {};
+    // Under its lock: the process that made it is gone, and none writes to it now.
+    const bool abandoned = ::flock(descriptor, LOCK_EX | LOCK_NB) == 0 &&
+                           ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) &&
+                           status.st_size == 0 && NamesTheOpenFile(path, descriptor) &&
+                           ::unlink(path.c_str()) == 0;
+    ::close(descriptor);
+    return abandoned;
+#endif
+}
+
 bool SyncToDisk(std::FILE* file) {
     if (std::fflush(file) != 0) {
         return false;
@@ -56,6 +103,22 @@ bool SyncToDisk(std::FILE* file) {
 #else
     return ::fsync(::fileno(file)) == 0;
 #endif
+}
+
+bool CutFile(std::FILE* file, std::uint64_t size, std::string& reason) {
+    std::clearerr(file);
+#if defined(_WIN32)
+    const bool cut = ::_chsize_s(::_fileno(file), static_cast<__int64>(size)) == 0;
+#else
+    const bool cut = ::ftruncate(::fileno(file), static_cast<off_t>(size)) == 0;
+#endif
+    // The next write goes to the new end, not past it into a hole.
+    if (!cut || std::fseek(file, 0, SEEK_END) != 0) {
+        reason = std::strerror(errno);
+        std::clearerr(file);
+        return false;
+    }
+    return true;
 }
 
 bool RemoveFile(const std::string& path, std::string& reason) {

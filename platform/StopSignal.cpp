@@ -78,6 +78,10 @@ extern "C" void OnStopSignal(int /*signal*/) {
 
 }  // namespace
 
+bool StopWasRequested() {
+    return requested.load();
+}
+
 void InstallStopRequest(std::atomic<bool>& stop) {
     stopFlag.store(&stop);
 #if defined(_WIN32)

@@ -21,4 +21,9 @@ inline constexpr int kStoppedStatus = 130;
 // are safe whatever the program is doing when the request comes.
 void InstallStopRequest(std::atomic<bool>& stop);
 
+// Whether a stop has been requested since the handlers were installed. A flag that is
+// cleared after that (the crate's, before its scan) is set again from this, so that a
+// stop asked for in the first moments is never lost: clear the flag first, then ask.
+bool StopWasRequested();
+
 }  // namespace platform

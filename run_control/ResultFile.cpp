@@ -2,6 +2,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <vector>
 
 #include "platform/NewFile.h"
 #include "platform/ReplaceFile.h"
@@ -26,14 +29,71 @@ ResultFile::~ResultFile() {
     Close();
 }
 
-void ResultFile::Close() {
-    if (file != nullptr) {
-        std::fclose(file);
-        file = nullptr;
+bool ResultFile::Close() {
+    if (file == nullptr) {
+        return true;
+    }
+    const bool closed = std::fclose(file) == 0;
+    file = nullptr;
+    return closed;
+}
+
+bool ResultFile::IsPartialName(const std::string& name, const std::string& resultName) {
+    const std::string suffix = ".partial";
+    if (name.size() <= suffix.size() ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
+        return false;
+    }
+    // Back over "<n>-" or nothing, then "<run>", to the dot after the result file's name.
+    std::size_t at = name.size() - suffix.size();
+    const auto digitsBefore = [&name](std::size_t end) {
+        std::size_t start = end;
+        while (start > 0 && name[start - 1] >= '0' && name[start - 1] <= '9') {
+            --start;
+        }
+        return start;
+    };
+    std::size_t start = digitsBefore(at);
+    if (start == at) {
+        return false;
+    }
+    if (start > 0 && name[start - 1] == '-') {
+        const std::size_t runEnd = start - 1;
+        const std::size_t runStart = digitsBefore(runEnd);
+        if (runStart < runEnd) {
+            start = runStart;
+        }
+    }
+    if (start < 2 || name[start - 1] != '.') {
+        return false;
+    }
+    at = start - 1;
+    return resultName.empty() || (at == resultName.size() && name.compare(0, at, resultName) == 0);
+}
+
+void ResultFile::RemoveAbandonedPartials() const {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path result(path);
+    const std::string resultName = result.filename().string();
+    fs::path folder = result.parent_path();
+    if (folder.empty()) {
+        folder = ".";
+    }
+    std::vector<std::string> leftovers;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (IsPartialName(name, resultName)) {
+            leftovers.push_back((result.parent_path() / name).string());
+        }
+    }
+    for (const std::string& leftover : leftovers) {
+        platform::RemoveAbandonedEmptyFile(leftover);
     }
 }
 
 bool ResultFile::Create(int32_t run, std::string& reason) {
+    RemoveAbandonedPartials();
     const std::string stem = path + "." + std::to_string(run);
     for (int attempt = 0; attempt <= kFurtherNames; ++attempt) {
         const std::string name =
@@ -41,6 +101,9 @@ bool ResultFile::Create(int32_t run, std::string& reason) {
         bool exists = false;
         file = platform::CreateNewFile(name, exists, reason);
         if (file != nullptr) {
+            // Without a buffer of the stream's own, a write's count is what reached the
+            // file, and a cut-back leaves nothing behind to be flushed later.
+            std::setvbuf(file, nullptr, _IONBF, 0);
             partialPath = name;
             lastSync = std::chrono::steady_clock::now();
             return true;
@@ -54,18 +117,36 @@ bool ResultFile::Create(int32_t run, std::string& reason) {
     return false;
 }
 
+bool ResultFile::CutBack(std::string& reason) {
+    if (torn && !platform::CutFile(file, bytesWritten, reason)) {
+        return false;
+    }
+    torn = false;
+    return true;
+}
+
 bool ResultFile::AppendNew(std::string& reason) {
-    const std::size_t rows = rowCount();
-    if (broken || file == nullptr || rows == rowsWritten) {
+    if (file == nullptr) {
+        return true;
+    }
+    if (!CutBack(reason)) {
+        return false;
+    }
+    if (rowCount() == rowsWritten) {
         return true;
     }
     errno = 0;
-    if (!writeRows(file, rowsWritten)) {
+    storage_block::WrittenRows written;
+    const bool complete = writeRows(file, rowsWritten, written);
+    rowsWritten += written.rows;
+    bytesWritten += written.bytes;
+    if (!complete) {
         reason = Reason("the rows were not written completely");
-        broken = true;
+        torn = true;
+        std::string cutReason;
+        CutBack(cutReason);
         return false;
     }
-    rowsWritten = rows;
     const auto now = std::chrono::steady_clock::now();
     if (now - lastSync >= kSyncInterval) {
         lastSync = now;
@@ -84,22 +165,23 @@ bool ResultFile::Finish(std::string& reason) {
         platform::RemoveFile(partialPath, ignored);
         return true;
     }
-    std::string appendReason;
-    AppendNew(appendReason);
+    const bool whole = AppendNew(reason);
     errno = 0;
-    bool complete = !broken && platform::SyncToDisk(file);
-    if (std::fclose(file) != 0) {
-        complete = false;
-    }
-    file = nullptr;
-    if (!complete) {
-        // A write failed on the way: the rows are all in the container, so the partial file
-        // is written once more, whole.
-        errno = 0;
-        if (!writeWhole(partialPath)) {
-            reason = Reason("the file was not written completely");
-            return false;
+    bool synced = whole && platform::SyncToDisk(file);
+    const int syncError = errno;
+    synced = Close() && synced;
+    if (!whole) {
+        // A partial file without a whole row says nothing: it goes.
+        if (rowsWritten == 0) {
+            std::string ignored;
+            platform::RemoveFile(partialPath, ignored);
         }
+        return false;
+    }
+    if (!synced) {
+        errno = syncError;
+        reason = Reason("the rows did not reach the disk");
+        return false;
     }
     return platform::ReplaceExistingFile(partialPath, path, reason);
 }

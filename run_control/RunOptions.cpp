@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "crate/MeasurementTable.h"
+#include "run_control/CloseNames.h"
 
 namespace {
 
@@ -13,6 +14,26 @@ constexpr int32_t kSixteenBitMax = std::numeric_limits<int16_t>::max();
 constexpr int32_t kTimeMax = kSixteenBitMax / 2;
 
 const char* const kOrdinals[3] = {"first", "second", "third"};
+
+// Every option the program takes, for the guess at a mistyped one.
+const std::vector<std::string> kOptionNames = {
+    "-help",   "-ini",   "-dir",  "-measurement", "-codes",     "-thresholds",
+    "-pulses", "-tdc",   "-le32", "-le32_trh",    "-threshold", "-time",
+    "-slot1",  "-slot2", "-add1", "-add2",        "-files",     "-files_add"};
+
+// " (did you mean -pulses?)" when names hold one close to word, else nothing.
+std::string Guess(const std::string& word, const std::vector<std::string>& names) {
+    const std::vector<std::string> close = CloseNames(word, names);
+    return close.empty() ? std::string() : " (did you mean " + EitherOf(close) + "?)";
+}
+
+std::vector<std::string> MeasurementNameList() {
+    std::vector<std::string> names;
+    for (const stand_crate::MeasurementRow& row : stand_crate::kMeasurements) {
+        names.emplace_back(row.name);
+    }
+    return names;
+}
 
 bool IsSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -36,11 +57,19 @@ class ArgumentReader {
             }
             ReadOne(argument);
         }
+        NameTheMeasurementMeasured();
+        WarnWhenTheScanIsEmpty();
         return refusals.tellp() > 0 ? ReadOutcome::Refused : ReadOutcome::Run;
     }
 
     std::string Refusals() const { return refusals.str(); }
-    std::string Notices() const { return notices.str(); }
+    std::string Notices() const {
+        std::string text;
+        for (const std::string& notice : notices) {
+            text += notice;
+        }
+        return text;
+    }
 
   private:
     void ReadOne(const char* argument) {
@@ -52,7 +81,8 @@ class ArgumentReader {
                 options.directoryGiven = true;
             }
         } else if (argument[0] != '-') {
-            // a stray argument
+            Warn(std::string("\"") + argument + "\": no option takes this argument; it is ignored" +
+                 Guess(argument, kOptionNames));
         } else if (std::strcmp(argument, "-measurement") == 0) {
             TakeMeasurement();
         } else if (std::strcmp(argument, "-codes") == 0) {
@@ -91,9 +121,14 @@ class ArgumentReader {
             if (const char* value = TakeValue()) {
                 options.filesAddTemplate = value;
             }
+        } else {
+            Warn(std::string(argument) + ": there is no such option; it is ignored" +
+                 Guess(argument, kOptionNames));
         }
-        // any other argument beginning with '-' is no option of ours
     }
+
+    // One warning line.
+    void Warn(const std::string& text) { notices.push_back("pelorin: warning: " + text + "\n"); }
 
     // The value at the next position, or null when there is none: at the last position
     // nothing is left; an argument beginning with '-' in the value position is used up,
@@ -106,9 +141,9 @@ class ArgumentReader {
         ++position;
         const char* value = arguments[position];
         if (value[0] == '-') {
-            notices << "pelorin: warning: " << option << ": \"" << value
-                    << "\" stands where a value goes and is used up unread (a value never "
-                       "begins with \"-\")\n";
+            Warn(std::string(option) + ": \"" + value +
+                 "\" stands where a value goes and is used up unread (a value never begins "
+                 "with \"-\")");
             return nullptr;
         }
         return value;
@@ -139,8 +174,43 @@ class ArgumentReader {
             options.measurement = row->number;
             return;
         }
-        notices << "pelorin: -measurement: there is no measurement \"" << value
-                << "\"; the measurements are " << stand_crate::MeasurementNames() << "\n";
+        // Which measurement the run measures instead is known once every argument is read.
+        unknownMeasurements.push_back(notices.size());
+        notices.push_back(
+            std::string("pelorin: warning: -measurement: there is no measurement \"") + value +
+            "\"" + Guess(value, MeasurementNameList()));
+    }
+
+    void NameTheMeasurementMeasured() {
+        const stand_crate::MeasurementRow* row =
+            stand_crate::MeasurementNumber(options.measurement);
+        for (const std::size_t at : unknownMeasurements) {
+            notices[at] += std::string("; the run measures ") +
+                           (row ? row->name : "no measurement") + " (the measurements are " +
+                           stand_crate::MeasurementNames() + ")\n";
+        }
+    }
+
+    // A scan whose first point lies beyond its last measures nothing; its files get no row.
+    void WarnWhenTheScanIsEmpty() {
+        const stand_crate::MeasurementRow* row =
+            stand_crate::MeasurementNumber(options.measurement);
+        const RunParameters& p = options.parameters;
+        if (row == nullptr) {
+            return;
+        }
+        if (row->stepped == stand_crate::Stepped::kCode && p.codeMin > p.codeMax) {
+            WarnEmpty("-codes", p.codeMin, p.codeMax, row->name);
+        } else if (row->stepped == stand_crate::Stepped::kThreshold &&
+                   p.thresholdMin > p.thresholdMax) {
+            WarnEmpty("-thresholds", p.thresholdMin, p.thresholdMax, row->name);
+        }
+    }
+
+    void WarnEmpty(const char* option, int32_t first, int32_t last, const char* measurement) {
+        Warn(std::string(option) + ": the scan runs from " + std::to_string(first) + " to " +
+             std::to_string(last) + ", below its start: " + measurement +
+             " measures no point and no result file will be written");
     }
 
     // Up to three values, first, last and step of a scan, each taken only when the one
@@ -163,14 +233,47 @@ class ArgumentReader {
         }
         bool tooLarge = false;
         const int32_t number = ReadDecimal(value, tooLarge);
+        const std::string which = std::string(ordinal ? ordinal : "") + (ordinal ? " " : "");
         if (tooLarge || number > limit) {
-            refusals << "pelorin: " << option << ": the " << (ordinal ? ordinal : "")
-                     << (ordinal ? " " : "") << "value \"" << value << "\" is above " << limit
-                     << why << "\n";
+            refusals << "pelorin: " << option << ": the " << which << "value \"" << value
+                     << "\" is above " << limit << why << "\n";
             return true;
         }
+        WarnWhenReadOtherwise(option, which, value, number);
         field = number;
         return true;
+    }
+
+    // A value is read from its leading digits: what follows them, or a value with no digit
+    // at all, is not what the operator meant, and the number it gave is said.
+    void WarnWhenReadOtherwise(const char* option, const std::string& which, const char* value,
+                               int32_t number) {
+        const char* at = value;
+        while (IsSpace(*at)) {
+            ++at;
+        }
+        if (*at == '+') {
+            ++at;
+        }
+        const char* digits = at;
+        while (IsDigit(*at)) {
+            ++at;
+        }
+        const char* rest = at;
+        while (IsSpace(*at)) {
+            ++at;
+        }
+        if (digits != rest && *at == '\0') {
+            return;
+        }
+        const std::string read = std::to_string(number);
+        if (digits == rest) {
+            Warn(std::string(option) + ": the " + which + "value \"" + value +
+                 "\" does not begin with a number and is read as 0");
+        } else {
+            Warn(std::string(option) + ": the " + which + "value \"" + value + "\" is read as " +
+                 read + " (what follows the digits, \"" + rest + "\", is not read)");
+        }
     }
 
     bool TakeSixteenBit(const char* option, int32_t& field, const char* ordinal) {
@@ -198,7 +301,8 @@ class ArgumentReader {
     int position = 1;
     const char* option = "";  // the option whose values are being taken
     std::ostringstream refusals;
-    std::ostringstream notices;
+    std::vector<std::string> notices;              // each a whole line
+    std::vector<std::size_t> unknownMeasurements;  // notices to be finished at the end
 };
 
 }  // namespace

@@ -41,9 +41,12 @@ enum class ReadOutcome {
 
 // Reads the arguments argv[1] .. argv[argc - 1] into options. A value that does not fit its
 // field is left out and named on err ("pelorin: <option>: ..."); every such value is named,
-// and the outcome is then Refused unless a help argument came first. An unknown measurement
-// name is named on err too, with the names there are, but refuses nothing; so is an argument
-// beginning with "-" that a value position used up ("pelorin: warning: <option>: ...").
+// and the outcome is then Refused unless a help argument came first. What the reading rules
+// ignore or read otherwise refuses nothing but is said on err, one "pelorin: warning: ..."
+// line each: an argument no option takes (with the option meant, when one is close to it),
+// an argument beginning with "-" that a value position used up, a value read otherwise than
+// as written (letters after its digits, no digit at all), an unknown measurement name (with
+// the measurement the run measures instead) and a scan that measures no point.
 ReadOutcome ReadArguments(int argc, const char* const argv[], RunOptions& options,
                           std::ostream& err);
 

@@ -2,11 +2,15 @@
 
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
+#include <system_error>
 
 #include "crate/CCrate.h"
+#include "platform/AppendFile.h"
+#include "platform/ReplaceFile.h"
+#include "run_control/RunStatus.h"
 
 #if defined(PELORIN_WITH_RECORD)
-#include <filesystem>
 #include <fstream>
 
 #include <nlohmann/json.hpp>
@@ -139,6 +143,22 @@ Json Texts(const std::vector<std::string>& texts) {
     return list;
 }
 
+// The exit status of a run that got past the refusals, in words.
+std::string StatusReason(int status) {
+    switch (status) {
+        case kRunCompleted:
+            return "completed";
+        case kRunNotSaved:
+            return "a result file, the condition file or standard output could not be written";
+        case kRunStandSilent:
+            return "the stand did not answer as it should";
+        case kRunStopped:
+            return "stopped by the operator";
+        default:
+            return "exit status " + std::to_string(status);
+    }
+}
+
 #endif
 
 }  // namespace
@@ -191,6 +211,49 @@ void TakeCrateSettings(const stand_crate::CCrate& crate, RunRecord& record) {
     record.thresholdMax = crate.thresholdMax;
     record.thresholdStep = crate.thresholdStep;
     record.controlWord = crate.controlWord;
+}
+
+void RecordScan(const RunOptions& options, const char* measurementName, const Bookkeeping& numbers,
+                stand_crate::CCrate& crate, int32_t points, int32_t pointsDone, RunRecord& record) {
+    record.version = PELORIN_VERSION;
+    std::error_code error;
+    record.workingDirectory = std::filesystem::current_path(error).string();
+    record.commandLine = options.commandLine;
+    record.conditionFile = options.iniFileName;
+    TakeCrateSettings(crate, record);
+    record.measurementName = measurementName;
+    record.numbers = numbers;
+    record.stopped = crate.StopRequest().load();
+    record.points = points;
+    record.pointsDone = pointsDone;
+}
+
+int KeepRecord(RunRecord& record, int status, const std::string& iniFileName,
+               const MessageKeeper& said, std::ostream& err) {
+#if defined(PELORIN_WITH_RECORD)
+    record.status = status;
+    record.reason = StatusReason(status);
+    record.messages = said.Lines();
+    record.endTime = UtcTimestamp(std::chrono::system_clock::now());
+    const std::string path = RunRecordPath(iniFileName);
+    std::string reason;
+    if (!platform::AppendToFile(path, RecordLine(record), reason)) {
+        err << "pelorin: cannot append the run record to " << path << ": " << reason << std::endl;
+        return kRunNotSaved;
+    }
+    return status;
+#else
+    // Where runs have been recorded, the gap this run leaves is said.
+    (void)record;
+    (void)said;
+    const std::string path = RunRecordPath(iniFileName);
+    if (platform::FileExists(path)) {
+        err << "pelorin: warning: this build keeps no run record (built without "
+               "nlohmann-json3-dev): "
+            << path << " gets no line for this run" << std::endl;
+    }
+    return status;
+#endif
 }
 
 #if defined(PELORIN_WITH_RECORD)

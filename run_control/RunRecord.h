@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "run_control/Bookkeeping.h"
+#include "run_control/MessageKeeper.h"
+#include "run_control/RunOptions.h"
 
 namespace stand_crate {
 class CCrate;
@@ -89,6 +91,20 @@ std::string RunRecordPath(const std::string& conditionFile);
 // them: codes, pulses, the time window (the crate holds it in TDC counts of 0.5 ns, the
 // record in ns), stations, threshold code and threshold range, control word.
 void TakeCrateSettings(const stand_crate::CCrate& crate, RunRecord& record);
+
+// What the run record knows once the scan has ended: the program's version, the folder and
+// the command line, the settings as the crate took them, the measurement's name, the
+// numbers, whether the run was stopped, and the points it set out to measure and measured.
+void RecordScan(const RunOptions& options, const char* measurementName, const Bookkeeping& numbers,
+                stand_crate::CCrate& crate, int32_t points, int32_t pointsDone, RunRecord& record);
+
+// Appends the run's line, with its exit status, its reason in words and the messages said,
+// to the run record beside the condition file iniFileName, while the run still holds the
+// condition file. Returns the run's exit status: a record that cannot be appended is a
+// file that could not be written (named on err). A build without the record appends
+// nothing and warns on err when a run record is there, as this run leaves a gap in it.
+int KeepRecord(RunRecord& record, int status, const std::string& iniFileName,
+               const MessageKeeper& said, std::ostream& err);
 
 #if defined(PELORIN_WITH_RECORD)
 // The record as one JSON object on one line, ending in '\n'.

@@ -64,28 +64,61 @@ std::string FormatRow(const struct_template<K, V>& row, int precision) {
     return line;
 }
 
+// What a write of rows got into the file: the rows whose every byte reached it, and the
+// bytes of those rows. A row cut short is not counted.
+struct WrittenRows {
+    std::size_t rows = 0;
+    std::size_t bytes = 0;
+};
+
 // Writes count rows to an open file and flushes it once at the end: the text goes out in
 // blocks of about 64 KiB, not a system call per row. False when a byte did not reach the
-// file (a full disk shows here, at the latest at the flush); errno then says why.
+// file (a full disk shows here, at the latest at the flush); errno then says why, and
+// written says how far the whole rows got, as far as the stream's count tells (exactly
+// for a stream without a buffer of its own).
+template <typename K, typename V>
+bool WriteRows(std::FILE* file, const struct_template<K, V>* rows, std::size_t count, int precision,
+               WrittenRows& written) {
+    constexpr std::size_t kBlock = std::size_t{64} * 1024;
+    written = WrittenRows{};
+    std::string text;
+    text.reserve(kBlock + 1024);
+    // Where each row of the block ends in text.
+    std::vector<std::size_t> ends;
+    std::size_t i = 0;
+    while (i < count) {
+        text.clear();
+        ends.clear();
+        while (i < count && text.size() < kBlock) {
+            AppendRow(text, rows[i], precision);
+            ends.push_back(text.size());
+            ++i;
+        }
+        const std::size_t put = std::fwrite(text.data(), 1, text.size(), file);
+        if (put != text.size()) {
+            std::size_t whole = 0;
+            for (const std::size_t end : ends) {
+                if (end > put) {
+                    break;
+                }
+                ++written.rows;
+                whole = end;
+            }
+            written.bytes += whole;
+            return false;
+        }
+        written.rows += ends.size();
+        written.bytes += text.size();
+    }
+    return std::fflush(file) == 0;
+}
+
+// As above, for a caller that needs no count.
 template <typename K, typename V>
 bool WriteRows(std::FILE* file, const struct_template<K, V>* rows, std::size_t count,
                int precision) {
-    constexpr std::size_t kBlock = std::size_t{64} * 1024;
-    std::string text;
-    text.reserve(kBlock + 1024);
-    for (std::size_t i = 0; i < count; ++i) {
-        AppendRow(text, rows[i], precision);
-        if (text.size() >= kBlock) {
-            if (std::fwrite(text.data(), 1, text.size(), file) != text.size()) {
-                return false;
-            }
-            text.clear();
-        }
-    }
-    if (!text.empty() && std::fwrite(text.data(), 1, text.size(), file) != text.size()) {
-        return false;
-    }
-    return std::fflush(file) == 0;
+    WrittenRows written;
+    return WriteRows(file, rows, count, precision, written);
 }
 
 template <typename K, typename V>

@@ -1,5 +1,5 @@
 // The count scan over the generator DAC code: what it counts, in which order it drives the
-// generator and the TDC, and where a stop ends it.
+// generator and the TDC, and that started while stopped it only prepares.
 #include <vector>
 
 #include "CrateFixture.h"
@@ -39,7 +39,7 @@ TEST_F(CrateTest, CountsHitsInsideTheWindowPerSlotAndPoint) {
         {Word(6, 100), Word(21, 100)},  // unread pulse of code 1
         {Word(1, 10)},
     });
-    crate->measurements[0]();
+    RunProcedure("CountVsDac");
 
     ASSERT_EQ(Keys(count[0]), (std::vector<int>{0, 1}));
     ASSERT_EQ(Keys(count[1]), (std::vector<int>{0, 1}));
@@ -53,40 +53,11 @@ TEST_F(CrateTest, CountsHitsInsideTheWindowPerSlotAndPoint) {
     EXPECT_EQ(pulsesFired, 4);
 }
 
-TEST_F(CrateTest, CountVsDacStopEndsTheScanBeforeTheNextPulse) {
-    struct Case {
-        long stopAfter;  // the pulse after which the flag is set
-        int rowsLeft;    // points stored
-    };
-    // 3 pulses read per point after the unread one: pulses 1-4 are code 0, 5-8 code 1,
-    // 9 is the unread pulse of code 2.
-    const Case cases[] = {{1, 0}, {4, 1}, {8, 2}, {9, 2}, {10, 2}, {12, 3}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.stopAfter);
-        RunParameters p;
-        p.codeMin = 0;
-        p.codeMax = 15;
-        p.pulses = 3;
-        Configure(p);
-        pulsesFired = 0;
-        stopAfterPulse = c.stopAfter;
-        crate->dataReady = false;
-        crate->measurements[0]();
-        // Set after each stored point only.
-        EXPECT_EQ(crate->dataReady, c.rowsLeft > 0);
-        EXPECT_EQ(static_cast<int>(count[0].rows.size()), c.rowsLeft);
-        EXPECT_EQ(static_cast<int>(count[1].rows.size()), c.rowsLeft);
-        // No pulse is fired once the flag is seen.
-        EXPECT_EQ(pulsesFired, c.stopAfter);
-        EXPECT_FALSE(crate->done);
-    }
-}
-
 TEST_F(CrateTest, CountVsDacStartedWhileStoppedOnlyPrepares) {
     RunParameters p;
     crate->SetParameters(p);  // the stop flag stays set
     FillMarkers();
-    crate->measurements[0]();
+    RunProcedure("CountVsDac");
     EXPECT_TRUE(count[0].rows.empty());
     EXPECT_TRUE(count[1].rows.empty());
     EXPECT_EQ(pulsesFired, 0);
@@ -95,11 +66,11 @@ TEST_F(CrateTest, CountVsDacStartedWhileStoppedOnlyPrepares) {
 
 // The whole conversation with the modules after the TDC set-up, for one code and two
 // pulses: threshold module, generator armed, the unread pulse, TDC clear and enable, then
-// per pulse TDC clear, pulse, event read. The count scan and the time scan (entries 0 and
-// 2) drive the modules alike.
+// per pulse TDC clear, pulse, event read. The count scan and the time scan drive the
+// modules alike.
 TEST_F(CrateTest, DacScansDriveGeneratorAndTdcInOrder) {
-    for (int entry : {0, 2}) {
-        SCOPED_TRACE(testing::Message() << "entry " << entry);
+    for (const char* name : {"CountVsDac", "TimeVsDac"}) {
+        SCOPED_TRACE(name);
         RunParameters p;
         p.codeMin = 7;
         p.codeMax = 7;
@@ -111,7 +82,7 @@ TEST_F(CrateTest, DacScansDriveGeneratorAndTdcInOrder) {
         Script({{}, {Word(3, 100)}, {Word(4, 200)}});
         pelorin_sim_record_clear();
         pelorin_sim_record(1);
-        crate->measurements[entry]();
+        RunProcedure(name);
         pelorin_sim_record(0);
 
         struct Expected {
@@ -155,7 +126,7 @@ TEST_F(CrateTest, DacScansDriveGeneratorAndTdcInOrder) {
 TEST_F(CrateTest, DefaultCountScanGivesSCurves) {
     RunParameters p;
     Configure(p);
-    crate->measurements[0]();
+    RunProcedure("CountVsDac");
     ASSERT_EQ(count[0].rows.size(), 16u);
     ASSERT_EQ(count[1].rows.size(), 16u);
     for (int slot = 0; slot < 2; ++slot) {

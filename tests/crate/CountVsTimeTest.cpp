@@ -1,5 +1,5 @@
-// The hit-time histogram read through the FIFO: its rows, their keys and order, the slot
-// split, and a stop.
+// The hit-time histogram read through the FIFO: its rows, their keys and order, and the
+// slot split.
 #include <vector>
 
 #include "CrateFixture.h"
@@ -40,7 +40,7 @@ TEST_F(CrateTest, HistogramHasOneRowPerFilledBinInAscendingTime) {
         {Word(0, 1023), Word(2, 7), Word(2, 7)},
         {Word(31, 1023)},
     });
-    crate->measurements[3]();
+    RunProcedure("CountVsTime");
     ExpectRows(histogram[0], {{0.0f, {{3, 1}}}, {3.5f, {{2, 2}}}, {511.5f, {{0, 2}}}});
     ExpectRows(histogram[1], {{2.5f, {{0, 1}}}, {511.5f, {{15, 1}}}});
     EXPECT_TRUE(crate->done);
@@ -51,35 +51,20 @@ TEST_F(CrateTest, HistogramHasOneRowPerFilledBinInAscendingTime) {
     }
 }
 
-TEST_F(CrateTest, HistogramStoresNothingWithoutPulsesOrWhenStopped) {
-    struct Case {
-        int pulses;
-        long stopAfter;  // -1: no stop
-        bool startStopped;
-        bool done;
-        long fired;
-    };
-    const Case cases[] = {
-        {0, -1, false, true, 0},
-        {-3, -1, false, true, 0},
-        {5, -1, true, false, 0},
-        {5, 2, false, false, 2},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.pulses << " pulses, stop after " << c.stopAfter);
+TEST_F(CrateTest, HistogramStoresNothingWithoutPulses) {
+    for (const int pulses : {0, -3}) {
+        SCOPED_TRACE(testing::Message() << pulses << " pulses");
         RunParameters p;
-        p.pulses = c.pulses;
+        p.pulses = pulses;
         Configure(p);
-        crate->SetStop(c.startStopped);
         Script({{Word(1, 40)}, {Word(1, 40)}, {Word(17, 40)}, {Word(17, 40)}, {Word(1, 40)}});
         FillMarkers();
         pulsesFired = 0;
-        stopAfterPulse = c.stopAfter;
-        crate->measurements[3]();
+        RunProcedure("CountVsTime");
         EXPECT_TRUE(histogram[0].rows.empty());
         EXPECT_TRUE(histogram[1].rows.empty());
-        EXPECT_EQ(crate->done, c.done);
-        EXPECT_EQ(pulsesFired, c.fired);
+        EXPECT_TRUE(crate->done);
+        EXPECT_EQ(pulsesFired, 0);
     }
 }
 
@@ -108,7 +93,7 @@ TEST_F(CrateTest, HistogramDropsTimesBeyondItsLastBin) {
             ASSERT_EQ(pelorin_sim_configure("powerup_mode=2"), 1);
         }
     };
-    crate->measurements[3]();
+    RunProcedure("CountVsTime");
     EXPECT_FALSE(crate->tdc->SingleWord());
     ExpectRows(histogram[0], {{20.0f, {{1, 1}}}, {150.0f, {{4, 1}}}});
     ExpectRows(histogram[1], {{511.5f, {{3, 1}}}});
@@ -129,7 +114,7 @@ TEST_F(CrateTest, HistogramPulseIsClearFireHeaderAndFifoReads) {
     Script({{Word(3, 100), Word(20, 7)}, {}});
     pelorin_sim_record_clear();
     pelorin_sim_record(1);
-    crate->measurements[3]();
+    RunProcedure("CountVsTime");
     pelorin_sim_record(0);
 
     std::vector<SimCall> calls = camac_test::RecordedOnly({kSimCssa, kSimCsubc, kSimWritePort});
@@ -173,7 +158,7 @@ TEST_F(CrateTest, HistogramKeysUseTheBinWidthFromBeforeTheSetUp) {
     crate->tdc->SetResolution(3);
     ASSERT_FLOAT_EQ(crate->tdc->TimeBinNs(), 4.0f);
     Script({{Word(3, 100), Word(17, 1023)}});
-    crate->measurements[3]();
+    RunProcedure("CountVsTime");
     EXPECT_FLOAT_EQ(crate->tdc->TimeBinNs(), 0.5f) << "the set-up programs 0.5 ns per count";
     ExpectRows(histogram[0], {{400.0f, {{3, 1}}}});
     ExpectRows(histogram[1], {{4092.0f, {{1, 1}}}});

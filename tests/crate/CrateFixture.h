@@ -11,6 +11,7 @@
 
 #include "camac/CamTdc.h"
 #include "crate/CCrate.h"
+#include "crate/MeasurementTable.h"
 #include "platform/Wait.h"
 #include "sim/SimControl.h"
 
@@ -175,6 +176,21 @@ class CrateTest : public ::testing::Test {
         crate->SetParameters(p);
         crate->SetStop(false);
     }
+
+    // The measurement table's row named so. A name the table lacks fails the test (and
+    // gives the first row, so that the test goes on to its end).
+    static const stand_crate::MeasurementRow& Row(const char* name) {
+        const stand_crate::MeasurementRow* row = stand_crate::FindMeasurement(name);
+        if (row == nullptr) {
+            ADD_FAILURE() << "the measurement table has no row " << name;
+            return stand_crate::kMeasurements[0];
+        }
+        return *row;
+    }
+
+    // Runs the procedure of the measurement named so, through the crate's table of
+    // procedures as the run sequence does.
+    void RunProcedure(const char* name) { crate->measurements[Row(name).number](); }
 
     void Script(const std::vector<std::vector<unsigned>>& events) {
         ASSERT_EQ(pelorin_sim_configure(Events(events).c_str()), 1) << Events(events);

@@ -114,23 +114,28 @@ TEST_F(CrateTest, MeasurementIsStoredAsGiven) {
     }
 }
 
-// Entry i of the table runs procedure i of this crate: each entry is told apart by the
-// containers it clears and by its first module write after the TDC set-up.
+// The entry of each measurement's number runs that measurement's procedure on this crate:
+// each is told apart by the containers it clears and by its first module write after the
+// TDC set-up.
 TEST_F(CrateTest, TableEntriesRunTheirProcedures) {
     enum Kind { kCount = 1, kTime = 2, kHistogram = 4 };
     struct Case {
-        int entry;
+        const char* name;
         int cleared;  // which container pairs end without the marker row
         int f, n, a, data;
     };
     // Threshold module at N7 with threshold 40; generator at N23; thresholds 3 to 9.
     const Case cases[] = {
-        {0, kCount, 17, 7, 0, 40},      {1, kCount, 17, 23, 0, 40}, {2, kTime, 17, 7, 0, 40},
-        {3, kHistogram, 17, 23, 0, 40}, {4, kTime, 17, 23, 0, 40},  {5, kCount, 17, 23, 0, 3},
-        {6, kCount, 17, 23, 0, 9},
+        {"CountVsDac", kCount, 17, 7, 0, 40},
+        {"OutOfWindowVsDac", kCount, 17, 23, 0, 40},
+        {"TimeVsDac", kTime, 17, 7, 0, 40},
+        {"CountVsTime", kHistogram, 17, 23, 0, 40},
+        {"TimeVsDelay", kTime, 17, 23, 0, 40},
+        {"OutOfWindowVsThresholdUp", kCount, 17, 23, 0, 3},
+        {"OutOfWindowVsThresholdDown", kCount, 17, 23, 0, 9},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.entry);
+        SCOPED_TRACE(c.name);
         RunParameters p;
         p.codeMin = 5;
         p.codeMax = 5;
@@ -150,7 +155,7 @@ TEST_F(CrateTest, TableEntriesRunTheirProcedures) {
         FillMarkers();
         pelorin_sim_record_clear();
         pelorin_sim_record(1);
-        crate->measurements[c.entry]();
+        RunProcedure(c.name);
         pelorin_sim_record(0);
 
         const auto actions = RecordedActions();

@@ -81,71 +81,36 @@ TEST_F(CrateTest, OutOfWindowVsDacStoresOnlySlotsWithHitsOutside) {
         {Word(3, 1001), Word(20, 5)},  // code 1: slot 1 outside
         {Word(4, 7), Word(20, 1010)},  // code 2: slot 2 outside
     });
-    crate->measurements[1]();
+    RunProcedure("OutOfWindowVsDac");
     ASSERT_EQ(Keys(count[0]), std::vector<int>{1});
     ASSERT_EQ(Keys(count[1]), std::vector<int>{2});
     EXPECT_EQ(Row16(count[0].rows[0].values), With({{3, 1}}));
     EXPECT_EQ(Row16(count[1].rows[0].values), With({{4, 1}}));
 }
 
-// Stopped during the second point, after its second pulse: that point's partial counts
-// are stored as the scan stores any point (the code scan only where non-zero, the
-// threshold scans always), then the scan ends at its next check.
-TEST_F(CrateTest, OutOfWindowScansStoreThePartialPointOnStop) {
-    struct Case {
-        int entry;
-        std::vector<int> keys1, keys2;
-        int lastThreshold;  // second DAC of the generator at the end
-        int lastCode;       // first DAC: no later point was begun
-    };
-    const Case cases[] = {
-        {1, {10, 20}, {}, 33, 20},
-        {5, {10, 20}, {10, 20}, 20, 10},
-        {6, {50, 40}, {50, 40}, 40, 10},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.entry);
-        RunParameters p;
-        p.pulses = 3;
-        p.codeMin = 10;
-        p.codeMax = 50;
-        p.codeStep = 10;
-        p.thresholdCode = 33;
-        Configure(p);
-        crate->thresholdMin = 10;
-        crate->thresholdMax = 50;
-        crate->thresholdStep = 10;
-        Script({{Word(1, 1020)}, {}, {}, {}, {Word(1, 1020)}, {Word(1, 1020)}});
-        pulsesFired = 0;
-        stopAfterPulse = 5;
-        crate->measurements[c.entry]();
-        ASSERT_EQ(Keys(count[0]), c.keys1);
-        ASSERT_EQ(Keys(count[1]), c.keys2);
-        EXPECT_EQ(Row16(count[0].rows[0].values), With({{1, 1}}));
-        EXPECT_EQ(Row16(count[0].rows[1].values), With({{1, 1}}));
-        for (const auto& row : count[1].rows) {
-            EXPECT_EQ(Row16(row.values), With({}));
-        }
-        EXPECT_EQ(pulsesFired, 5);
-        EXPECT_EQ(crate->generator->Dac2(0), c.lastThreshold);
-        EXPECT_EQ(crate->generator->Dac1(0), c.lastCode);
-    }
-}
-
-// A stop request ends the burst before its next pulse; one set before it starts leaves only
-// the preparation.
-TEST_F(CrateTest, PulseBurstStopsBeforeThePulseAfterTheRequest) {
-    for (const long stopAfter : {0L, 1L, 1000L}) {
-        SCOPED_TRACE(stopAfter);
-        Configure(RunParameters{});
-        if (stopAfter == 0) {
-            crate->SetStop(true);
-        }
-        pulsesFired = 0;
-        stopAfterPulse = stopAfter;
-        crate->measurements[7]();
-        EXPECT_EQ(pulsesFired, stopAfter);
-    }
+// Channel 15 is the last channel of each slot: hits there alone give the slot its row, and
+// land in channel 15 of the right slot (TDC channels 15 and 31).
+TEST_F(CrateTest, OutOfWindowVsDacStoresARowWhoseOnlyHitsAreOnChannel15) {
+    RunParameters p;
+    p.codeMin = 0;
+    p.codeMax = 2;
+    p.pulses = 2;
+    Configure(p);
+    Script({
+        {Word(15, 1020)},
+        {Word(15, 1015)},  // code 0: slot 1 only
+        {Word(31, 1020)},
+        {},  // code 1: slot 2 only
+        {Word(15, 1020), Word(31, 1020)},
+        {}  // code 2: both
+    });
+    RunProcedure("OutOfWindowVsDac");
+    ASSERT_EQ(Keys(count[0]), (std::vector<int>{0, 2}));
+    ASSERT_EQ(Keys(count[1]), (std::vector<int>{1, 2}));
+    EXPECT_EQ(Row16(count[0].rows[0].values), With({{15, 2}}));
+    EXPECT_EQ(Row16(count[0].rows[1].values), With({{15, 1}}));
+    EXPECT_EQ(Row16(count[1].rows[0].values), With({{15, 1}}));
+    EXPECT_EQ(Row16(count[1].rows[1].values), With({{15, 1}}));
 }
 
 TEST_F(CrateTest, PulseBurstFiresAMillionPulsesAndStoresNothing) {
@@ -166,7 +131,7 @@ TEST_F(CrateTest, PulseBurstFiresAMillionPulsesAndStoresNothing) {
     };
     pelorin_sim_record_clear();
     pelorin_sim_record(1);
-    crate->measurements[7]();
+    RunProcedure("PulseBurst");
     pelorin_sim_record(0);
     EXPECT_EQ(pulsesFired, 1000000);
     const auto actions = RecordedActions();

@@ -36,22 +36,22 @@ class ProcedureRules : public CrateTest {
 // as given, it lies below it.
 TEST_F(ProcedureRules, OnlyTheTimeScansClampTheWindow) {
     struct Case {
-        int entry;
+        const char* name;
         int16_t low, high;  // window after the procedure
         float channel3;     // slot-1 value of channel 3 at the point: a count or a mean
     };
     const Case cases[] = {
-        {0, 1100, 1200, 0.0f},    // inside the window only: none
-        {1, 1100, 1200, 1.0f},    // outside the window: the hit
-        {2, 1023, 1023, 511.5f},  // clamped: the hit's time is the mean
-        {3, 1100, 1200, 0.0f},    // the histogram takes no window
-        {4, 1023, 1023, 511.5f},  //
-        {5, 1100, 1200, 1.0f},    //
-        {6, 1100, 1200, 1.0f},    //
-        {7, 1100, 1200, 0.0f},    // no readout
+        {"CountVsDac", 1100, 1200, 0.0f},                  // inside the window only: none
+        {"OutOfWindowVsDac", 1100, 1200, 1.0f},            // outside the window: the hit
+        {"TimeVsDac", 1023, 1023, 511.5f},                 // clamped: the hit's time is the mean
+        {"CountVsTime", 1100, 1200, 0.0f},                 // the histogram takes no window
+        {"TimeVsDelay", 1023, 1023, 511.5f},               //
+        {"OutOfWindowVsThresholdUp", 1100, 1200, 1.0f},    //
+        {"OutOfWindowVsThresholdDown", 1100, 1200, 1.0f},  //
+        {"PulseBurst", 1100, 1200, 0.0f},                  // no readout
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "entry " << c.entry);
+        SCOPED_TRACE(c.name);
         RunParameters p = OnePoint(1);
         p.timeMin = 550;
         p.timeMax = 600;
@@ -60,19 +60,15 @@ TEST_F(ProcedureRules, OnlyTheTimeScansClampTheWindow) {
         ASSERT_EQ(crate->windowHigh, 1200);
         // The DAC scans fire one pulse more per point; it takes the first event.
         Script({{Word(3, 1023)}, {Word(3, 1023)}});
-        crate->measurements[c.entry]();
+        RunProcedure(c.name);
         EXPECT_EQ(crate->windowLow, c.low);
         EXPECT_EQ(crate->windowHigh, c.high);
-        switch (c.entry) {
-            case 0:
-            case 1:
-            case 5:
-            case 6:
+        switch (Row(c.name).slotFiles) {
+            case stand_crate::Results::kCounts:
                 ASSERT_EQ(count[0].rows.size(), 1u);
                 EXPECT_EQ(count[0].rows[0].values[3], static_cast<int>(c.channel3));
                 break;
-            case 2:
-            case 4:
+            case stand_crate::Results::kMeans:
                 ASSERT_EQ(time[0].rows.size(), 1u);
                 EXPECT_FLOAT_EQ(time[0].rows[0].values[3], c.channel3);
                 break;
@@ -82,13 +78,13 @@ TEST_F(ProcedureRules, OnlyTheTimeScansClampTheWindow) {
     }
 
     // A window below 0 becomes 0 in the time scans and stays -6 counts in the others.
-    for (int entry = 0; entry < 8; ++entry) {
-        SCOPED_TRACE(testing::Message() << "entry " << entry << ", window -6 to 1000");
+    for (const stand_crate::MeasurementRow& row : stand_crate::kMeasurements) {
+        SCOPED_TRACE(testing::Message() << row.name << ", window -6 to 1000");
         RunParameters p = OnePoint(1);
         p.timeMin = -3;
         ConfigureRange(p, 3, 3);
-        crate->measurements[entry]();
-        const bool timeScan = entry == 2 || entry == 4;
+        crate->measurements[row.number]();
+        const bool timeScan = row.slotFiles == stand_crate::Results::kMeans;
         EXPECT_EQ(crate->windowLow, timeScan ? 0 : -6);
         EXPECT_EQ(crate->windowHigh, 1000);
     }
@@ -99,21 +95,27 @@ TEST_F(ProcedureRules, OnlyTheTimeScansClampTheWindow) {
 // they stood.
 TEST_F(ProcedureRules, EachProcedureSetsOnlyItsOwnFlags) {
     struct Case {
-        int entry;
+        const char* name;
         bool setsDataReady;
         bool setsDone;
     };
     const Case cases[] = {
-        {0, true, true},   {1, false, false}, {2, true, false},  {3, false, true},
-        {4, false, false}, {5, false, false}, {6, false, false}, {7, false, false},
+        {"CountVsDac", true, true},
+        {"OutOfWindowVsDac", false, false},
+        {"TimeVsDac", true, false},
+        {"CountVsTime", false, true},
+        {"TimeVsDelay", false, false},
+        {"OutOfWindowVsThresholdUp", false, false},
+        {"OutOfWindowVsThresholdDown", false, false},
+        {"PulseBurst", false, false},
     };
     for (const Case& c : cases) {
         for (const bool before : {false, true}) {
-            SCOPED_TRACE(testing::Message() << "entry " << c.entry << ", flags " << before);
+            SCOPED_TRACE(testing::Message() << c.name << ", flags " << before);
             ConfigureRange(OnePoint(1), 3, 3);
             crate->dataReady = before;
             crate->done = before;
-            crate->measurements[c.entry]();
+            RunProcedure(c.name);
             EXPECT_EQ(crate->dataReady, c.setsDataReady ? true : before);
             EXPECT_EQ(crate->done, c.setsDone ? true : before);
         }
@@ -125,28 +127,32 @@ TEST_F(ProcedureRules, EachProcedureSetsOnlyItsOwnFlags) {
 // on both slots, so a pulse read by mistake would show.
 TEST_F(ProcedureRules, NoPulsesGiveRowsOfZerosAtEveryPoint) {
     struct Case {
-        int entry;
+        const char* name;
         std::vector<int> keys;
         long pulses;  // fired per point: the DAC scans' first pulse, never read
     };
     const Case cases[] = {
-        {0, {5, 6}, 1}, {2, {5, 6}, 1}, {4, {5, 6}, 0}, {5, {3, 4}, 0}, {6, {4, 3}, 0},
+        {"CountVsDac", {5, 6}, 1},
+        {"TimeVsDac", {5, 6}, 1},
+        {"TimeVsDelay", {5, 6}, 0},
+        {"OutOfWindowVsThresholdUp", {3, 4}, 0},
+        {"OutOfWindowVsThresholdDown", {4, 3}, 0},
     };
     const std::vector<unsigned> hits = {Word(3, 100), Word(20, 100)};
     for (const Case& c : cases) {
         for (const int pulses : {0, -3}) {
-            SCOPED_TRACE(testing::Message() << "entry " << c.entry << ", " << pulses << " pulses");
+            SCOPED_TRACE(testing::Message() << c.name << ", " << pulses << " pulses");
             RunParameters p = OnePoint(pulses);
             p.codeMax = 6;
             ConfigureRange(p, 3, 4);
             FillMarkers();
             Script({hits, hits, hits, hits, hits, hits});
             pulsesFired = 0;
-            crate->measurements[c.entry]();
+            RunProcedure(c.name);
             EXPECT_EQ(pulsesFired, c.pulses * 2);
             for (int slot = 0; slot < 2; ++slot) {
                 SCOPED_TRACE(testing::Message() << "slot " << slot + 1);
-                if (c.entry == 2 || c.entry == 4) {
+                if (Row(c.name).slotFiles == stand_crate::Results::kMeans) {
                     ASSERT_EQ(Keys(time[slot]), c.keys);
                     ASSERT_EQ(Keys(rms[slot]), c.keys);
                     for (size_t i = 0; i < c.keys.size(); ++i) {

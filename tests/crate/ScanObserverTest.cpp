@@ -97,8 +97,8 @@ TEST_F(CrateTest, EveryMeasurementTellsItsObserverOfItsPointsAndPulses) {
 // A stop ends the scan without telling the unfinished point; the points told are those
 // whose rows are in the containers.
 TEST_F(CrateTest, AStoppedScanTellsOnlyTheStoredPoints) {
-    for (const int entry : {0, 2}) {
-        SCOPED_TRACE(entry);
+    for (const char* name : {"CountVsDac", "TimeVsDac"}) {
+        SCOPED_TRACE(name);
         RunParameters p;
         p.codeMin = 0;
         p.codeMax = 15;
@@ -108,11 +108,13 @@ TEST_F(CrateTest, AStoppedScanTellsOnlyTheStoredPoints) {
         stopAfterPulse = 25;  // inside the third point (11 pulses per point)
         RecordingObserver observer;
         crate->SetObserver(&observer);
-        crate->measurements[entry]();
+        RunProcedure(name);
         crate->SetObserver(nullptr);
         EXPECT_EQ(observer.announcedPoints, 16);
         EXPECT_EQ(observer.codes, (std::vector<int32_t>{0, 1}));
-        EXPECT_EQ(entry == 0 ? count[0].rows.size() : time[0].rows.size(), 2U);
+        EXPECT_EQ(
+            Row(name).slotFiles == Results::kCounts ? count[0].rows.size() : time[0].rows.size(),
+            2U);
     }
 }
 
@@ -125,32 +127,38 @@ TEST_F(CrateTest, AModuleThatDoesNotAnswerIsToldOnceAndTheScanGoesOn) {
         const char* what;
         const char* sim;
         int tdc, generator, threshold;  // stations given to the crate
-        int entry;
+        const char* name;               // the measurement
         std::vector<std::string> told;
     } cases[] = {
-        {"all present", "", 21, 23, 23, 0, {}},
-        {"empty TDC station", "", 5, 23, 23, 0, {"TDC 5: no Q to its set-up"}},
-        {"empty TDC station, FIFO scan", "", 5, 23, 23, 5, {"TDC 5: no Q to its set-up"}},
+        {"all present", "", 21, 23, 23, "CountVsDac", {}},
+        {"empty TDC station", "", 5, 23, 23, "CountVsDac", {"TDC 5: no Q to its set-up"}},
+        {"empty TDC station, FIFO scan",
+         "",
+         5,
+         23,
+         23,
+         "OutOfWindowVsThresholdUp",
+         {"TDC 5: no Q to its set-up"}},
         {"empty generator station",
          "empty=9",
          21,
          9,
          23,
-         2,
+         "TimeVsDac",
          {"generator 9: no Q to its DAC setting"}},
         {"empty threshold station",
          "empty=9",
          21,
          23,
          9,
-         0,
+         "CountVsDac",
          {"threshold module 9: no Q to its control register write"}},
         {"mode that never loads",
          "powerup_mode=0;mode_load=never",
          21,
          23,
          23,
-         4,
+         "TimeVsDelay",
          {"TDC 21: its set-up did not verify: a setting read back differs from the one "
           "written (mode 1, 0.5 ns, 2 hits per channel, no edges)"}},
     };
@@ -172,7 +180,7 @@ TEST_F(CrateTest, AModuleThatDoesNotAnswerIsToldOnceAndTheScanGoesOn) {
         Configure(p);
         RecordingObserver observer;
         crate->SetObserver(&observer);
-        crate->measurements[c.entry]();
+        RunProcedure(c.name);
         crate->SetObserver(nullptr);
         EXPECT_EQ(observer.silent, c.told);
         EXPECT_EQ(observer.codes.size(), static_cast<std::size_t>(observer.announcedPoints));

@@ -1,5 +1,7 @@
 // The codes each scan visits: ranges that do not divide by the step, single and empty
 // ranges, and the ends of the 16-bit range, for every procedure that steps a code.
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "CrateFixture.h"
@@ -9,12 +11,17 @@ namespace {
 
 struct RangeCase {
     const char* name;
-    int entry;
-    int from, to, step;  // codes, or thresholds for entries 5 and 6
+    const char* measurement;
+    int from, to, step;  // codes, or thresholds for the threshold scans
     std::vector<int> keys;
     int pulses;       // pulses read per point
     int extraPulses;  // unread pulses per point
 };
+
+// The case by its name, in the test's listing and in a failure's message.
+void PrintTo(const RangeCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class ScanRangeTest : public CrateTest, public ::testing::WithParamInterface<RangeCase> {};
 
@@ -22,7 +29,8 @@ TEST_P(ScanRangeTest, VisitsEachCodeOnceAndEnds) {
     const RangeCase& c = GetParam();
     RunParameters p;
     p.pulses = c.pulses;
-    if (c.entry == 5 || c.entry == 6) {
+    const stand_crate::MeasurementRow& row = Row(c.measurement);
+    if (row.stepped == stand_crate::Stepped::kThreshold) {
         Configure(p);
         crate->thresholdMin = static_cast<int16_t>(c.from);
         crate->thresholdMax = static_cast<int16_t>(c.to);
@@ -38,7 +46,7 @@ TEST_P(ScanRangeTest, VisitsEachCodeOnceAndEnds) {
     crate->SetObserver(&observer);
     // A scan that wraps instead of ending is cut off here and fails below.
     pulseLimit = 1000;
-    crate->measurements[c.entry]();
+    crate->measurements[row.number]();
     crate->SetObserver(nullptr);
 
     // The observer was told the points before the first pulse, and each point as it was
@@ -54,25 +62,19 @@ TEST_P(ScanRangeTest, VisitsEachCodeOnceAndEnds) {
 
     const long points = static_cast<long>(c.keys.size());
     EXPECT_EQ(pulsesFired, points * (c.pulses + c.extraPulses));
-    switch (c.entry) {
-        case 0:
-        case 5:
-        case 6:
-            EXPECT_EQ(Keys(count[0]), c.keys);
-            EXPECT_EQ(Keys(count[1]), c.keys);
-            break;
-        case 2:
-        case 4:
-            EXPECT_EQ(Keys(time[0]), c.keys);
-            EXPECT_EQ(Keys(time[1]), c.keys);
-            EXPECT_EQ(Keys(rms[0]), c.keys);
-            EXPECT_EQ(Keys(rms[1]), c.keys);
-            break;
-        default:
-            // Rows only where hits fell outside the window: the pulses tell the points.
-            break;
+    const std::string measurement = c.measurement;
+    if (measurement == "OutOfWindowVsDac") {
+        // Rows only where hits fell outside the window: the pulses tell the points.
+    } else if (row.slotFiles == stand_crate::Results::kCounts) {
+        EXPECT_EQ(Keys(count[0]), c.keys);
+        EXPECT_EQ(Keys(count[1]), c.keys);
+    } else if (row.slotFiles == stand_crate::Results::kMeans) {
+        EXPECT_EQ(Keys(time[0]), c.keys);
+        EXPECT_EQ(Keys(time[1]), c.keys);
+        EXPECT_EQ(Keys(rms[0]), c.keys);
+        EXPECT_EQ(Keys(rms[1]), c.keys);
     }
-    if (c.entry == 0) {
+    if (measurement == "CountVsDac") {
         // The scan ended by itself, not by a stop.
         EXPECT_TRUE(crate->done);
     }
@@ -87,28 +89,49 @@ std::vector<int> Span(int from, int to, int step) {
 }
 
 const RangeCase kRangeCases[] = {
-    {"CountDefaults", 0, 0, 15, 1, Span(0, 15, 1), 2, 1},
-    {"CountOnePoint", 0, 3, 3, 1, {3}, 2, 1},
-    {"CountEmpty", 0, 4, 3, 1, {}, 2, 1},
-    {"CountUneven", 0, 0, 10, 4, {0, 4, 8}, 2, 1},
-    {"CountTopOfRange", 0, 32766, 32767, 1, {32766, 32767}, 1, 1},
-    {"CountStepPastTop", 0, 32760, 32767, 5, {32760, 32765}, 1, 1},
-    {"CountNegativeStepToTheBottom", 0, -32760, 100, -5, {-32760, -32765}, 1, 1},
-    {"TimeDefaults", 2, 0, 15, 1, Span(0, 15, 1), 2, 1},
-    {"TimeEmpty", 2, 1, 0, 1, {}, 2, 1},
-    {"TimeUneven", 2, 0, 10, 4, {0, 4, 8}, 1, 1},
-    {"TimeTopOfRange", 2, 32766, 32767, 1, {32766, 32767}, 1, 1},
-    {"DelayDefaults", 4, 0, 15, 1, Span(0, 15, 1), 2, 0},
-    {"DelayEmpty", 4, 16, 15, 1, {}, 2, 0},
-    {"DelayTopOfRange", 4, 32765, 32767, 1, {32765, 32766, 32767}, 1, 0},
-    {"OutOfWindowUneven", 1, 0, 10, 4, {0, 4, 8}, 2, 0},
-    {"OutOfWindowTopOfRange", 1, 32766, 32767, 1, {32766, 32767}, 1, 0},
-    {"ThresholdUpDefaults", 5, 0, 255, 20, Span(0, 240, 20), 1, 0},
-    {"ThresholdUpTopOfRange", 5, 32766, 32767, 1, {32766, 32767}, 1, 0},
-    {"ThresholdDownBottomOfRange", 6, -32768, -32767, 1, {-32767, -32768}, 1, 0},
-    {"ThresholdDownEmpty", 6, 5, 4, 1, {}, 1, 0},
-    {"ThresholdUpNegativeStepToTheBottom", 5, -32760, 0, -5, {-32760, -32765}, 1, 0},
-    {"ThresholdDownNegativeStepToTheTop", 6, -5, 32760, -5, {32760, 32765}, 1, 0},
+    {"CountDefaults", "CountVsDac", 0, 15, 1, Span(0, 15, 1), 2, 1},
+    {"CountOnePoint", "CountVsDac", 3, 3, 1, {3}, 2, 1},
+    {"CountEmpty", "CountVsDac", 4, 3, 1, {}, 2, 1},
+    {"CountUneven", "CountVsDac", 0, 10, 4, {0, 4, 8}, 2, 1},
+    {"CountTopOfRange", "CountVsDac", 32766, 32767, 1, {32766, 32767}, 1, 1},
+    {"CountStepPastTop", "CountVsDac", 32760, 32767, 5, {32760, 32765}, 1, 1},
+    {"CountNegativeStepToTheBottom", "CountVsDac", -32760, 100, -5, {-32760, -32765}, 1, 1},
+    {"TimeDefaults", "TimeVsDac", 0, 15, 1, Span(0, 15, 1), 2, 1},
+    {"TimeEmpty", "TimeVsDac", 1, 0, 1, {}, 2, 1},
+    {"TimeUneven", "TimeVsDac", 0, 10, 4, {0, 4, 8}, 1, 1},
+    {"TimeTopOfRange", "TimeVsDac", 32766, 32767, 1, {32766, 32767}, 1, 1},
+    {"DelayDefaults", "TimeVsDelay", 0, 15, 1, Span(0, 15, 1), 2, 0},
+    {"DelayEmpty", "TimeVsDelay", 16, 15, 1, {}, 2, 0},
+    {"DelayTopOfRange", "TimeVsDelay", 32765, 32767, 1, {32765, 32766, 32767}, 1, 0},
+    {"OutOfWindowUneven", "OutOfWindowVsDac", 0, 10, 4, {0, 4, 8}, 2, 0},
+    {"OutOfWindowTopOfRange", "OutOfWindowVsDac", 32766, 32767, 1, {32766, 32767}, 1, 0},
+    {"ThresholdUpDefaults", "OutOfWindowVsThresholdUp", 0, 255, 20, Span(0, 240, 20), 1, 0},
+    {"ThresholdUpTopOfRange", "OutOfWindowVsThresholdUp", 32766, 32767, 1, {32766, 32767}, 1, 0},
+    {"ThresholdDownBottomOfRange",
+     "OutOfWindowVsThresholdDown",
+     -32768,
+     -32767,
+     1,
+     {-32767, -32768},
+     1,
+     0},
+    {"ThresholdDownEmpty", "OutOfWindowVsThresholdDown", 5, 4, 1, {}, 1, 0},
+    {"ThresholdUpNegativeStepToTheBottom",
+     "OutOfWindowVsThresholdUp",
+     -32760,
+     0,
+     -5,
+     {-32760, -32765},
+     1,
+     0},
+    {"ThresholdDownNegativeStepToTheTop",
+     "OutOfWindowVsThresholdDown",
+     -5,
+     32760,
+     -5,
+     {32760, 32765},
+     1,
+     0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Scans, ScanRangeTest, ::testing::ValuesIn(kRangeCases),
@@ -117,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(Scans, ScanRangeTest, ::testing::ValuesIn(kRangeCases),
 TEST_F(CrateTest, DescendingThresholdScanWithInitialSettingsStoresThirteenPoints) {
     Configure(RunParameters{});
     crate->pulses = 1;
-    crate->measurements[6]();
+    RunProcedure("OutOfWindowVsThresholdDown");
     const std::vector<int> keys = {255, 235, 215, 195, 175, 155, 135, 115, 95, 75, 55, 35, 15};
     EXPECT_EQ(Keys(count[0]), keys);
     EXPECT_EQ(Keys(count[1]), keys);

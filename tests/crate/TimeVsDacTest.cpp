@@ -1,5 +1,6 @@
 // Mean and RMS hit times: the per-point statistics on scripted events, the window they
-// use, and where a stop ends the time scan.
+// use, and a stop inside the statistics.
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,11 @@ struct StatisticsCase {
     int16_t windowLowAfter, windowHighAfter;
 };
 
+// The case by its name, in the test's listing and in a failure's message.
+void PrintTo(const StatisticsCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class TimeStatisticsTest : public CrateTest,
                            public ::testing::WithParamInterface<StatisticsCase> {};
 
@@ -38,7 +44,7 @@ TEST_P(TimeStatisticsTest, StoresMeanAndRmsOfHitsInsideTheWindow) {
     std::vector<std::vector<unsigned>> events = {{Word(7, 300), Word(23, 300)}};  // unread
     events.insert(events.end(), c.events.begin(), c.events.end());
     Script(events);
-    crate->measurements[2]();
+    RunProcedure("TimeVsDac");
 
     TimeStorage* means[2] = {&time[0], &time[1]};
     TimeStorage* rmss[2] = {&rms[0], &rms[1]};
@@ -102,31 +108,6 @@ const StatisticsCase kStatisticsCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, TimeStatisticsTest, ::testing::ValuesIn(kStatisticsCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(CrateTest, TimeVsDacStopLeavesOnlyFinishedPoints) {
-    struct Case {
-        long stopAfter;
-        int rowsLeft;
-    };
-    // 2 pulses read per point after the unread one: 1-3 are code 0, 4-6 code 1.
-    const Case cases[] = {{1, 0}, {2, 0}, {3, 1}, {4, 1}, {5, 1}, {6, 2}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.stopAfter);
-        RunParameters p;
-        p.pulses = 2;
-        Configure(p);
-        pulsesFired = 0;
-        stopAfterPulse = c.stopAfter;
-        crate->dataReady = false;
-        crate->measurements[2]();
-        EXPECT_EQ(crate->dataReady, c.rowsLeft > 0);
-        EXPECT_EQ(static_cast<int>(time[0].rows.size()), c.rowsLeft);
-        EXPECT_EQ(static_cast<int>(time[1].rows.size()), c.rowsLeft);
-        EXPECT_EQ(static_cast<int>(rms[0].rows.size()), c.rowsLeft);
-        EXPECT_EQ(static_cast<int>(rms[1].rows.size()), c.rowsLeft);
-        EXPECT_EQ(pulsesFired, c.stopAfter);
-    }
-}
-
 TEST_F(CrateTest, TimeStatisticsReportsAStopAndLeavesItsOutputs) {
     RunParameters p;
     p.pulses = 5;
@@ -161,7 +142,7 @@ TEST_F(CrateTest, TimeStatisticsStartEveryPointAfresh) {
     Configure(p);
     // Code 4: channel 3 at 100 counts; code 5: channel 3 at 300 (each after its unread pulse).
     Script({{}, {Word(3, 100)}, {Word(3, 100)}, {}, {Word(3, 300)}, {Word(3, 300)}});
-    crate->measurements[2]();
+    RunProcedure("TimeVsDac");
     ASSERT_EQ(Keys(time[0]), (std::vector<int>{4, 5}));
     EXPECT_EQ(time[0].rows[0].values[3], 50.0f);
     EXPECT_EQ(time[0].rows[1].values[3], 150.0f);

@@ -50,7 +50,7 @@ TEST_F(CrateTest, DelayScanLoadsEachCodeThenRunsOnlyTheStatistics) {
     Configure(p);
     pelorin_sim_record_clear();
     pelorin_sim_record(1);
-    crate->measurements[4]();
+    RunProcedure("TimeVsDelay");
     pelorin_sim_record(0);
 
     const auto actions = RecordedActions();
@@ -113,31 +113,6 @@ TEST_F(CrateTest, DelayScanLoadsEachCodeThenRunsOnlyTheStatistics) {
     EXPECT_EQ(Keys(time[0]), (std::vector<int>{14, 15, 16, 17}));
 }
 
-TEST_F(CrateTest, DelayScanStopLeavesOnlyFinishedPoints) {
-    struct Case {
-        long stopAfter;
-        int rowsLeft;
-        int lastLoaded;  // no point is begun after the stop
-    };
-    // 3 pulses per point, none unread.
-    const Case cases[] = {{1, 0, 0}, {3, 1, 0}, {4, 1, 1}, {6, 2, 1}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.stopAfter);
-        RunParameters p;
-        p.pulses = 3;
-        Configure(p);
-        pulsesFired = 0;
-        stopAfterPulse = c.stopAfter;
-        crate->measurements[4]();
-        for (const TimeStorage* s : {&time[0], &time[1], &rms[0], &rms[1]}) {
-            EXPECT_EQ(static_cast<int>(s->rows.size()), c.rowsLeft);
-        }
-        EXPECT_EQ(pulsesFired, c.stopAfter);
-        EXPECT_EQ(crate->delay->Code(0), c.lastLoaded);
-        EXPECT_EQ(crate->delay->Tap(), c.lastLoaded);
-    }
-}
-
 // A crate made without the program's start-up wiring has its own delay controller, with
 // the port driver open: the delay scan loads the unit and measures.
 TEST_F(CrateTest, DelayScanRunsWithTheCratesOwnDelayController) {
@@ -148,7 +123,7 @@ TEST_F(CrateTest, DelayScanRunsWithTheCratesOwnDelayController) {
     p.codeMax = 4;
     p.pulses = 2;
     Configure(p);
-    crate->measurements[4]();
+    RunProcedure("TimeVsDelay");
     EXPECT_EQ(Keys(time[0]), (std::vector<int>{3, 4}));
     EXPECT_EQ(Keys(rms[1]), (std::vector<int>{3, 4}));
     for (int channel = 1; channel <= 2; ++channel) {

@@ -107,8 +107,9 @@ TEST(Program, FirstAndSecondRunCountTheRunInTheConditionFile) {
     // A stray argument makes a run with every default; no argument at all only waits.
     const Started run1 = stand.Run("-unknown");
     EXPECT_EQ(run1.status, 0) << run1.err;
-    // It names no file to keep what it measures, and is told so.
+    // It names no file to keep what it measures, and is told so, as of the unknown option.
     EXPECT_EQ(run1.err,
+              "pelorin: warning: -unknown: there is no such option; it is ignored\n"
               "pelorin: warning: the run names no result file (-slot1, -slot2, -files): what it "
               "measures is not kept\n");
     EXPECT_EQ(run1.out,

@@ -76,6 +76,45 @@ TEST_F(IniOnDisk, OnlyAPlainFileOfAtMostOneMebibyteIsRead) {
     EXPECT_EQ(store.LastError(), "it is a device, not a file");
 }
 
+// Whatever a save writes, Open reads again: a save that would go past the limit is refused
+// and leaves the file as it was.
+TEST_F(IniOnDisk, ASaveNeverWritesAFileTooLargeToReadAgain) {
+    const std::string key = "[" + std::string(kSection) + "]\r\nRun_Number=9\r\n";
+    struct Case {
+        const char* what;
+        std::string bytes;  // the file before the save
+        bool saved;
+    };
+    const Case cases[] = {
+        // LF line ends come back as CR LF: one byte more per line.
+        {"LF lines at the limit", std::string(CIniFile::kLargestFile, '\n'), false},
+        // 9 becomes 10.
+        {"CR LF at the limit, a digit more",
+         key + std::string(CIniFile::kLargestFile - key.size() - 2, ';') + "\r\n", false},
+        {"CR LF a byte under the limit, a digit more",
+         key + std::string(CIniFile::kLargestFile - key.size() - 3, ';') + "\r\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteBytes(path, c.bytes);
+        CIniFile store;
+        ASSERT_EQ(store.Open(path.c_str()), 1) << store.LastError();
+        store.WriteInteger(kSection, "Run_Number", 10);
+        EXPECT_EQ(store.SaveMerged(path.c_str()), c.saved);
+        if (c.saved) {
+            EXPECT_EQ(fs::file_size(path), CIniFile::kLargestFile);
+            CIniFile again;
+            EXPECT_EQ(again.Open(path.c_str()), 1) << again.LastError();
+            EXPECT_EQ(again.ReadInteger(kSection, "Run_Number", 0), 10);
+        } else {
+            EXPECT_EQ(ReadBytes(path), c.bytes);
+            EXPECT_NE(store.LastError().find("; at most 1048576 are read"), std::string::npos)
+                << store.LastError();
+            EXPECT_EQ(Names(dir), std::vector<std::string>{"Condition.ini"});
+        }
+    }
+}
+
 #if !defined(_WIN32)
 TEST_F(IniOnDisk, AFifoIsRefusedWithoutWaitingForAWriter) {
     const std::string fifo = (dir / "fifo.ini").string();

@@ -15,12 +15,19 @@ namespace {
 std::atomic<bool> stop{false};
 
 // In the child: the first signal must set the flag and return (the child then says so on
-// standard error); the second must not return. Status 1: the first did not set the flag;
-// 2: the second came back.
+// standard error); the second must not return. Status 1: the first did not set the flag,
+// or the request is not remembered once the flag is cleared; 2: the second came back.
 [[noreturn]] void TwoRequests(int first, int second) {
     platform::InstallStopRequest(stop);
+    if (platform::StopWasRequested()) {
+        _exit(1);
+    }
     raise(first);
     if (!stop.load()) {
+        _exit(1);
+    }
+    stop.store(false);
+    if (!platform::StopWasRequested()) {
         _exit(1);
     }
     const char wentOn[] = "went on after the first\n";

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,11 @@ struct FitCase {
     bool plateauGiven;
     double tolerance;  // on the 50 % point and the width, in codes
 };
+
+// The case by what it says, in the test's listing and in a failure's message.
+void PrintTo(const FitCase& c, std::ostream* out) {
+    *out << c.what;
+}
 
 class SCurveFitCases : public ::testing::TestWithParam<FitCase> {};
 

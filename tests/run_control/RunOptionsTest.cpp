@@ -101,13 +101,26 @@ struct ReadCase {
     std::vector<std::string> args;
     ReadOutcome outcome;
     std::function<void(RunOptions&)> change;  // what the arguments change from the defaults
+    std::string warnings = "";                // the whole error text
 };
+
+#define PELORIN_IGNORED(argument) \
+    "pelorin: warning: \"" argument "\": no option takes this argument; it is ignored\n"
+#define PELORIN_READ_AS(value, number, rest)                                \
+    "pelorin: warning: -pulses: the value \"" value "\" is read as " number \
+    " (what follows the digits, \"" rest "\", is not read)\n"
+#define PELORIN_READ_AS_0(value)                    \
+    "pelorin: warning: -pulses: the value \"" value \
+    "\" does not begin with a number and is read as 0\n"
 
 const std::string k79(79, 'n');
 const std::string k254(254, 'd');
 
 const ReadCase kReadCases[] = {
-    {{"stray", "x"}, ReadOutcome::Run, [](RunOptions&) {}},
+    {{"stray", "x"},
+     ReadOutcome::Run,
+     [](RunOptions&) {},
+     PELORIN_IGNORED("stray") PELORIN_IGNORED("x")},
     // help in option position, wherever it stands; the arguments after it are not read
     {{"-help"}, ReadOutcome::Help, [](RunOptions&) {}},
     {{"?"}, ReadOutcome::Help, [](RunOptions&) {}},
@@ -136,7 +149,8 @@ const ReadCase kReadCases[] = {
          o.parameters.codeMin = 3;
          o.parameters.codeMax = 4;
          o.parameters.codeStep = 5;
-     }},
+     },
+     PELORIN_IGNORED("6")},
     // repeats: a later value replaces the earlier one only in the fields it reaches
     {{"-codes", "1", "2", "3", "-codes", "7"},
      ReadOutcome::Run,
@@ -144,7 +158,9 @@ const ReadCase kReadCases[] = {
          o.parameters.codeMin = 7;
          o.parameters.codeMax = 2;
          o.parameters.codeStep = 3;
-     }},
+     },
+     "pelorin: warning: -codes: the scan runs from 7 to 2, below its start: CountVsDac measures "
+     "no point and no result file will be written\n"},
     {{"-time", "10", "20", "-time", "5"},
      ReadOutcome::Run,
      [](RunOptions& o) {
@@ -178,10 +194,18 @@ const ReadCase kReadCases[] = {
          o.parameters.thresholdStep = 5;
      }},
     // options spelled in other letter case are no options; their values become strays
-    {{"-Help", "-PULSES", "5", "-Slot1", "a"}, ReadOutcome::Run, [](RunOptions&) {}},
+    {{"-Help", "-PULSES", "5", "-Slot1", "a"},
+     ReadOutcome::Run,
+     [](RunOptions&) {},
+     "pelorin: warning: -Help: there is no such option; it is ignored (did you mean -help?)\n"
+     "pelorin: warning: -PULSES: there is no such option; it is ignored (did you mean "
+     "-pulses?)\n" PELORIN_IGNORED("5") "pelorin: warning: -Slot1: there is no such option; it is "
+                                        "ignored (did you mean -slot1 or "
+                                        "-slot2?)\n" PELORIN_IGNORED("a")},
     {{"-unknown", "-pulses", "8"},
      ReadOutcome::Run,
-     [](RunOptions& o) { o.parameters.pulses = 8; }},
+     [](RunOptions& o) { o.parameters.pulses = 8; },
+     "pelorin: warning: -unknown: there is no such option; it is ignored\n"},
     // values are passed on as read, whatever the help text's ranges
     {{"-pulses", "100000", "-tdc", "30"},
      ReadOutcome::Run,
@@ -197,13 +221,42 @@ const ReadCase kReadCases[] = {
          o.parameters.thresholdCode = 300;
      }},
     // integer conversion
-    {{"-pulses", "12ns"}, ReadOutcome::Run, [](RunOptions& o) { o.parameters.pulses = 12; }},
-    {{"-pulses", " \t+42x"}, ReadOutcome::Run, [](RunOptions& o) { o.parameters.pulses = 42; }},
-    {{"-pulses", "abc"}, ReadOutcome::Run, [](RunOptions& o) { o.parameters.pulses = 0; }},
-    {{"-pulses", "+"}, ReadOutcome::Run, [](RunOptions& o) { o.parameters.pulses = 0; }},
-    {{"-pulses", "++5"}, ReadOutcome::Run, [](RunOptions& o) { o.parameters.pulses = 0; }},
-    {{"-pulses", " -5"}, ReadOutcome::Run, [](RunOptions& o) { o.parameters.pulses = 0; }},
-    {{"-pulses", ""}, ReadOutcome::Run, [](RunOptions& o) { o.parameters.pulses = 0; }},
+    {{"-pulses", "12ns"},
+     ReadOutcome::Run,
+     [](RunOptions& o) { o.parameters.pulses = 12; },
+     PELORIN_READ_AS("12ns", "12", "ns")},
+    {{"-pulses", " \t+42x"},
+     ReadOutcome::Run,
+     [](RunOptions& o) { o.parameters.pulses = 42; },
+     PELORIN_READ_AS(" \t+42x", "42", "x")},
+    {{"-pulses", "abc"},
+     ReadOutcome::Run,
+     [](RunOptions& o) { o.parameters.pulses = 0; },
+     PELORIN_READ_AS_0("abc")},
+    {{"-pulses", "+"},
+     ReadOutcome::Run,
+     [](RunOptions& o) { o.parameters.pulses = 0; },
+     PELORIN_READ_AS_0("+")},
+    {{"-pulses", "++5"},
+     ReadOutcome::Run,
+     [](RunOptions& o) { o.parameters.pulses = 0; },
+     PELORIN_READ_AS_0("++5")},
+    {{"-pulses", " -5"},
+     ReadOutcome::Run,
+     [](RunOptions& o) { o.parameters.pulses = 0; },
+     PELORIN_READ_AS_0(" -5")},
+    {{"-pulses", ""},
+     ReadOutcome::Run,
+     [](RunOptions& o) { o.parameters.pulses = 0; },
+     PELORIN_READ_AS_0("")},
+    // a number as written, white space around it included, is read without a word
+    {{"-pulses", " 12 ", "-codes", "+3", "007", "1"},
+     ReadOutcome::Run,
+     [](RunOptions& o) {
+         o.parameters.pulses = 12;
+         o.parameters.codeMin = 3;
+         o.parameters.codeMax = 7;
+     }},
     {{"-threshold", "007"},
      ReadOutcome::Run,
      [](RunOptions& o) { o.parameters.thresholdCode = 7; }},
@@ -245,9 +298,13 @@ TEST(ReadArguments, SetsTheFieldsByTheReadingRules) {
         if (c.outcome != ReadOutcome::Help) {
             ExpectSameOptions(r.options, expected, context);
         }
-        EXPECT_EQ(r.err.str(), "") << context;
+        EXPECT_EQ(r.err.str(), c.outcome == ReadOutcome::Help ? "" : c.warnings) << context;
     }
 }
+
+#undef PELORIN_IGNORED
+#undef PELORIN_READ_AS
+#undef PELORIN_READ_AS_0
 
 struct SwallowCase {
     std::vector<std::string> args;
@@ -259,40 +316,47 @@ struct SwallowCase {
     "pelorin: warning: " option ": \"" value       \
     "\" stands where a value goes and is used up " \
     "unread (a value never begins with \"-\")\n"
+#define PELORIN_STRAY(argument) \
+    "pelorin: warning: \"" argument "\": no option takes this argument; it is ignored\n"
 
 const SwallowCase kSwallowCases[] = {
     {{"-dir", "-help"}, [](RunOptions&) {}, PELORIN_SWALLOWED("-dir", "-help")},
     {{"-codes", "5", "-time", "0", "100"},
      [](RunOptions& o) { o.parameters.codeMin = 5; },
-     PELORIN_SWALLOWED("-codes", "-time")},
+     PELORIN_SWALLOWED("-codes", "-time") PELORIN_STRAY("0") PELORIN_STRAY("100")},
     // a negative number: it and the values after it are not read
-    {{"-codes", "-5", "3", "1"}, [](RunOptions&) {}, PELORIN_SWALLOWED("-codes", "-5")},
+    {{"-codes", "-5", "3", "1"},
+     [](RunOptions&) {},
+     PELORIN_SWALLOWED("-codes", "-5") PELORIN_STRAY("3") PELORIN_STRAY("1")},
     // the option after a scan's two values is lost, and its value is a stray argument
     {{"-codes", "0", "2", "-slot1", "a.txt"},
      [](RunOptions& o) {
          o.parameters.codeMin = 0;
          o.parameters.codeMax = 2;
      },
-     PELORIN_SWALLOWED("-codes", "-slot1")},
+     PELORIN_SWALLOWED("-codes", "-slot1") PELORIN_STRAY("a.txt")},
     {{"-measurement", "-codes", "5", "6"},
      [](RunOptions&) {},
-     PELORIN_SWALLOWED("-measurement", "-codes")},
-    {{"-files", "-slot1", "a.txt"}, [](RunOptions&) {}, PELORIN_SWALLOWED("-files", "-slot1")},
+     PELORIN_SWALLOWED("-measurement", "-codes") PELORIN_STRAY("5") PELORIN_STRAY("6")},
+    {{"-files", "-slot1", "a.txt"},
+     [](RunOptions&) {},
+     PELORIN_SWALLOWED("-files", "-slot1") PELORIN_STRAY("a.txt")},
     {{"-files_add", "-files", "a.txt"},
      [](RunOptions&) {},
-     PELORIN_SWALLOWED("-files_add", "-files")},
+     PELORIN_SWALLOWED("-files_add", "-files") PELORIN_STRAY("a.txt")},
     {{"-files", "run_a", "-files", "-slot1", "b"},
      [](RunOptions& o) { o.filesTemplate = "run_a"; },
-     PELORIN_SWALLOWED("-files", "-slot1")},
+     PELORIN_SWALLOWED("-files", "-slot1") PELORIN_STRAY("b")},
     {{"-files_add", "run_a", "-files_add", "-files", "b", "-pulses", "-"},
      [](RunOptions& o) { o.filesAddTemplate = "run_a"; },
-     PELORIN_SWALLOWED("-files_add", "-files") PELORIN_SWALLOWED("-pulses", "-")},
+     PELORIN_SWALLOWED("-files_add", "-files") PELORIN_STRAY("b")
+         PELORIN_SWALLOWED("-pulses", "-")},
     {{"-time", "7", "-pulses", "9"},
      [](RunOptions& o) { o.parameters.timeMin = 7; },
-     PELORIN_SWALLOWED("-time", "-pulses")},
+     PELORIN_SWALLOWED("-time", "-pulses") PELORIN_STRAY("9")},
     {{"-thresholds", "7", "-pulses", "3"},
      [](RunOptions& o) { o.parameters.thresholdMin = 7; },
-     PELORIN_SWALLOWED("-thresholds", "-pulses")},
+     PELORIN_SWALLOWED("-thresholds", "-pulses") PELORIN_STRAY("3")},
     {{"-time", "0", "-0"},
      [](RunOptions& o) { o.parameters.timeMin = 0; },
      PELORIN_SWALLOWED("-time", "-0")},
@@ -319,6 +383,41 @@ TEST(ReadArguments, AValuePositionThatUsesUpAnOptionOrANegativeNumberSaysSo) {
 }
 
 #undef PELORIN_SWALLOWED
+#undef PELORIN_STRAY
+
+// A mistyped option is ignored as before and named, with the options one or two letters off
+// it or beginning with it; what a word is far from, or too short to guess from, gets no guess.
+TEST(ReadArguments, AMistypedOptionNamesTheOptionsCloseToIt) {
+    const struct {
+        const char* argument;
+        const char* guess;  // the text after "it is ignored", or ""
+    } cases[] = {
+        {"-pulse", " (did you mean -pulses?)"},
+        {"-measurment", " (did you mean -measurement?)"},
+        {"-tcd", " (did you mean -tdc?)"},
+        {"-slot", " (did you mean -slot1 or -slot2?)"},
+        {"-thresold", " (did you mean -threshold or -thresholds?)"},
+        {"-file_add", " (did you mean -files_add?)"},
+        {"-le3", " (did you mean -le32 or -le32_trh?)"},
+        {"-measure", " (did you mean -measurement?)"},
+        {"-verbose", ""},
+        {"-t", ""},
+        {"-", ""},
+    };
+    for (const auto& c : cases) {
+        const Reading r({c.argument});
+        EXPECT_EQ(r.outcome, ReadOutcome::Run) << c.argument;
+        ExpectSameOptions(r.options, RunOptions(), c.argument);
+        EXPECT_EQ(r.err.str(), std::string("pelorin: warning: ") + c.argument +
+                                   ": there is no such option; it is ignored" + c.guess + "\n");
+    }
+    // A word without its '-' is a stray argument, and the option it looks like is named.
+    const Reading bare({"pulses", "7"});
+    EXPECT_EQ(bare.err.str(),
+              "pelorin: warning: \"pulses\": no option takes this argument; it is ignored (did "
+              "you mean -pulses?)\n"
+              "pelorin: warning: \"7\": no option takes this argument; it is ignored\n");
+}
 
 TEST(ReadArguments, EveryMeasurementOfTheTableIsChosenByItsName) {
     for (const stand_crate::MeasurementRow& row : stand_crate::kMeasurements) {
@@ -338,9 +437,22 @@ TEST(ReadArguments, AnUnknownMeasurementNameIsNamedAndChangesNothing) {
     EXPECT_EQ(r.options.measurement, 2);
     EXPECT_EQ(r.options.parameters.pulses, 3);
     EXPECT_EQ(r.err.str(),
-              "pelorin: -measurement: there is no measurement \"timevsdac\"; the "
-              "measurements are " +
-                  names + "\n");
+              "pelorin: warning: -measurement: there is no measurement \"timevsdac\" (did you "
+              "mean TimeVsDac?); the run measures TimeVsDac (the measurements are " +
+                  names + ")\n");
+    // The measurement measured instead is the one the arguments leave, a later name's too;
+    // a name far from every other gets no guess.
+    const Reading later(
+        {"-measurement", "TimeVsDAC", "-measurement", "CountVsTime", "-measurement", "Scan"});
+    EXPECT_EQ(later.options.measurement, 3);
+    EXPECT_EQ(later.err.str(),
+              "pelorin: warning: -measurement: there is no measurement \"TimeVsDAC\" (did you "
+              "mean TimeVsDac?); the run measures CountVsTime (the measurements are " +
+                  names +
+                  ")\n"
+                  "pelorin: warning: -measurement: there is no measurement \"Scan\"; the run "
+                  "measures CountVsTime (the measurements are " +
+                  names + ")\n");
     // With a refusal, both are said; after a help argument, nothing.
     const Reading refused({"-measurement", "Nothing", "-tdc", "40000"});
     EXPECT_EQ(refused.outcome, ReadOutcome::Refused);

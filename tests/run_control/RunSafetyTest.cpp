@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "crate/CCrate.h"
+#include "crate/MeasurementTable.h"
 #include "ini/CIniFile.h"
 #include "run_control/ResultFile.h"
 #include "run_control/RunInFolder.h"
@@ -145,14 +146,15 @@ TEST(RunSafety, AStoppedRunWritesItsPointsAndEndsWith130) {
 // A run that nothing disturbs leaves exactly the bytes that writing each container whole
 // after the scan gives.
 TEST(RunSafety, ACompletedRunWritesTheSameBytesAsAWholeFileWrite) {
-    for (const int measurement : {0, 2, 3}) {
-        SCOPED_TRACE(measurement);
+    for (const char* name : {"CountVsDac", "TimeVsDac", "CountVsTime"}) {
+        SCOPED_TRACE(name);
+        const stand_crate::MeasurementRow& row = *stand_crate::FindMeasurement(name);
         TempDir dir("whole");
         RunOptions options = CountScan(dir);
-        options.measurement = measurement;
+        options.measurement = row.number;
         options.add1Name = "r1.txt";
         options.add2Name = "r2.txt";
-        if (measurement == 3) {
+        if (row.slotFiles == stand_crate::Results::kHistograms) {
             // The histogram fires at the first code: one where the chips answer every pulse,
             // so that it has rows whatever the noise.
             options.parameters.codeMin = 12;
@@ -179,16 +181,16 @@ TEST(RunSafety, ACompletedRunWritesTheSameBytesAsAWholeFileWrite) {
         again->SetRmsStorages(spreads);
         again->SetHistogramStorages(histograms);
         again->SetStop(false);
-        again->measurements[measurement]();
+        again->measurements[row.number]();
         const std::string whole = (dir / "whole.txt").string();
         const auto expect = [&](const auto& storage, const char* name) {
             ASSERT_TRUE(storage.Write(whole.c_str()));
             EXPECT_EQ(ReadBytes(dir / name), ReadBytes(whole)) << name;
         };
-        if (measurement == 0) {
+        if (row.slotFiles == stand_crate::Results::kCounts) {
             expect(count[0], "a.txt");
             expect(count[1], "b.txt");
-        } else if (measurement == 2) {
+        } else if (row.slotFiles == stand_crate::Results::kMeans) {
             expect(mean[0], "a.txt");
             expect(mean[1], "b.txt");
             expect(rms[0], "r1.txt");
@@ -245,6 +247,48 @@ TEST(RunSafety, APartialFileOfAnEarlierRunIsNeverTouched) {
     ASSERT_TRUE(file.Finish(reason)) << reason;
     EXPECT_EQ(ReadBytes(dir / "x.txt"), "4\t1\t2\t3\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t\r\n");
     EXPECT_EQ(ReadBytes(dir / "x.txt.7.partial"), "left by a killed run\r\n");
+}
+
+// A partial file that a killed run left without a row goes when the next run makes a
+// partial file for the same result file; one with rows, and one that a running scan holds,
+// stay.
+TEST(RunSafety, AnEmptyPartialFileOfAnEndedRunGoes) {
+    TempDir dir("empty-partials");
+    WriteBytes(dir / "x.txt.7.partial", "");
+    WriteBytes(dir / "x.txt.5-2.partial", "");
+    WriteBytes(dir / "x.txt.6.partial", "4\t1\r\n");
+    WriteBytes(dir / "y.txt.5.partial", "");
+    stand_crate::CountStorage held;
+    ResultFile running((dir / "x.txt").string(), held);
+    std::string reason;
+    ASSERT_TRUE(running.Create(8, reason)) << reason;
+    stand_crate::CountStorage storage;
+    ResultFile file((dir / "x.txt").string(), storage);
+    ASSERT_TRUE(file.Create(7, reason)) << reason;
+    EXPECT_EQ(file.PartialPath(), (dir / "x.txt.7.partial").string());
+    EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"x.txt.6.partial", "x.txt.7.partial",
+                                                           "x.txt.8.partial", "y.txt.5.partial"}));
+    running.Discard();
+    file.Discard();
+}
+
+TEST(RunSafety, PartialNamesAreKnownByTheirShape) {
+    const struct {
+        const char* name;
+        const char* of;
+        bool partial;
+    } cases[] = {
+        {"x.txt.7.partial", "", true},         {"x.txt.7-12.partial", "", true},
+        {"x.txt.7.partial", "x.txt", true},    {"x.txt.7-1.partial", "x.txt", true},
+        {"x.txt.7.partial", "y.txt", false},   {"xx.txt.7.partial", "x.txt", false},
+        {"x.txt.partial", "", false},          {".7.partial", "", false},
+        {"x.txt.-1.partial", "", false},       {"x.txt.7-.partial", "", false},
+        {"x.txt.7.partial.txt", "", false},    {"x.txt", "", false},
+        {"Condition.ini.1.partial", "", true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ResultFile::IsPartialName(c.name, c.of), c.partial) << c.name << " of " << c.of;
+    }
 }
 
 }  // namespace

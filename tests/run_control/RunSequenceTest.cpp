@@ -105,8 +105,10 @@ TEST(RunMeasurement, RefusedRunsTouchNeitherCrateNorFiles) {
              o.add2Name = "a.txt";
          },
          kStartFile, "pelorin: the slot 1 file (-slot1) and the additional slot 2 file (-add2)"},
-        {"measurement outside the table", [](RunOptions& o) { o.measurement = 8; }, kStartFile,
-         "pelorin: there is no measurement 8\n"},
+        {"measurement outside the table",
+         [](RunOptions& o) { o.measurement = stand_crate::kMeasurementCount; }, kStartFile,
+         "pelorin: there is no measurement " + std::to_string(stand_crate::kMeasurementCount) +
+             "\n"},
         // A number that goes into a file name whole or not at all.
         {"slot number 12 in the names of -files",
          [](RunOptions& o) { o.filesTemplate = "run_slot.txt"; },

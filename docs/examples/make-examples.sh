@@ -1,0 +1,258 @@
+#!/usr/bin/env bash
+# Makes the examples and figures that the README and the pages of docs/ show, by running the
+# built programs on the simulated stand, so that no example is typed by hand.
+#
+#   docs/examples/make-examples.sh BUILD_DIR OUT_DIR [EXAMPLE...]
+#
+# BUILD_DIR is a native build with the run record and pelorin-report
+# (-DPELORIN_WITH_RECORD=ON -DPELORIN_BUILD_REPORT=ON; speed-times also needs
+# -DPELORIN_BUILD_BENCH=ON, valgrind, strace and /usr/bin/time; scurve-example needs gnuplot).
+# Without EXAMPLE names every example is made; --checked makes those the check compares, and
+# `make-examples.sh --list` names them all. Then
+#
+#   docs/examples/update-docs.sh OUT_DIR     puts them into the docs
+#   docs/examples/check-examples.sh BUILD_DIR   (ctest: docs.examples) checks that the docs
+#                                            still hold what the programs write today
+#
+# Each example is one function, example_NAME, run in a fresh empty folder as its current
+# directory. It writes "$out/NAME.md": the text that stands in the docs between the lines
+#
+#   <!-- example NAME -->
+#   <!-- end of example NAME -->
+#
+# (in README.md or a page of docs/; each NAME stands in one place), and it may write pictures
+# to "$out/images/", which update-docs.sh copies to docs/images/. The examples:
+#
+#   record-line         docs/run-record.md   the run record's line of a short count scan
+#   noise-window        README.md            out-of-window counts at threshold 0, two windows
+#   scurve-example      docs/report.md       the S-curves of slot 1 and their fits: the
+#                                            picture (images/scurve-example.png) and the
+#                                            values of its legend, from the report's script
+#   speed-instructions  docs/speed.md        the callgrind figures recorded in
+#                                            bench/instructions-per-pulse.txt (which CI's speed
+#                                            guard holds to the program's own)
+#   speed-times         docs/speed.md        times, write calls, whole-program instructions and
+#                                            memory (slow; times depend on the machine)
+#
+# To add an example: write example_NAME below, add NAME to `examples` (and to `unchecked`
+# when its text depends on the machine or the moment, as times do: the check leaves it out),
+# put the two marker lines where the docs show it, and run this script and update-docs.sh.
+# Start and end times in the text (ISO 8601, as the run record writes them) are not compared.
+set -euo pipefail
+
+examples=(record-line noise-window scurve-example speed-instructions speed-times)
+unchecked=(speed-times)
+
+if [ "${1:-}" = "--list" ]; then
+    # The examples, one a line, each followed by "checked" or "unchecked".
+    for name in "${examples[@]}"; do
+        if [[ " ${unchecked[*]} " == *" $name "* ]]; then
+            echo "$name unchecked"
+        else
+            echo "$name checked"
+        fi
+    done
+    exit 0
+fi
+if [ $# -lt 2 ]; then
+    echo "usage: $0 BUILD_DIR OUT_DIR [EXAMPLE... | --checked]" >&2
+    echo "       $0 --list" >&2
+    echo "examples: ${examples[*]}" >&2
+    exit 2
+fi
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+build="$(cd "$1" && pwd)"
+mkdir -p "$2"
+out="$(cd "$2" && pwd)"
+shift 2
+if [ $# -eq 0 ]; then
+    set -- "${examples[@]}"
+fi
+if [ "${1:-}" = "--checked" ]; then
+    # Every example the check compares: all but the unchecked ones.
+    set --
+    for name in "${examples[@]}"; do
+        [[ " ${unchecked[*]} " == *" $name "* ]] || set -- "$@" "$name"
+    done
+fi
+pelorin="$build/pelorin"
+report="$build/pelorin-report"
+work_root="$(mktemp -d)"
+trap 'rm -rf "$work_root"' EXIT
+
+fail() {
+    echo "make-examples: $*" >&2
+    exit 1
+}
+
+# Text folded into lines of at most 92 characters, as the docs are written.
+prose() {
+    fold -s -w 92 | sed 's/ *$//'
+}
+
+# The program's path and the folder of a run as the docs show them, in place of this
+# machine's.
+shown_program=/home/stand/pelorin/build/pelorin
+shown_folder=/home/stand/chips
+
+# The run record's line of a short count scan in an empty folder.
+example_record-line() {
+    local args=(-codes 0 15 1 -pulses 100 -files run_slot.txt)
+    "$pelorin" "${args[@]}" >/dev/null || fail "record-line: the run failed"
+    [ -f pelorin-runs.jsonl ] || fail "record-line: no run record (a build without it?)"
+    local line
+    line="$(head -n 1 pelorin-runs.jsonl)"
+    line="${line//\"$pelorin\"/\"$shown_program\"}"
+    line="${line//\"$PWD\"/\"$shown_folder\"}"
+    {
+        echo "The line of a short count scan, \`pelorin ${args[*]}\` in an empty folder:" | prose
+        echo
+        echo '```'
+        echo "$line"
+        echo '```'
+    } >"$out/record-line.md"
+}
+
+# The lowest and the highest count of both slots' files at the key given, as "A to B".
+count_range() {
+    local key="$1"
+    shift
+    awk -F '\t' -v key="$key" '
+        $1 == key { for (i = 2; i <= 17; ++i) { v = $i + 0; if (!seen || v < lo) lo = v;
+                    if (!seen || v > hi) hi = v; seen = 1 } }
+        END { if (!seen) exit 1; printf "%d to %d\n", lo, hi }' "$@"
+}
+
+# Out-of-window counts at threshold 0 with the default window and with a narrow one.
+example_noise-window() {
+    local scan=(-measurement OutOfWindowVsThresholdUp -thresholds 0 60 5)
+    "$pelorin" "${scan[@]}" -files run_slot.txt >/dev/null ||
+        fail "noise-window: the run with the default window failed"
+    "$pelorin" "${scan[@]}" -pulses 1000 -time 0 250 -files run_slot.txt >/dev/null ||
+        fail "noise-window: the run with the narrow window failed"
+    local wide narrow
+    wide="$(count_range 0 1_1.txt 1_2.txt)" || fail "noise-window: no row at threshold 0"
+    narrow="$(count_range 0 2_1.txt 2_2.txt)" || fail "noise-window: no row at threshold 0"
+    echo "On the simulated stand, \`${scan[*]}\` counts at threshold 0 from $wide hits" \
+        "per channel in 100 pulses with the default \`-time 0 500\`, and from $narrow in 1000" \
+        "pulses with \`-time 0 250\`." | prose >"$out/noise-window.md"
+}
+
+# The S-curves of slot 1 and the report's fits: the picture, and its legend from the gnuplot
+# script that the report writes beside it.
+example_scurve-example() {
+    command -v gnuplot >/dev/null || fail "scurve-example: gnuplot is not on the PATH"
+    local run_args=(-codes 0 15 1 -pulses 200 -files run_slot.txt)
+    local report_args=(-pulses 200 -plot plots 1_1.txt 1_2.txt)
+    "$pelorin" "${run_args[@]}" >/dev/null || fail "scurve-example: the run failed"
+    "$report" "${report_args[@]}" >/dev/null || fail "scurve-example: pelorin-report failed"
+    local legend
+    legend="$(grep -o "title 'ch [0-9]*: [^']*'" plots/1_1.gp | sed "s/^title '//; s/'\$//" |
+        paste -s -d ';' | sed 's/;/, /g')"
+    [ -n "$legend" ] || fail "scurve-example: no fitted channel in plots/1_1.gp"
+    mkdir -p "$out/images"
+    cp plots/1_1.png "$out/images/scurve-example.png"
+    {
+        echo "The S-curves of slot 1 from the simulated stand, made with these commands in an empty"
+        echo "folder (the picture is \`plots/1_1.png\`):"
+        echo
+        echo '```'
+        echo "/path/to/checkout/run ${run_args[*]}"
+        echo "/path/to/checkout/build/pelorin-report ${report_args[*]}"
+        echo '```'
+        echo
+        echo "![S-curves of the 16 channels of slot 1, measured and fitted](images/scurve-example.png)"
+        echo
+        echo "The picture's legend, channel: 50 % point +- width in codes, as the report's script" \
+            "\`plots/1_1.gp\` gives it: $legend." | prose
+    } >"$out/scurve-example.md"
+}
+
+# One figure of bench/instructions-per-pulse.txt.
+recorded_figure() {
+    "$here/bench/instructions_per_pulse.sh" figure "$1" "$2"
+}
+
+# 12345 as 12,345.
+grouped() {
+    echo "$1" | sed -e ':a' -e 's/\([0-9]\)\([0-9]\{3\}\)\($\|[,.]\)/\1,\2\3/; ta'
+}
+
+# The callgrind figures recorded in the repository.
+example_speed-instructions() {
+    local ten thirtytwo point
+    ten="$(recorded_figure "count scan" 10)" || fail "speed-instructions: no 10-hit figure"
+    thirtytwo="$(recorded_figure "count scan" 32)" || fail "speed-instructions: no 32-hit figure"
+    point="$(recorded_figure "time scan" 10)" || fail "speed-instructions: no time-scan figure"
+    local further
+    further="$(awk -v a="$ten" -v b="$thirtytwo" 'BEGIN { printf "%.1f", (b - a) / 22 }')"
+    {
+        echo '| what | instructions | how it is measured |'
+        echo '|---|---|---|'
+        echo "| count scan, one 10-hit pulse, program only | $(grouped "$ten") | \`bench/callgrind_per_pulse.sh build\` |"
+        echo "| each further hit | $further | the same (10 to 32 hits) |"
+        echo "| time scan, one point of 100 pulses of 10 hits | $(grouped "$point") | the same |"
+    } >"$out/speed-instructions.md"
+}
+
+# The times, write calls and memory of the whole program on the simulated stand, and the
+# benchmark's time per pulse.
+example_speed-times() {
+    local bench="$build/crate_pulse_bench"
+    [ -x "$bench" ] || fail "speed-times: no $bench (a build without -DPELORIN_BUILD_BENCH=ON?)"
+    for tool in valgrind strace /usr/bin/time; do
+        command -v "$tool" >/dev/null || fail "speed-times: $tool is not installed"
+    done
+    local load_before load_after
+    load_before="$(cut -d ' ' -f 1 /proc/loadavg)"
+    local ns
+    ns="$("$bench" --benchmark_filter='^Pulse/hits:10/' --benchmark_format=csv 2>/dev/null |
+        awk -F , '$1 ~ /_median"$/ { printf "%.0f", $NF * 1e9 }')"
+    [ -n "$ns" ] || fail "speed-times: crate_pulse_bench gave no median"
+
+    local long=(-codes 0 32767 1 -pulses 1 -files run_slot.txt)
+    strace -f -c -e trace=write -o writes.txt "$pelorin" "${long[@]}" >/dev/null
+    local writes
+    writes="$(awk '$NF == "write" { print $4 }' writes.txt)"
+
+    local whole=(-codes 0 1023 1 -pulses 1000 -files run_slot.txt)
+    local runs=11
+    for _ in $(seq "$runs"); do
+        /usr/bin/time -a -o times.txt -f '%U %M' "$pelorin" "${whole[@]}" >/dev/null
+    done
+    local user memory rate
+    user="$(awk 'NR == 1 || $1 < lo { lo = $1 } NR == 1 || $1 > hi { hi = $1 }
+        END { printf "%.2f to %.2f", lo, hi }' times.txt)"
+    rate="$(awk 'NR == 1 || $1 < lo { lo = $1 } NR == 1 || $1 > hi { hi = $1 }
+        END { printf "%.1f to %.1f", 1.024 / (hi > 0 ? hi : 0.01), 1.024 / (lo > 0 ? lo : 0.01) }' times.txt)"
+    memory="$(awk 'NR == 1 || $2 < lo { lo = $2 } NR == 1 || $2 > hi { hi = $2 }
+        END { printf "%.1f to %.1f", lo / 1024, hi / 1024 }' times.txt)"
+
+    local stepped=(-codes 0 1023 16 -pulses 1000)
+    valgrind --tool=callgrind --callgrind-out-file=callgrind.out "$pelorin" "${stepped[@]}" \
+        >/dev/null 2>valgrind.log || fail "speed-times: valgrind failed"
+    local per_pulse
+    per_pulse="$(awk '/Collected :/ { printf "%.0f", $NF / 64000 }' valgrind.log)"
+    load_after="$(cut -d ' ' -f 1 /proc/loadavg)"
+    {
+        echo '| what | today | how it is measured |'
+        echo '|---|---|---|'
+        echo "| count scan, one 10-hit pulse, program only | $ns ns | \`build/crate_pulse_bench\`, median of 5, \`per_pulse\` |"
+        echo "| result files of a 32,768-point count scan, rows streamed to disk as each point is stored | $(grouped "$writes") \`write\` calls: one write and flush per file and point | \`strace -c -e trace=write build/pelorin ${long[*]}\` |"
+        echo "| whole program on the simulated stand, \`${whole[*]:0:6}\` (1,024,000 pulses) | $user s user ($runs runs; $rate million pulses per second) | \`/usr/bin/time -v build/pelorin ${whole[*]}\` |"
+        echo "| the same, instructions per pulse (codes 0 to 1023 step 16) | $(grouped "$per_pulse") | \`valgrind --tool=callgrind build/pelorin ${stepped[*]}\` |"
+        echo "| peak memory of that run | $memory MiB | \`/usr/bin/time -v\`, \"Maximum resident set size\" |"
+        echo
+        echo "Taken on a machine with $(nproc) processors at a load average of $load_before to" \
+            "$load_after; times depend on the machine and its load, instruction and call counts" \
+            "do not." | prose
+    } >"$out/speed-times.md"
+}
+
+for name in "$@"; do
+    [[ " ${examples[*]} " == *" $name "* ]] || fail "no example named $name (${examples[*]})"
+    work="$work_root/$name"
+    mkdir -p "$work"
+    (cd "$work" && "example_$name")
+    echo "made $name"
+done

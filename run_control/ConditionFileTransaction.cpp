@@ -1,0 +1,121 @@
+#include "run_control/ConditionFileTransaction.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <limits>
+#include <utility>
+
+#include "platform/SmallFile.h"
+
+namespace {
+
+const char* const kParameters = "Current_Measurements_Parameters";
+const char* const kDirectories = "Dirrectory_and_File_Templates";
+
+// The key's number as ReadInteger gives it; for one beyond the int32 range, which that
+// gives as the nearest end, also the sign and digits as the file writes them, in beyond.
+int32_t ReadNumber(CIniFile& conditionFile, const char* key, int32_t defaultValue,
+                   std::string& beyond) {
+    const int32_t number = conditionFile.ReadInteger(kParameters, key, defaultValue);
+    if (number != std::numeric_limits<int32_t>::max() &&
+        number != std::numeric_limits<int32_t>::min()) {
+        return number;
+    }
+    const std::string text = conditionFile.ReadString(kParameters, key, "");
+    const std::size_t start = text.find_first_not_of(" \t\n\v\f\r");
+    if (start == std::string::npos) {
+        return number;
+    }
+    std::size_t end = start + (text[start] == '+' || text[start] == '-' ? 1 : 0);
+    while (end < text.size() && text[end] >= '0' && text[end] <= '9') {
+        ++end;
+    }
+    errno = 0;
+    const long long whole = std::strtoll(text.c_str() + start, nullptr, 10);
+    if (errno == ERANGE || whole > std::numeric_limits<int32_t>::max() ||
+        whole < std::numeric_limits<int32_t>::min()) {
+        beyond = text.substr(start, end - start);
+    }
+    return number;
+}
+
+}  // namespace
+
+ConditionFileTransaction::ConditionFileTransaction(std::string name, CIniFile& conditionFile)
+    : name(std::move(name)), conditionFile(conditionFile) {}
+
+ConditionFileTransaction::~ConditionFileTransaction() {
+    if (storeFilled) {
+        conditionFile.Close();
+    }
+}
+
+bool ConditionFileTransaction::Take(std::ostream& err) {
+    std::string reason;
+    // Something that is no file (a device, a FIFO, a directory) is refused before a lock
+    // file is made beside it.
+    if (!platform::PlainFileOrNone(name, reason)) {
+        err << "pelorin: cannot read the condition file " << name << ": " << reason << "\n";
+        return false;
+    }
+    switch (lock.TryLock(name, reason)) {
+        case platform::LockOutcome::Locked:
+            return true;
+        case platform::LockOutcome::Busy:
+            err << "pelorin: another run is measuring with the condition file " << name
+                << "; start this one again when that run has ended\n";
+            return false;
+        case platform::LockOutcome::Failed:
+            err << "pelorin: cannot lock the condition file " << name << ": " << reason << "\n";
+            return false;
+    }
+    return false;
+}
+
+ConditionRead ConditionFileTransaction::Read() {
+    storeFilled = true;
+    ConditionRead read;
+    read.opened = conditionFile.Open(name.c_str()) == 1;
+    // Only a missing file starts a new numbering. One that exists but cannot be read (no
+    // right to read it, locked, a folder) holds the numbering of earlier runs: counting from
+    // run 1 again would overwrite their result files.
+    read.unreadable = !read.opened && !conditionFile.FileMissing();
+    read.unreadableReason = conditionFile.LastError();
+    if (!read.opened) {
+        conditionFile.WriteBool(kParameters, "Calculation_Done", false);
+    }
+    Bookkeeping& numbers = read.numbers;
+    numbers.conditionNumber =
+        ReadNumber(conditionFile, "Condition_Number", 0, numbers.conditionText);
+    numbers.slot2Number = ReadNumber(conditionFile, "Slot_2", 2, numbers.slot2Text);
+    numbers.slot1Number = ReadNumber(conditionFile, "Slot_1", 1, numbers.slot1Text);
+    numbers.chip2Number = ReadNumber(conditionFile, "Chip_2_Number", 0, numbers.chip2Text);
+    numbers.chip1Number = ReadNumber(conditionFile, "Chip_1_Number", 0, numbers.chip1Text);
+    read.lastRun = conditionFile.ReadInteger(kParameters, "Run_Number", 0);
+    if (read.lastRun != std::numeric_limits<int32_t>::max()) {
+        numbers.runNumber = read.lastRun + 1;
+    }
+    read.directory = conditionFile.ReadString(kDirectories, "Raw_Del_Directory", "");
+    return read;
+}
+
+bool ConditionFileTransaction::SaveCount(const Bookkeeping& numbers, std::ostream& err) {
+    return Save(numbers, false, err);
+}
+
+bool ConditionFileTransaction::SaveOutcome(const Bookkeeping& numbers, bool measured,
+                                           std::ostream& err) {
+    return Save(numbers, measured, err);
+}
+
+bool ConditionFileTransaction::Save(const Bookkeeping& numbers, bool measured, std::ostream& err) {
+    conditionFile.WriteInteger(kParameters, "Run_Number", numbers.runNumber);
+    conditionFile.WriteBool(kParameters, "Measurement_Done", measured);
+    conditionFile.WriteBool(kParameters, "Test_Done", false);
+    if (!conditionFile.SaveMerged(name.c_str())) {
+        err << "pelorin: cannot save the condition file " << name << ": "
+            << conditionFile.LastError() << std::endl;
+        return false;
+    }
+    return true;
+}

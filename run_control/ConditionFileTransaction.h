@@ -1,0 +1,60 @@
+// The condition file's part in a run: taken for the run alone by a lock, read for the run's
+// numbers, saved once with the new run number before the first pulse (a run that is killed
+// has used its number) and saved again with the outcome when the scan has ended.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+
+#include "ini/CIniFile.h"
+#include "platform/FileLock.h"
+#include "run_control/Bookkeeping.h"
+
+// What the condition file holds at the start of the run.
+struct ConditionRead {
+    bool opened = false;
+    // The file exists but cannot be read: it holds the numbering of earlier runs.
+    bool unreadable = false;
+    std::string unreadableReason;
+    Bookkeeping numbers;  // runNumber already counted, unless the count cannot go on
+    int32_t lastRun = 0;
+    std::string directory;  // "Raw_Del_Directory"
+};
+
+// The condition file of one run, from the lock to the last save. The lock is held until
+// this object ends, so that the file is the run's alone from before it is read to after its
+// last save and the run record's line; the file, once read, is closed then too.
+class ConditionFileTransaction {
+  public:
+    // The condition file called name, held in conditionFile while the run lasts.
+    ConditionFileTransaction(std::string name, CIniFile& conditionFile);
+    ~ConditionFileTransaction();
+    ConditionFileTransaction(const ConditionFileTransaction&) = delete;
+    ConditionFileTransaction& operator=(const ConditionFileTransaction&) = delete;
+
+    // Takes the condition file for this run alone: an exclusive lock, so that no second run
+    // reads the same run number meanwhile. False, with the reason on err, when another run
+    // holds it or it cannot be taken; the run is then refused.
+    bool Take(std::ostream& err);
+
+    // Opens the condition file and reads the run's numbers, the run number already counted,
+    // and the result directory. A file that is missing starts a new numbering.
+    ConditionRead Read();
+
+    // Saves the run's number before the first pulse, with Measurement_Done=0: a run that is
+    // killed has used its number. False, with the reason on err, when it could not be saved.
+    bool SaveCount(const Bookkeeping& numbers, std::ostream& err);
+
+    // Saves the run's number again when the scan has ended; measured: the scan ran to its
+    // end (Measurement_Done). False, with the reason on err, when it could not be saved.
+    bool SaveOutcome(const Bookkeeping& numbers, bool measured, std::ostream& err);
+
+  private:
+    bool Save(const Bookkeeping& numbers, bool measured, std::ostream& err);
+
+    std::string name;
+    CIniFile& conditionFile;
+    platform::FileLock lock;
+    bool storeFilled = false;  // Read was called: the store holds the file
+};

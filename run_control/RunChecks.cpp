@@ -1,0 +1,190 @@
+#include "run_control/RunChecks.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "camac/Camac_73a.h"
+#include "platform/NewFile.h"
+#include "platform/PathSeparator.h"
+#include "run_control/FileTemplate.h"
+
+namespace {
+
+// Longest path a result file may have.
+constexpr std::size_t kPathLimit = 254;
+
+using stand_crate::MeasurementRow;
+using stand_crate::Results;
+using stand_crate::Stepped;
+
+// A path as the system finds the file: "a/./b" and "a/b" are one file, and on Windows
+// letter case and the kind of slash make no difference.
+std::string SameFileKey(const std::string& path) {
+    std::string key;
+    for (const char c : path) {
+        char k = c;
+#if defined(_WIN32)
+        if (k == '/') {
+            k = '\\';
+        }
+        if (k >= 'A' && k <= 'Z') {
+            k = static_cast<char>(k - 'A' + 'a');
+        }
+#endif
+        key += k;
+    }
+    const char s = platform::kPathSeparator;
+    const std::string here = {s, '.', s};  // a/./b is a/b
+    const std::string start = {'.', s};    // ./a is a
+    const std::string twice = {s, s};      // a//b is a/b
+    for (std::size_t at; (at = key.find(here)) != std::string::npos;) {
+        key.erase(at, 2);
+    }
+    while (key.size() > 2 && key.compare(0, 2, start) == 0) {
+        key.erase(0, 2);
+    }
+    for (std::size_t at; (at = key.find(twice, 1)) != std::string::npos;) {
+        key.erase(at, 1);
+    }
+    return key;
+}
+
+// The directory without the separators at its end, as the system looks it up.
+std::string DirectoryItself(const std::string& directory) {
+    std::string path = directory;
+    while (path.size() > 1 && (path.back() == '/' || path.back() == platform::kPathSeparator) &&
+           path[path.size() - 2] != ':') {
+        path.pop_back();
+    }
+    return path;
+}
+// Checks that the built names fit their fields and that every path to be written fits.
+bool NamesFit(const MeasurementRow& row, const RunFiles& files, std::ostream& err) {
+    bool fit = true;
+    for (int i = 0; i < kFileCount; ++i) {
+        const std::string& name = files.names[i];
+        if (name.size() > kNameLimit) {
+            err << "pelorin: " << files.options[i] << ": the file name \"" << name << "\" has "
+                << name.size() << " characters; at most " << kNameLimit << " fit\n";
+            fit = false;
+        }
+    }
+    for (int i = 0; i < kFileCount; ++i) {
+        if (ResultsOfFile(row, i) == Results::kNone || files.names[i].empty()) {
+            continue;
+        }
+        const std::string path = files.directory + files.names[i];
+        if (path.size() > kPathLimit) {
+            err << "pelorin: the path \"" << path << "\" has " << path.size()
+                << " characters; at most " << kPathLimit << " fit\n";
+            fit = false;
+        }
+    }
+    return fit;
+}
+
+// The result directory must exist when the run writes into it, and no two files of the run
+// may be one file: the second would overwrite the first.
+bool FilesApart(const MeasurementRow& row, const RunFiles& files, std::ostream& err) {
+    bool apart = true;
+    bool writesAny = false;
+    for (int i = 0; i < kFileCount; ++i) {
+        if (!Writes(row, files, i)) {
+            continue;
+        }
+        writesAny = true;
+        for (int j = 0; j < i; ++j) {
+            if (Writes(row, files, j) && SameFileKey(files.directory + files.names[i]) ==
+                                             SameFileKey(files.directory + files.names[j])) {
+                err << "pelorin: the " << kFileRoles[j] << " (" << files.options[j] << ") and the "
+                    << kFileRoles[i] << " (" << files.options[i] << ") are both "
+                    << files.directory + files.names[i]
+                    << "; each result file of a run needs a name of its own\n";
+                apart = false;
+            }
+        }
+    }
+    if (writesAny && !files.directory.empty() &&
+        !platform::IsDirectory(DirectoryItself(files.directory))) {
+        err << "pelorin: " << files.directoryFrom << ": the result directory \""
+            << DirectoryItself(files.directory) << "\" does not exist\n";
+        apart = false;
+    }
+    return apart;
+}
+
+// A scan whose step never reaches the end of its range.
+bool StepReaches(const char* option, int32_t first, int32_t last, int32_t step, std::ostream& err) {
+    if (step > 0 || first > last) {
+        return true;
+    }
+    err << "pelorin: " << option << ": a step of " << step << " never gets from " << first << " to "
+        << last << "; the scan needs a step of at least 1\n";
+    return false;
+}
+
+}  // namespace
+
+bool CheckRun(const RunOptions& options, const MeasurementRow* row, const ConditionRead& read,
+              const RunFiles& files, std::ostream& err) {
+    bool accepted = true;
+    const char* iniName = options.iniFileName.c_str();
+    if (read.unreadable) {
+        err << "pelorin: cannot read the condition file " << iniName << ": "
+            << (read.unreadableReason.empty() ? "it cannot be read" : read.unreadableReason)
+            << "\n";
+        accepted = false;
+    }
+    if (read.lastRun == std::numeric_limits<int32_t>::max()) {
+        err << "pelorin: " << iniName << ": Run_Number " << read.lastRun
+            << " cannot be counted further\n";
+        accepted = false;
+    }
+    // A number that goes into a file name and does not fit there is never cut.
+    if (options.filesTemplate != nullptr) {
+        accepted &= TemplateNumbersFit("-files", options.filesTemplate, read.numbers, err);
+    }
+    if (options.filesAddTemplate != nullptr) {
+        accepted &= TemplateNumbersFit("-files_add", options.filesAddTemplate, read.numbers, err);
+    }
+    if (row == nullptr) {
+        err << "pelorin: there is no measurement " << options.measurement << "\n";
+        accepted = false;
+    } else {
+        const RunParameters& p = options.parameters;
+        if (row->stepped == Stepped::kCode) {
+            accepted &= StepReaches("-codes", p.codeMin, p.codeMax, p.codeStep, err);
+        } else if (row->stepped == Stepped::kThreshold) {
+            accepted &=
+                StepReaches("-thresholds", p.thresholdMin, p.thresholdMax, p.thresholdStep, err);
+        }
+        accepted &= NamesFit(*row, files, err);
+        accepted &= FilesApart(*row, files, err);
+    }
+    if (!camac_controller::CamacConnected()) {
+        err << "pelorin: no measurement without the CAMAC controller: "
+            << camac_controller::CamacConnectionProblem() << "\n";
+        accepted = false;
+    }
+    return accepted;
+}
+
+void WarnWhenNothingIsKept(const MeasurementRow& row, const RunFiles& files, std::ostream& err) {
+    bool writes = false;
+    bool named = false;
+    for (int i = 0; i < kFileCount; ++i) {
+        if (ResultsOfFile(row, i) != Results::kNone) {
+            writes = true;
+            named = named || !files.names[i].empty();
+        }
+    }
+    if (writes && !named) {
+        err << "pelorin: warning: the run names no result file (-slot1, -slot2, -files";
+        if (row.additionalFiles != Results::kNone) {
+            err << ", -add1, -add2, -files_add";
+        }
+        err << "): what it measures is not kept\n";
+    }
+}

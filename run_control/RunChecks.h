@@ -1,0 +1,23 @@
+// The checks made before the first pulse: everything that would make the run fail refuses
+// it before the first line is printed and before the crate is touched, and a run that
+// would keep nothing of what it measures is warned about.
+#pragma once
+
+#include <ostream>
+
+#include "crate/MeasurementTable.h"
+#include "run_control/ConditionFileTransaction.h"
+#include "run_control/RunFiles.h"
+#include "run_control/RunOptions.h"
+
+// Checks the condition file's numbers, the scan's range, the measurement, the file names
+// and paths, the result directory and the CAMAC controller; each fault is named on err. A
+// refused run measures nothing and counts nothing. row is null when the measurement is not
+// in the table. True when the run may go on.
+bool CheckRun(const RunOptions& options, const stand_crate::MeasurementRow* row,
+              const ConditionRead& read, const RunFiles& files, std::ostream& err);
+
+// A run whose measurement writes result files but that names none of them keeps nothing of
+// what it measures: the operator is told before the scan starts.
+void WarnWhenNothingIsKept(const stand_crate::MeasurementRow& row, const RunFiles& files,
+                           std::ostream& err);
