@@ -38,6 +38,18 @@ bool CCntlDel::DriverOpen() {
     return driverOpen;
 }
 
+std::string CCntlDel::Problem() {
+    const std::string library = port_library::PortLibraryProblem();
+    if (!library.empty()) {
+        return "the port library is not loaded (" + library + ")";
+    }
+    if (!driverOpen) {
+        return std::string("the port driver is not open (") + port_library::PortLibraryName() +
+               " is loaded, but its IsDriverOpened gives 0 after OpenDriver)";
+    }
+    return "";
+}
+
 void CCntlDel::PortOpen() {
     port_library::OpenDriver();
     port_library::WritePort(kControlPort, kControlOff);

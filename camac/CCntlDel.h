@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class CCntlDel {
   public:
@@ -21,6 +22,9 @@ class CCntlDel {
     unsigned short Channel() const { return channel; }
     unsigned short Code(int index) const { return codes[index]; }
     static bool DriverOpen();
+    // Why the unit cannot be loaded (the port library is not loaded, or its driver is not
+    // open), naming the library; empty when it can.
+    static std::string Problem();
 
   private:
     void WriteData(uint8_t value);

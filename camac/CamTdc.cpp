@@ -22,6 +22,8 @@ constexpr unsigned kMaxHitsMask = 0x000F;
 
 constexpr int kModeLoadTries = 10;
 constexpr int kModeLoadWaitMs = 1000;
+// The wait before each test is made in slices this long, with the watch asked between them.
+constexpr int kModeLoadSliceMs = 100;
 
 }  // namespace
 
@@ -112,14 +114,34 @@ void CamTdc::LoadMode(int mode) {
     CamacWrite(0, 0, 30, station);
     CamacWrite(0, 0, 20 + mode, station);
     CamacWrite(0, 0, 25, station);
+    if (modeLoadWatch != nullptr) {
+        modeLoadWatch->WaitBegins(station, kModeLoadTries * kModeLoadWaitMs);
+    }
     for (int attempt = 0; attempt < kModeLoadTries; ++attempt) {
-        platform::Wait(kModeLoadWaitMs);
+        if (!WaitForModeLoad(kModeLoadWaitMs)) {
+            break;
+        }
         CamacWrite(0, 0, 13, station);
         if (CamacQ()) {
             break;
         }
     }
     Clear();
+}
+
+bool CamTdc::WaitForModeLoad(int milliseconds) {
+    if (modeLoadWatch == nullptr) {
+        platform::Wait(milliseconds);
+        return true;
+    }
+    for (int waited = 0; waited < milliseconds; waited += kModeLoadSliceMs) {
+        if (modeLoadWatch->GiveUp()) {
+            return false;
+        }
+        platform::Wait(milliseconds - waited < kModeLoadSliceMs ? milliseconds - waited
+                                                                : kModeLoadSliceMs);
+    }
+    return !modeLoadWatch->GiveUp();
 }
 
 // The setters of registers 0 and 2 read their register and change only their own field,

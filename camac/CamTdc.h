@@ -11,6 +11,19 @@ namespace tdc3377_module {
 // by block or through the FIFO, walks at most this many hits.
 inline constexpr int kEventWords = 64;
 
+// Who hears of a mode load's wait, which takes up to ten seconds: told when the wait begins,
+// and asked in every slice of it (a tenth of a second) whether to give the load up, so that
+// an operator's stop is acted on at once.
+class ModeLoadWatch {
+  public:
+    virtual ~ModeLoadWatch() = default;
+    // The wait begins: the module at station, at most mostMilliseconds.
+    virtual void WaitBegins(int station, int mostMilliseconds) = 0;
+    // True when the load is to be given up; the module is then left as a load that did not
+    // complete leaves it.
+    virtual bool GiveUp() = 0;
+};
+
 class CamTdc : public camac_controller::CCamac {
   public:
     explicit CamTdc(int station);
@@ -34,7 +47,11 @@ class CamTdc : public camac_controller::CCamac {
     short GetEdge();
     short GetMaxHits();
 
+    // The mode load: a second's wait before each of at most ten completion tests (F13). With
+    // a watch, it is told of the wait and can cut it short (no further test is made then).
     void LoadMode(int mode);
+    // The watch of the mode loads to come; null: none (the wait is never cut short).
+    void SetModeLoadWatch(ModeLoadWatch* watch) { modeLoadWatch = watch; }
     void SetResolution(short code);
     void SetEdge(short flag);
     void SetMaxHits(short n);
@@ -97,7 +114,11 @@ class CamTdc : public camac_controller::CCamac {
     // the time of the last accepted hit, which the filter keeps.
     void EndWalk(int index, int32_t lastTime, unsigned timeMask);
 
+    // Waits milliseconds in slices, asking the watch between them; false when it gave up.
+    bool WaitForModeLoad(int milliseconds);
+
     int32_t station;
+    ModeLoadWatch* modeLoadWatch = nullptr;
     int32_t hitChannel = 0;
     int32_t hitTime = 0;
     int32_t mode;

@@ -96,6 +96,10 @@ const char* PortLibraryProblem() {
     return Port().problem.c_str();
 }
 
+const char* PortLibraryName() {
+    return PortState().name.c_str();
+}
+
 void UsePortLibrary(const char* name) {
     PortFunctions& port = PortState();
     port.Release();

@@ -97,7 +97,12 @@ bool CCrate::PrepareTdc() {
     // Mode 1, 0.5 ns per count, at most 2 hits per channel, no edge recording, request
     // delay 550 ns, time-out 511 ns. A failed read-back does not stop the measurement, but
     // the observer hears of it: the scan's data would not mean what they seem to.
+    tdc->SetModeLoadWatch(&modeLoadRelay);
     const bool verified = tdc->Setup(1, 0, 2, 0, 550, 511);
+    // A stop during a mode load gave the set-up up: the scan ends at its first check point.
+    if (StopRequested()) {
+        return true;
+    }
     // The set-up ends with an action at the TDC, a read-back or its enable.
     CheckAnswer(kTdcModule, tdc->Station(), "its set-up");
     if (!verified && !toldSilent[kTdcModule] && observer != nullptr) {
@@ -106,6 +111,19 @@ bool CCrate::PrepareTdc() {
                                "the one written (mode 1, 0.5 ns, 2 hits per channel, no edges)");
     }
     return true;
+}
+
+void CCrate::ModeLoadRelay::WaitBegins(int station, int mostMilliseconds) {
+    if (crate.observer != nullptr) {
+        crate.observer->Waiting("TDC", station, "its mode load to complete", mostMilliseconds);
+    }
+}
+
+void CCrate::CheckDelayUnit() {
+    const std::string problem = CCntlDel::Problem();
+    if (!problem.empty() && observer != nullptr) {
+        observer->Unavailable("delay unit on the parallel port", problem.c_str());
+    }
 }
 
 void CCrate::CheckAnswer(Watched module, int32_t station, const char* action) {

@@ -216,6 +216,19 @@ class CCrate {
     };
     std::unique_ptr<TimeBins> timeBins;
     ScanObserver* observer = nullptr;
+    // Tells the observer of the TDC's mode-load wait, and gives the load up on a stop.
+    class ModeLoadRelay : public tdc3377_module::ModeLoadWatch {
+      public:
+        explicit ModeLoadRelay(CCrate& crate) : crate(crate) {}
+        void WaitBegins(int station, int mostMilliseconds) override;
+        bool GiveUp() override { return crate.StopRequested(); }
+
+      private:
+        CCrate& crate;
+    };
+    ModeLoadRelay modeLoadRelay{*this};
+    // Tells the observer when the delay unit cannot be loaded (no port library, no driver).
+    void CheckDelayUnit();
     // The delay controller made with the crate.
     std::unique_ptr<CCntlDel> ownDelay;
     int32_t pointsDone = 0;

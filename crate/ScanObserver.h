@@ -27,6 +27,23 @@ class ScanObserver {
         (void)station;
         (void)what;
     }
+    // Before the first pulse, the scan waits for a module: module and station name it, what
+    // says what it waits for, mostMilliseconds how long at most. A stop request ends the
+    // wait within a tenth of a second.
+    virtual void Waiting(const char* module, int32_t station, const char* what,
+                         int32_t mostMilliseconds) {
+        (void)module;
+        (void)station;
+        (void)what;
+        (void)mostMilliseconds;
+    }
+    // A unit the scan loads cannot be reached at all: module names it, what says which
+    // library or driver is missing. The scan goes on as it would, but what it measures is
+    // not what the unit would have set.
+    virtual void Unavailable(const char* module, const char* what) {
+        (void)module;
+        (void)what;
+    }
 };
 
 }  // namespace stand_crate

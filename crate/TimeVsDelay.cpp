@@ -5,6 +5,7 @@ namespace stand_crate {
 
 void CCrate::TimeVsDelay() {
     PrepareTdc();
+    CheckDelayUnit();
     timeStorage[0]->Clear();
     rmsStorage[0]->Clear();
     timeStorage[1]->Clear();

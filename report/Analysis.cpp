@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <iomanip>
 
+#include "report/SlotSummary.h"
+
 namespace report {
 namespace {
 
@@ -42,6 +44,12 @@ std::string FlagText(const CountFlags& flags, const SCurveFit& fit) {
     return text.empty() ? "ok" : text;
 }
 
+// Counts the channel when it has what the count counts.
+void Count(SlotCount& count, std::size_t channel, bool has) {
+    count.value += has ? 1 : 0;
+    count.channels[channel] = has;
+}
+
 void AnalyseCounts(AnalysedFile& a) {
     std::vector<double> highest;
     for (int ch = 0; ch < 16; ++ch) {
@@ -55,6 +63,16 @@ void AnalyseCounts(AnalysedFile& a) {
     // which a few dead or hot channels do not move.
     a.referencePulses = a.pulses ? static_cast<double>(*a.pulses) : Median(highest).value_or(0);
     a.table.header = {"file", "ch", "half_code", "width_code", "plateau", "chi2_ndf", "flags"};
+    ChannelFigure half{"half_code", "50 % point", "DAC code", 2, {}};
+    ChannelFigure width{"width_code", "width (discriminator noise)", "DAC code", 2, {}};
+    ChannelFigure chi2{"chi2_ndf", "chi2 per degree of freedom of the fit", "", 2, {}};
+    SlotCount ok{"ok_channels", "channels without a flag", 0, false, {}};
+    SlotCount dead{"dead_channels", "dead channels (never half the pulses)", 0, true, {}};
+    SlotCount stuck{
+        "stuck_channels", "stuck channels (half the pulses at every code)", 0, true, {}};
+    SlotCount hot{
+        "hot_channels", "hot channels (more than 10 % above the pulse count)", 0, true, {}};
+    SlotCount nofit{"nofit_channels", "channels whose S-curve does not fit", 0, true, {}};
     for (int ch = 0; ch < 16; ++ch) {
         const auto c = static_cast<std::size_t>(ch);
         std::vector<SCurvePoint> points;
@@ -71,11 +89,26 @@ void AnalyseCounts(AnalysedFile& a) {
         }
         const SCurveFit& fit = a.fits[c];
         const bool shown = fit.fitted;
+        // The figures of the slot are those of the channels that fit and carry no flag: a
+        // hot channel's fit stands at the pulse count, below its points.
+        if (shown && !a.flags[c].hot) {
+            half.values[c] = fit.halfPoint;
+            width.values[c] = fit.width;
+            chi2.values[c] = fit.chi2PerDof;
+        }
+        const CountFlags& f = a.flags[c];
+        Count(dead, c, f.dead);
+        Count(stuck, c, f.stuck);
+        Count(hot, c, f.hot);
+        Count(nofit, c, !f.dead && !f.stuck && !shown);
+        Count(ok, c, FlagText(f, fit) == "ok");
         a.table.rows.push_back(
             {a.file.path, std::to_string(ch), shown ? Fixed(fit.halfPoint, 2) : "-",
              shown ? Fixed(fit.width, 2) : "-", shown ? Fixed(fit.plateau, 1) : "-",
              shown ? Fixed(fit.chi2PerDof, 2) : "-", FlagText(a.flags[c], fit)});
     }
+    a.figures = {half, width, chi2};
+    a.counts = {ok, dead, stuck, hot, nofit};
 }
 
 std::vector<TimePoint> TimePoints(const AnalysedFile& a, std::size_t c) {
@@ -93,33 +126,67 @@ std::vector<TimePoint> TimePoints(const AnalysedFile& a, std::size_t c) {
 }
 
 void AnalyseTimes(AnalysedFile& a) {
-    a.table.header = {"file",      "ch",           "codes",   "low_code",     "low_time_ns",
-                      "high_code", "high_time_ns", "walk_ns", "median_rms_ns"};
+    a.table.header = {"file",      "ch",           "codes",   "low_code",      "low_time_ns",
+                      "high_code", "high_time_ns", "walk_ns", "median_rms_ns", "noise_codes"};
+    ChannelFigure walk{"walk_ns", "time walk (earliest minus latest mean time)", "ns", 2, {}};
+    ChannelFigure spread{"median_rms_ns", "median RMS of the hit times", "ns", 2, {}};
+    SlotCount none{"no_hit_channels", "channels without hits", 0, true, {}};
+    SlotCount noisy{"noise_points", "mean times that rest on noise (left out)", 0, false, {}};
     for (std::size_t c = 0; c < 16; ++c) {
-        const TimeWalk w = SummariseTimeScan(TimePoints(a, c));
+        a.walks[c] = SummariseTimeScan(TimePoints(a, c));
+        const TimeWalk& w = a.walks[c];
         const bool any = w.points > 0;
+        std::string codes;
+        for (const NoisyTime& n : w.noise) {
+            codes += (codes.empty() ? "" : ",") + Whole(n.code);
+            a.notes.push_back("ch " + std::to_string(c) + " code " + Whole(n.code) + ": " +
+                              Fixed(n.mean, 2) + " ns rests on noise (" + n.why + ")");
+        }
+        if (any) {
+            walk.values[c] = w.walk;
+        }
+        spread.values[c] = w.medianRms;
+        Count(none, c, !any);
+        noisy.value += static_cast<int>(w.noise.size());
         a.table.rows.push_back({a.file.path, std::to_string(c), std::to_string(w.points),
                                 any ? Whole(w.lowCode) : "-", any ? Fixed(w.lowTime, 2) : "-",
                                 any ? Whole(w.highCode) : "-", any ? Fixed(w.highTime, 2) : "-",
-                                any ? Fixed(w.walk, 2) : "-", Fixed(w.medianRms, 2)});
+                                any ? Fixed(w.walk, 2) : "-", Fixed(w.medianRms, 2),
+                                codes.empty() ? "-" : codes});
     }
+    a.figures = {walk, spread};
+    a.counts = {none, noisy};
 }
 
 void AnalyseDelays(AnalysedFile& a) {
     a.table.header = {"file",      "ch",         "codes",        "slope_ns_per_code",
                       "offset_ns", "max_dev_ns", "median_rms_ns"};
+    ChannelFigure slope{"slope_ns_per_code", "delay per delay code", "ns per code", 3, {}};
+    ChannelFigure deviation{"max_dev_ns", "largest distance from the line", "ns", 2, {}};
+    SlotCount none{"no_line_channels", "channels with fewer than two codes with hits", 0, true, {}};
     for (std::size_t c = 0; c < 16; ++c) {
         a.lines[c] = FitDelayLine(TimePoints(a, c));
         const DelayLine& l = a.lines[c];
         const bool line = l.points >= 2;
+        if (line) {
+            slope.values[c] = l.slope;
+            deviation.values[c] = l.largestDeviation;
+        }
+        Count(none, c, !line);
         a.table.rows.push_back({a.file.path, std::to_string(c), std::to_string(l.points),
                                 line ? Fixed(l.slope, 3) : "-", line ? Fixed(l.intercept, 2) : "-",
                                 line ? Fixed(l.largestDeviation, 2) : "-", Fixed(l.medianRms, 2)});
     }
+    a.figures = {slope, deviation};
+    a.counts = {none};
 }
 
 void AnalyseHistogram(AnalysedFile& a, double nearNs) {
     a.table.header = {"file", "ch", "hits", "peak_ns", "mean_ns", "rms_ns", "far_percent"};
+    ChannelFigure mean{"mean_ns", "mean hit time of the peak", "ns", 2, {}};
+    ChannelFigure rms{"rms_ns", "RMS of the peak (time resolution)", "ns", 2, {}};
+    ChannelFigure far{"far_percent", "hits away from the peak", "%", 2, {}};
+    SlotCount none{"no_hit_channels", "channels without hits", 0, true, {}};
     for (std::size_t c = 0; c < 16; ++c) {
         std::vector<HistogramBin> bins;
         for (const ResultRow& row : a.file.rows) {
@@ -127,28 +194,68 @@ void AnalyseHistogram(AnalysedFile& a, double nearNs) {
         }
         const PeakSummary p = SummariseHistogram(bins, nearNs);
         const bool any = p.hits > 0;
+        if (any) {
+            mean.values[c] = p.mean;
+            rms.values[c] = p.rms;
+            far.values[c] = 100 * p.farFraction;
+        }
+        Count(none, c, !any);
         a.table.rows.push_back({a.file.path, std::to_string(c), Whole(p.hits),
                                 any ? Fixed(p.peakTime, 2) : "-", any ? Fixed(p.mean, 2) : "-",
                                 any ? Fixed(p.rms, 2) : "-",
                                 any ? Fixed(100 * p.farFraction, 2) : "-"});
     }
+    a.figures = {mean, rms, far};
+    a.counts = {none};
 }
 
 void AnalyseNoise(AnalysedFile& a) {
     const std::string unit = a.pulses ? "_per_pulse" : "_hits";
-    a.table.header = {"file",      "ch",          "codes",       "low_code",    "low" + unit,
-                      "high_code", "high" + unit, "mean" + unit, "half_at_code"};
+    a.table.header = {"file",      "ch",          "codes",       "low_code",     "low" + unit,
+                      "high_code", "high" + unit, "mean" + unit, "half_at_code", "free_from_code"};
+    const bool thresholds = a.measurement != Measurement::kOutOfWindowVsDac;
+    const std::string code = thresholds ? "threshold code" : "DAC code";
+    ChannelFigure mean{"mean" + unit,
+                       "hits outside the time window, mean over the codes",
+                       a.pulses ? "hits per pulse" : "hits per point",
+                       a.pulses ? 5 : 1,
+                       {}};
+    ChannelFigure free{
+        "free_from_code", "lowest code from which on no hit outside the window", code, 0, {}};
+    SlotCount never{"never_free_channels", "channels with hits at the last code", 0, false, {}};
     for (std::size_t c = 0; c < 16; ++c) {
         std::vector<NoisePoint> points;
         for (const ResultRow& row : a.file.rows) {
             points.push_back({row.key, row.values[c]});
         }
         const NoiseSummary n = SummariseNoise(points);
+        mean.values[c] = a.pulses ? n.meanHits / static_cast<double>(*a.pulses) : n.meanHits;
+        free.values[c] = n.freeFrom;
+        Count(never, c, !n.freeFrom);
         a.table.rows.push_back({a.file.path, std::to_string(c), std::to_string(n.points),
                                 Whole(n.lowCode), Rate(n.lowHits, a.pulses), Whole(n.highCode),
                                 Rate(n.highHits, a.pulses), Rate(n.meanHits, a.pulses),
-                                Fixed(n.halfCode, 1)});
+                                Fixed(n.halfCode, 1), Fixed(n.freeFrom, 0)});
     }
+    // The noisiest channels: the three with the most hits outside the window.
+    std::vector<std::size_t> order;
+    for (std::size_t c = 0; c < 16; ++c) {
+        order.push_back(c);
+    }
+    std::stable_sort(order.begin(), order.end(), [&mean](std::size_t x, std::size_t y) {
+        return mean.values[x].value_or(0) > mean.values[y].value_or(0);
+    });
+    std::string noisiest;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const std::size_t c = order[i];
+        if (mean.values[c].value_or(0) > 0) {
+            noisiest += std::string(noisiest.empty() ? "" : ", ") + "ch " + std::to_string(c) +
+                        " (" + Fixed(mean.values[c], mean.decimals) + " " + mean.unit + ")";
+        }
+    }
+    a.notes.push_back("noisiest channels: " + (noisiest.empty() ? "none, no hit" : noisiest));
+    a.figures = {mean, free};
+    a.counts = {never};
 }
 
 const char* ContentWords(Content content) {
@@ -181,6 +288,9 @@ std::string Fixed(std::optional<double> value, int decimals) {
 
 void Summarise(AnalysedFile& out, const AnalysisSettings& settings) {
     out.table = Table();
+    out.figures.clear();
+    out.counts.clear();
+    out.notes.clear();
     switch (AnalysisOf(out.measurement)) {
         case Analysis::kSCurves:
             AnalyseCounts(out);
@@ -282,6 +392,26 @@ std::string Describe(const AnalysedFile& a) {
     return text;
 }
 
+std::string VerdictLine(const AnalysedFile& a) {
+    if (!a.verdict) {
+        return "";
+    }
+    const Verdict& verdict = *a.verdict;
+    if (!verdict.judged) {
+        return "verdict of " + a.file.path + ": not judged, the criteria have no [" +
+               MeasurementName(a.measurement) + "] section";
+    }
+    const std::string line = "verdict of " + a.file.path + " against " + verdict.against + ": ";
+    if (verdict.pass) {
+        return line + "pass";
+    }
+    std::string why;
+    for (const std::string& failure : verdict.failures) {
+        why += (why.empty() ? "" : "; ") + failure;
+    }
+    return line + "fail: " + why;
+}
+
 void PrintAligned(std::ostream& out, const std::vector<AnalysedFile>& files) {
     bool first = true;
     for (const AnalysedFile& a : files) {
@@ -310,6 +440,12 @@ void PrintAligned(std::ostream& out, const std::vector<AnalysedFile>& files) {
         for (const auto& row : a.table.rows) {
             line(row);
         }
+        for (const std::string& summary : SummaryLines(a)) {
+            out << summary << "\n";
+        }
+        if (a.verdict) {
+            out << VerdictLine(a) << "\n";
+        }
     }
 }
 
@@ -327,6 +463,24 @@ void PrintTsv(std::ostream& out, const std::vector<AnalysedFile>& files) {
             line(*header);
         }
         for (const auto& row : a.table.rows) {
+            line(row);
+        }
+    }
+    Table summary = SummaryTable(files);
+    for (const AnalysedFile& a : files) {
+        if (!a.verdict) {
+            continue;
+        }
+        const Verdict& v = *a.verdict;
+        summary.rows.push_back({a.file.path, "verdict",
+                                v.judged ? (v.pass ? "pass" : "fail") : "not judged", "", "-"});
+        for (const std::string& failure : v.failures) {
+            summary.rows.push_back({a.file.path, "failed", failure, "", "-"});
+        }
+    }
+    if (!summary.rows.empty()) {
+        line(summary.header);
+        for (const auto& row : summary.rows) {
             line(row);
         }
     }

@@ -20,6 +20,37 @@ struct Table {
     std::vector<std::vector<std::string>> rows;
 };
 
+// One figure of every channel of a slot, named as in the table and the criteria file: the
+// 50 % point, the width, the time walk, ... with its unit in the stand's terms. A channel
+// without the figure (dead, stuck, hot, no fit, no hits) has none.
+struct ChannelFigure {
+    std::string name;   // "half_code"
+    std::string words;  // "50 % point"
+    std::string unit;   // "DAC code"
+    int decimals = 2;
+    std::array<std::optional<double>, 16> values{};
+};
+
+// A number of channels (or points) of a slot with something to say: dead channels, ...
+// A flag's count holds the channels that carry it (a dead channel, one without hits): each
+// of them fails the criteria, and the slot fails unless the criteria allow that many.
+struct SlotCount {
+    std::string name;   // "dead_channels"
+    std::string words;  // "dead channels (never half the pulses)"
+    int value = 0;
+    bool flag = false;
+    std::array<bool, 16> channels{};  // the channels a flag's count holds
+};
+
+// What the operator's criteria (-criteria) said of a slot.
+struct Verdict {
+    bool judged = false;  // the criteria have a section for the file's measurement
+    bool pass = true;     // the chip passed (when judged)
+    std::string against;  // "criteria.ini [CountVsDac]"
+    std::array<std::string, 16> channelFailures{};  // empty: the channel passed
+    std::vector<std::string> failures;              // why the chip failed
+};
+
 struct AnalysedFile {
     ResultFile file;
     Measurement measurement = Measurement::kCountVsDac;
@@ -31,7 +62,15 @@ struct AnalysedFile {
     std::array<SCurveFit, 16> fits{};
     std::array<CountFlags, 16> flags{};
     std::array<DelayLine, 16> lines{};
+    // Time scans: per channel the walk and the mean times that rest on noise (NoisyTime),
+    // which are left out of every figure and every picture's axes.
+    std::array<TimeWalk, 16> walks{};
     Table table;
+    // What the slot summary and the criteria judge.
+    std::vector<ChannelFigure> figures;
+    std::vector<SlotCount> counts;
+    std::vector<std::string> notes;  // lines said under the summary (noise points, noisiest)
+    std::optional<Verdict> verdict;  // with criteria only
 };
 
 struct AnalysisSettings {
@@ -53,10 +92,15 @@ void Summarise(AnalysedFile& out, const AnalysisSettings& settings);
 // One line saying what the file is: "1_1.txt: CountVsDac, 16 codes 0 to 15, 200 pulses".
 std::string Describe(const AnalysedFile& analysed);
 
-// The tables as aligned columns, one block per file with its description above it.
+// The chip's verdict line: "verdict of 1_1.txt against criteria.ini [CountVsDac]: pass".
+std::string VerdictLine(const AnalysedFile& analysed);
+
+// The tables as aligned columns, one block per file with its description above it and its
+// summary and verdict under it.
 void PrintAligned(std::ostream& out, const std::vector<AnalysedFile>& files);
 // The tables as TAB-separated lines; a header line before the first row and again wherever
-// the columns change (files of different measurements).
+// the columns change (files of different measurements); after every file's channels the
+// summaries and verdicts as rows of file, figure, value, unit and channel.
 void PrintTsv(std::ostream& out, const std::vector<AnalysedFile>& files);
 
 // A number with the given decimals, "-" for none.

@@ -19,6 +19,7 @@ h2 { font-size: 1.2em; margin: 1.6em 0 0.4em 0; border-bottom: 1px solid #888; }
 h3 { font-size: 1em; margin: 1em 0 0.3em 0; }
 .verdict { font-size: 1.3em; font-weight: bold; padding: 0.4em 0.6em; margin: 0.5em 0;
            border: 2px solid; }
+section .verdict { font-size: 1em; }
 .pass { color: #0a5c0a; background: #e6f4e6; border-color: #0a5c0a; }
 .fail { color: #8b0000; background: #fbe6e6; border-color: #8b0000; }
 .status { color: #444; font-style: italic; }
@@ -90,12 +91,10 @@ void AddTable(std::string& html, const PageTable& t) {
         Cell(html, "th", name);
     }
     html += "</tr>\n";
-    for (const std::vector<std::string>& row : t.table.rows) {
-        const bool marked = t.markedColumn >= 0 &&
-                            static_cast<std::size_t>(t.markedColumn) < row.size() &&
-                            row[static_cast<std::size_t>(t.markedColumn)] != t.unmarked;
+    for (std::size_t i = 0; i < t.table.rows.size(); ++i) {
+        const bool marked = i < t.marked.size() && t.marked[i];
         html += marked ? "<tr class=\"marked\">" : "<tr>";
-        for (const std::string& cell : row) {
+        for (const std::string& cell : t.table.rows[i]) {
             Cell(html, "td", cell);
         }
         html += "</tr>\n";
@@ -116,6 +115,10 @@ void AddPicture(std::string& html, const PagePicture& picture) {
 
 void AddSection(std::string& html, const PageSection& section) {
     html += "<section>\n<h2>" + HtmlEscape(section.title) + "</h2>\n";
+    if (!section.verdict.empty()) {
+        html += std::string("<p class=\"verdict ") + (section.passed ? "pass" : "fail") + "\">" +
+                HtmlEscape(section.verdict) + "</p>\n";
+    }
     if (!section.alerts.empty()) {
         html += "<ul class=\"alerts\">\n";
         for (const std::string& alert : section.alerts) {

@@ -20,19 +20,20 @@ struct PagePicture {
     std::string missing;
 };
 
-// One table of a section. Rows whose marked column (an index into the header) holds
-// anything but the unmarked text stand out.
+// One table of a section; the rows marked (by index, where marked has an entry) stand out.
 struct PageTable {
     std::string caption;
     Table table;
-    int markedColumn = -1;
-    std::string unmarked = "ok";
+    std::vector<bool> marked;
 };
 
 // What the page shows of one result file: its description, the lines the eye must fall on
 // first (failed limits, flagged channels), its tables and its pictures.
 struct PageSection {
     std::string title;
+    // The chip's verdict against the criteria ("pass", or what failed); empty: not judged.
+    std::string verdict;
+    bool passed = true;
     std::vector<std::string> alerts;
     std::vector<std::string> notes;
     std::vector<PageTable> tables;

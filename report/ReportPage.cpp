@@ -10,6 +10,7 @@
 #include "platform/NewFile.h"
 #include "platform/ReplaceFile.h"
 #include "report/Plot.h"
+#include "report/SlotSummary.h"
 
 namespace report {
 namespace {
@@ -55,31 +56,76 @@ const char* const kNeedsGnuplot =
 PageSection SectionOf(const AnalysedFile& analysed, std::vector<PagePicture> pictures) {
     PageSection section;
     section.title = Describe(analysed);
+    const bool judged = analysed.verdict && analysed.verdict->judged;
+    if (judged) {
+        section.passed = analysed.verdict->pass;
+        section.verdict = VerdictLine(analysed);
+        for (const std::string& failure : analysed.verdict->failures) {
+            section.alerts.push_back(failure);
+        }
+    }
+
     PageTable channels;
     channels.caption = "Channels";
     channels.table = analysed.table;
-    // The file's name heads the section; the table's rows leave it out.
+    // The file's name heads the section; the rows leave it out.
     if (!channels.table.header.empty() && channels.table.header[0] == "file") {
         channels.table.header.erase(channels.table.header.begin());
         for (auto& row : channels.table.rows) {
-            if (!row.empty()) {
-                row.erase(row.begin());
-            }
+            row.erase(row.begin());
         }
     }
-    channels.markedColumn = ColumnNamed(channels.table, "flags");
-    if (channels.markedColumn >= 0) {
-        const int channelColumn = ColumnNamed(channels.table, "ch");
-        for (const auto& row : channels.table.rows) {
-            const std::string& flag = row[static_cast<std::size_t>(channels.markedColumn)];
-            if (flag != channels.unmarked) {
-                section.alerts.push_back(
-                    "channel " +
-                    (channelColumn >= 0 ? row[static_cast<std::size_t>(channelColumn)] : "?") +
-                    ": " + flag);
-            }
+    // A channel stands out when it failed the criteria or, without criteria, when it has a
+    // flag.
+    const int markColumn = ColumnNamed(channels.table, judged ? "verdict" : "flags");
+    const std::string unmarked = judged ? "pass" : "ok";
+    const int channelColumn = ColumnNamed(channels.table, "ch");
+    for (const auto& row : channels.table.rows) {
+        const bool marked =
+            markColumn >= 0 && row[static_cast<std::size_t>(markColumn)] != unmarked;
+        channels.marked.push_back(marked);
+        if (marked) {
+            section.alerts.push_back(
+                "channel " +
+                (channelColumn >= 0 ? row[static_cast<std::size_t>(channelColumn)] : "?") + ": " +
+                row[static_cast<std::size_t>(markColumn)]);
         }
     }
+
+    PageTable summary;
+    summary.caption = "Summary of the slot";
+    summary.table.header = {"figure", "unit", "channels", "mean", "spread", "lowest", "highest"};
+    for (const ChannelFigure& figure : analysed.figures) {
+        const std::optional<FigureSpread> spread = SpreadOf(figure);
+        const std::string words = figure.words + " (" + figure.name + ")";
+        if (!spread) {
+            summary.table.rows.push_back({words, figure.unit, "0", "-", "-", "-", "-"});
+            continue;
+        }
+        summary.table.rows.push_back({words, figure.unit, std::to_string(spread->channels),
+                                      Fixed(spread->mean, figure.decimals),
+                                      Fixed(spread->spread, figure.decimals),
+                                      Fixed(spread->lowest, figure.decimals) + " (ch " +
+                                          std::to_string(spread->lowestChannel) + ")",
+                                      Fixed(spread->highest, figure.decimals) + " (ch " +
+                                          std::to_string(spread->highestChannel) + ")"});
+    }
+    PageTable counts;
+    counts.caption = "Counts of the slot";
+    counts.table.header = {"count", "value"};
+    for (const SlotCount& count : analysed.counts) {
+        counts.table.rows.push_back(
+            {count.words + " (" + count.name + ")", std::to_string(count.value)});
+        // Channels that carry a flag stand out.
+        counts.marked.push_back(count.flag && count.value > 0);
+    }
+    if (!summary.table.rows.empty()) {
+        section.tables.push_back(std::move(summary));
+    }
+    if (!counts.table.rows.empty()) {
+        section.tables.push_back(std::move(counts));
+    }
+    section.notes = analysed.notes;
     section.tables.push_back(std::move(channels));
     section.pictures = std::move(pictures);
     return section;
@@ -125,6 +171,33 @@ PageContent PageOf(const std::vector<AnalysedFile>& files, const std::vector<Pag
     PageContent page;
     page.title = "Pelorin report";
     page.facts = facts;
+    int judged = 0;
+    std::vector<std::string> failed;
+    for (const AnalysedFile& analysed : files) {
+        if (analysed.verdict && analysed.verdict->judged) {
+            ++judged;
+            if (!analysed.verdict->pass) {
+                failed.push_back(fs::path(analysed.file.path).filename().string());
+            }
+        }
+    }
+    if (judged > 0) {
+        page.passed = failed.empty();
+        const std::string of = std::to_string(judged - static_cast<int>(failed.size())) + " of " +
+                               std::to_string(judged);
+        if (page.passed) {
+            page.verdict =
+                judged == 1 ? "PASS: the chip passed its criteria"
+                            : "PASS: every chip passed its criteria (" + of + " slot files judged)";
+        } else {
+            std::string names;
+            for (const std::string& name : failed) {
+                names += (names.empty() ? "" : ", ") + name;
+            }
+            page.verdict =
+                "FAIL: " + names + " did not pass the criteria (" + of + " slot files passed)";
+        }
+    }
     for (const AnalysedFile& analysed : files) {
         page.sections.push_back(SectionOf(analysed, PagePictures(analysed, gnuplot)));
     }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "report/Criteria.h"
 #include "report/Plot.h"
 #include "report/ReportPage.h"
 #include "run_control/RunRecord.h"
@@ -110,6 +111,11 @@ bool ParseReportOptions(const std::vector<std::string>& arguments, ReportOptions
                 return false;
             }
             options.watchPage = text;
+        } else if (argument == "-criteria") {
+            if (!value(text)) {
+                return false;
+            }
+            options.criteria = text;
         } else if (argument == "-measurement") {
             if (!value(text)) {
                 return false;
@@ -185,13 +191,16 @@ void PrintReportHelp(std::ostream& out) {
            "  -near NS           histogram: hits within NS of the peak belong to it (10)\n"
            "  -tsv               TAB-separated output with a header line\n"
            "  -plot DIR          gnuplot scripts, data and (with gnuplot) PNG pictures in DIR\n"
+           "  -criteria FILE     judge each channel and chip (slot file) against the limits\n"
+           "                     of FILE, an INI file: [CountVsDac] half_code_min = 4, ...\n"
            "  -help, ?           this text\n"
            "\n"
            "Result files are read only when they are plain files of at most 64 MiB; a device,\n"
            "a FIFO, a folder or a larger file is refused unread.\n"
            "\n"
-           "Exit status: 0 done, 2 an option or an input file is not usable (nothing printed),\n"
-           "3 the tables were printed but a picture could not be made.\n";
+           "Exit status: 0 done, 2 an option, the criteria file or an input file is not usable\n"
+           "(nothing printed), 3 the tables were printed but a picture could not be made,\n"
+           "5 the tables were printed and a chip failed its criteria (5 wins over 3).\n";
 }
 
 std::vector<PageFact> RecordedFacts(const std::vector<ReportInput>& inputs) {
@@ -216,6 +225,14 @@ std::vector<PageFact> RecordedFacts(const std::vector<ReportInput>& inputs) {
 bool AnalyseInputs(const ReportOptions& options, std::vector<AnalysedFile>& files,
                    std::ostream& err) {
     files.clear();
+    Criteria criteria;
+    if (options.criteria) {
+        std::string reason;
+        if (!ReadCriteria(*options.criteria, criteria, reason)) {
+            err << "pelorin: " << reason << std::endl;
+            return false;
+        }
+    }
     bool usable = true;
     for (const ReportInput& input : options.inputs) {
         AnalysedFile analysed;
@@ -228,7 +245,21 @@ bool AnalyseInputs(const ReportOptions& options, std::vector<AnalysedFile>& file
         }
     }
     err << std::flush;
+    if (usable && options.criteria) {
+        for (AnalysedFile& a : files) {
+            Judge(a, criteria);
+        }
+    }
     return usable;
+}
+
+bool AnyChipFailed(const std::vector<AnalysedFile>& files) {
+    for (const AnalysedFile& a : files) {
+        if (a.verdict && a.verdict->judged && !a.verdict->pass) {
+            return true;
+        }
+    }
+    return false;
 }
 
 int RunReport(const ReportOptions& options, std::ostream& out, std::ostream& err) {
@@ -240,22 +271,24 @@ int RunReport(const ReportOptions& options, std::ostream& out, std::ostream& err
     if (!AnalyseInputs(options, files, err)) {
         return kReportBadInput;
     }
+    const bool failed = AnyChipFailed(files);
     if (options.tsv) {
         PrintTsv(out, files);
     } else {
         PrintAligned(out, files);
     }
     out << std::flush;
+    const int judged = failed ? kReportChipFailed : kReportDone;
     if (options.htmlPage) {
         std::string reason;
         if (!WritePage(*options.htmlPage,
                        PageOf(files, RecordedFacts(options.inputs), FindGnuplot()), reason)) {
             err << "pelorin: " << reason << std::endl;
-            return kReportPlotFailed;
+            return failed ? judged : kReportPlotFailed;
         }
     }
     if (!options.plotFolder) {
-        return kReportDone;
+        return judged;
     }
 
     const std::string& folder = *options.plotFolder;
@@ -264,7 +297,7 @@ int RunReport(const ReportOptions& options, std::ostream& out, std::ostream& err
     if (error) {
         err << "pelorin: cannot make the plot folder " << folder << ": " << error.message()
             << std::endl;
-        return kReportPlotFailed;
+        return failed ? judged : kReportPlotFailed;
     }
     const std::vector<PlotFiles> names = PlotNames(files, folder);
     int status = kReportDone;
@@ -288,7 +321,7 @@ int RunReport(const ReportOptions& options, std::ostream& out, std::ostream& err
             }
         }
         err << std::flush;
-        return status;
+        return failed ? judged : status;
     }
     for (const PlotFiles* each : written) {
         std::string reason;
@@ -298,7 +331,7 @@ int RunReport(const ReportOptions& options, std::ostream& out, std::ostream& err
         }
     }
     err << std::flush;
-    return status;
+    return failed ? judged : status;
 }
 
 }  // namespace report

@@ -16,6 +16,7 @@ namespace report {
 constexpr int kReportDone = 0;
 constexpr int kReportBadInput = 2;    // an option or an input file is not usable; nothing printed
 constexpr int kReportPlotFailed = 3;  // the tables were printed, a plot could not be made
+constexpr int kReportChipFailed = 5;  // the tables were printed, a chip failed its criteria
 
 struct ReportInput {
     std::string path;
@@ -28,6 +29,7 @@ struct ReportOptions {
     std::optional<std::string> plotFolder;
     std::optional<std::string> htmlPage;   // the page of the files (-html)
     std::optional<std::string> watchPage;  // the page of a running scan (-watch)
+    std::optional<std::string> criteria;   // the criteria file (-criteria)
     AnalysisSettings settings;
     std::vector<ReportInput> inputs;
 };
@@ -50,10 +52,13 @@ void TakeRecordedFacts(ReportOptions& options, std::ostream& err);
 // settings; none without the record.
 std::vector<PageFact> RecordedFacts(const std::vector<ReportInput>& inputs);
 
-// Analyses the files of the inputs, as RunReport does, without printing. False, with the
-// reasons said on err, when one is not usable.
+// Analyses the files of the inputs and judges them against the criteria file when there is
+// one, as RunReport does, without printing. False, with the reasons said on err, when the
+// criteria file or a result file is not usable.
 bool AnalyseInputs(const ReportOptions& options, std::vector<AnalysedFile>& files,
                    std::ostream& err);
+// Whether a chip (slot file) was judged and failed.
+bool AnyChipFailed(const std::vector<AnalysedFile>& files);
 
 // The usage text.
 void PrintReportHelp(std::ostream& out);

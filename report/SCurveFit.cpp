@@ -83,7 +83,8 @@ std::optional<double> Crossing(const std::vector<SCurvePoint>& sorted, double le
 
 }  // namespace
 
-SCurveFit FitSCurve(const std::vector<SCurvePoint>& points, std::optional<double> plateau) {
+SCurveFit FitSCurve(const std::vector<SCurvePoint>& points, std::optional<double> plateau,
+                    int evaluationLimit) {
     SCurveFit fit;
     fit.points = static_cast<int>(points.size());
     std::vector<SCurvePoint> sorted = points;
@@ -131,6 +132,7 @@ SCurveFit FitSCurve(const std::vector<SCurvePoint>& points, std::optional<double
     }
     ErfResiduals residuals(sorted, plateau, std::max(start, highest));
     Eigen::LevenbergMarquardt<ErfResiduals> minimiser(residuals);
+    minimiser.parameters.maxfev = evaluationLimit;
     const auto status = minimiser.minimize(x);
     using Status = Eigen::LevenbergMarquardtSpace::Status;
     const bool converged = status == Status::RelativeReductionTooSmall ||
@@ -163,11 +165,11 @@ CountFlags FlagChannel(const std::vector<SCurvePoint>& points, double pulses) {
     bool everyCode = true;
     for (const SCurvePoint& p : points) {
         highest = std::max(highest, p.hits);
-        everyCode = everyCode && p.hits >= pulses / 2;
+        everyCode = everyCode && 2 * p.hits >= pulses;
     }
-    flags.dead = highest < pulses / 2 || pulses <= 0;
+    flags.dead = 2 * highest < pulses || pulses <= 0;
     flags.stuck = !flags.dead && everyCode;
-    flags.hot = highest > pulses * 1.1;
+    flags.hot = 10 * highest > 11 * pulses;
     return flags;
 }
 

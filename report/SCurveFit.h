@@ -23,16 +23,25 @@ struct SCurveFit {
     int points = 0;
 };
 
+// The evaluations of the curve a fit may make; a minimisation that has not converged by then
+// is no result.
+constexpr int kFitEvaluations = 400;
+
 // Fits the points (any order). With plateau set the plateau is held at it, otherwise it is
 // fitted too. Needs more points than free parameters and a curve that crosses half the
-// plateau; otherwise the result is not fitted.
-SCurveFit FitSCurve(const std::vector<SCurvePoint>& points, std::optional<double> plateau);
+// plateau; otherwise, and when the minimisation stops at its evaluation limit, the result is
+// not fitted.
+SCurveFit FitSCurve(const std::vector<SCurvePoint>& points, std::optional<double> plateau,
+                    int evaluationLimit = kFitEvaluations);
 
 // The value of the fitted curve at a code.
 double SCurveAt(const SCurveFit& fit, double code);
 
 // What is wrong with a channel, judged against the pulse count (given, or the slot's usual
 // plateau when not given).
+// The comparisons are made in whole numbers where the counts are whole (twice the hits
+// against the pulses, ten times the hits against eleven times the pulses), so that exactly
+// half the pulses is not dead and exactly 10 % above them is not hot.
 struct CountFlags {
     bool dead = false;   // never reaches half the pulses
     bool stuck = false;  // at least half the pulses at every code: fires whatever the code

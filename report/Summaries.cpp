@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdio>
+#include <utility>
 
 namespace report {
 namespace {
@@ -29,6 +32,100 @@ std::optional<double> MedianRms(const std::vector<TimePoint>& kept) {
     return Median(spreads);
 }
 
+// The runs of consecutive codes with hits, by rising code: each a first and a last code.
+std::vector<std::pair<double, double>> RunsWithHits(const std::vector<TimePoint>& points) {
+    std::vector<TimePoint> sorted = points;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const TimePoint& a, const TimePoint& b) { return a.code < b.code; });
+    std::vector<std::pair<double, double>> runs;
+    bool inRun = false;
+    for (const TimePoint& p : sorted) {
+        if (p.mean == 0) {
+            inRun = false;
+        } else if (inRun) {
+            runs.back().second = p.code;
+        } else {
+            runs.push_back({p.code, p.code});
+            inRun = true;
+        }
+    }
+    return runs;
+}
+
+// The index of the run that holds the channel's own hits: the one with the most codes with
+// hits, the highest of equal ones.
+std::size_t MainRun(const std::vector<std::pair<double, double>>& runs,
+                    const std::vector<TimePoint>& kept) {
+    std::size_t main = 0;
+    std::size_t longest = 0;
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        std::size_t length = 0;
+        for (const TimePoint& k : kept) {
+            length += k.code >= runs[r].first && k.code <= runs[r].second ? 1 : 0;
+        }
+        if (length >= longest) {
+            longest = length;
+            main = r;
+        }
+    }
+    return main;
+}
+
+// Why each mean time of kept (the points with hits, by rising code) rests on noise; empty
+// for the channel's own. The point farthest from its neighbours goes first and no longer
+// counts as a neighbour, so that one noise point does not make a real one look far.
+std::vector<std::string> WhyNoise(const std::vector<TimePoint>& points,
+                                  const std::vector<TimePoint>& kept) {
+    std::vector<std::string> why(kept.size());
+    std::vector<std::size_t> alive(kept.size());
+    for (std::size_t i = 0; i < alive.size(); ++i) {
+        alive[i] = i;
+    }
+    while (alive.size() > 1) {
+        std::size_t farthest = alive.size();
+        double largest = kFarFromNeighboursNs;
+        double from = 0;
+        for (std::size_t j = 0; j < alive.size(); ++j) {
+            std::vector<double> near;
+            for (std::size_t n = j >= 2 ? j - 2 : 0; n < alive.size() && n <= j + 2; ++n) {
+                if (n != j) {
+                    near.push_back(kept[alive[n]].mean);
+                }
+            }
+            const double neighbours = *Median(near);
+            const double distance = std::fabs(kept[alive[j]].mean - neighbours);
+            if (distance > largest) {
+                largest = distance;
+                farthest = j;
+                from = neighbours;
+            }
+        }
+        if (farthest == alive.size()) {
+            break;
+        }
+        char text[96];
+        std::snprintf(text, sizeof text, "%.2f ns from the %.2f ns of its neighbours", largest,
+                      from);
+        why[alive[farthest]] = text;
+        alive.erase(alive.begin() + static_cast<std::ptrdiff_t>(farthest));
+    }
+    const std::vector<std::pair<double, double>> runs = RunsWithHits(points);
+    if (runs.empty()) {
+        return why;
+    }
+    const std::pair<double, double> main = runs[MainRun(runs, kept)];
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        const TimePoint& p = kept[i];
+        if (!p.rms || *p.rms != 0 || (p.code >= main.first && p.code <= main.second)) {
+            continue;
+        }
+        why[i] += why[i].empty() ? "" : "; ";
+        why[i] += p.code < main.first ? "a single hit below the channel's rise"
+                                      : "a single hit above the channel's run of codes with hits";
+    }
+    return why;
+}
+
 }  // namespace
 
 std::optional<double> Median(std::vector<double> values) {
@@ -42,7 +139,16 @@ std::optional<double> Median(std::vector<double> values) {
 
 TimeWalk SummariseTimeScan(const std::vector<TimePoint>& points) {
     TimeWalk walk;
-    const std::vector<TimePoint> kept = WithHits(points);
+    const std::vector<TimePoint> withHits = WithHits(points);
+    const std::vector<std::string> why = WhyNoise(points, withHits);
+    std::vector<TimePoint> kept;
+    for (std::size_t i = 0; i < withHits.size(); ++i) {
+        if (why[i].empty()) {
+            kept.push_back(withHits[i]);
+        } else {
+            walk.noise.push_back({withHits[i].code, withHits[i].mean, why[i]});
+        }
+    }
     walk.points = static_cast<int>(kept.size());
     if (kept.empty()) {
         return walk;
@@ -139,6 +245,19 @@ NoiseSummary SummariseNoise(const std::vector<NoisePoint>& points) {
         total += p.hits;
     }
     noise.meanHits = total / static_cast<double>(sorted.size());
+    // Free of noise from the code after the last one with a hit (the lowest code when it has
+    // none); none when the last code has hits.
+    std::size_t lastHit = sorted.size();
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+        if (sorted[i].hits > 0) {
+            lastHit = i;
+        }
+    }
+    if (lastHit == sorted.size()) {
+        noise.freeFrom = sorted.front().code;
+    } else if (lastHit + 1 < sorted.size()) {
+        noise.freeFrom = sorted[lastHit + 1].code;
+    }
     const double half = noise.lowHits / 2;
     if (noise.lowHits > 0) {
         for (std::size_t i = 1; i < sorted.size(); ++i) {

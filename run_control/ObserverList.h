@@ -36,6 +36,17 @@ class ObserverList : public stand_crate::ScanObserver {
             each->NotAnswering(module, station, what);
         }
     }
+    void Waiting(const char* module, int32_t station, const char* what,
+                 int32_t mostMilliseconds) override {
+        for (stand_crate::ScanObserver* each : observers) {
+            each->Waiting(module, station, what, mostMilliseconds);
+        }
+    }
+    void Unavailable(const char* module, const char* what) override {
+        for (stand_crate::ScanObserver* each : observers) {
+            each->Unavailable(module, what);
+        }
+    }
 
   private:
     std::vector<stand_crate::ScanObserver*> observers;

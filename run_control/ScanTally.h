@@ -17,6 +17,10 @@ class ScanTally : public stand_crate::ScanObserver {
     void PointStored(int32_t done, int32_t) override { pointsDone = done; }
     void PulsesFired(int32_t) override {}
     void NotAnswering(const char* module, int32_t station, const char* what) override;
+    // Said at once; the run's status is not changed by a wait.
+    void Waiting(const char* module, int32_t station, const char* what,
+                 int32_t mostMilliseconds) override;
+    void Unavailable(const char* module, const char* what) override;
 
     // Says on the error stream how far a stopped run got: "after 3 of 10 points".
     void SayStopped() const;

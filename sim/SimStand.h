@@ -143,8 +143,22 @@ struct State {
     void* hookContext = nullptr;
 };
 
+// Out of line and cold: what runs once, or only while a test records, stays off the entry
+// points' own path.
+#if defined(__GNUC__)
+#define PELORIN_SIM_COLD __attribute__((noinline, cold))
+#else
+#define PELORIN_SIM_COLD
+#endif
+
+// The one stand of the process, null until the first call into the library builds it.
+extern State* g_stand;
+// Builds the stand at power-up and applies PELORIN_SIM.
+State& NewStand();
 // The one stand of the process; the first call also applies PELORIN_SIM.
-State& Stand();
+inline State& Stand() {
+    return g_stand != nullptr ? *g_stand : NewStand();
+}
 // Power-up: default settings, modules cleared, record empty and off, no hook.
 void PowerUp(State& s);
 // Applies what changed settings mean to the modules now.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks that the examples in the README and docs/ are what the programs of BUILD_DIR write
 # today: makes every checked example with make-examples.sh and compares it with the text
-# between its marker lines (start and end times aside). Also fails on an example that stands
+# between its marker lines (start and end times aside; of an example whose figures depend on
+# the machine, only the words). Also fails on an example that stands
 # nowhere in the docs and on marker lines that no example fills. Status 77 (a skip): gnuplot
 # is not installed, so the example picture cannot be made.
 #
@@ -35,11 +36,15 @@ while read -r name kind; do
         problem "example $name stands in ${#files[@]} places of the docs, not one"
         continue
     fi
-    [ "$kind" = checked ] || continue
+    case "$kind" in
+        checked) compared=without_times ;;
+        words) compared=words_only ;;
+        *) continue ;;
+    esac
     shown="$(mktemp -p "$out")"
-    example_text "${files[0]}" "$name" | without_times >"$shown" ||
+    example_text "${files[0]}" "$name" | "$compared" >"$shown" ||
         { problem "example $name has no end line in ${files[0]#"$here"/}"; continue; }
-    if ! without_times <"$out/$name.md" | diff -u --label "${files[0]#"$here"/} (example $name)" \
+    if ! "$compared" <"$out/$name.md" | diff -u --label "${files[0]#"$here"/} (example $name)" \
         --label "what the programs write today" "$shown" - >&2; then
         problem "example $name in ${files[0]#"$here"/} is not what the programs write today"
     fi
@@ -54,4 +59,4 @@ if [ "$failed" -ne 0 ]; then
         "then docs/examples/update-docs.sh OUT_DIR" >&2
     exit 1
 fi
-echo "check-examples: $(grep -c ' checked$' <<<"$known") examples match what the programs write today"
+echo "check-examples: $(grep -cv ' unchecked$' <<<"$known") examples match what the programs write today"

@@ -24,6 +24,9 @@
 # to "$out/images/", which update-docs.sh copies to docs/images/. The examples:
 #
 #   record-line         docs/run-record.md   the run record's line of a short count scan
+#   progress-line       README.md            the progress line at a terminal, two seconds
+#                                            into a long scan (its figures depend on the
+#                                            machine: only its words are compared)
 #   noise-window        README.md            out-of-window counts at threshold 0, two windows
 #   scurve-example      docs/report.md       the S-curves of slot 1 and their fits: the
 #                                            picture (images/scurve-example.png) and the
@@ -35,19 +38,24 @@
 #                                            memory (slow; times depend on the machine)
 #
 # To add an example: write example_NAME below, add NAME to `examples` (and to `unchecked`
-# when its text depends on the machine or the moment, as times do: the check leaves it out),
-# put the two marker lines where the docs show it, and run this script and update-docs.sh.
-# Start and end times in the text (ISO 8601, as the run record writes them) are not compared.
+# when its text depends on the machine or the moment, as times do: the check leaves it out;
+# or to `words_only` when only its numbers do: the check compares it with every number
+# taken out), put the two marker lines where the docs show it, and run this script and
+# update-docs.sh. Start and end times in the text (ISO 8601, as the run record writes them)
+# are never compared.
 set -euo pipefail
 
-examples=(record-line noise-window scurve-example speed-instructions speed-times)
+examples=(record-line progress-line noise-window scurve-example speed-instructions speed-times)
 unchecked=(speed-times)
+words_only=(progress-line)
 
 if [ "${1:-}" = "--list" ]; then
-    # The examples, one a line, each followed by "checked" or "unchecked".
+    # The examples, one a line, each followed by "checked", "words" or "unchecked".
     for name in "${examples[@]}"; do
         if [[ " ${unchecked[*]} " == *" $name "* ]]; then
             echo "$name unchecked"
+        elif [[ " ${words_only[*]} " == *" $name "* ]]; then
+            echo "$name words"
         else
             echo "$name checked"
         fi
@@ -111,6 +119,23 @@ example_record-line() {
         echo "$line"
         echo '```'
     } >"$out/record-line.md"
+}
+
+# The progress line of a long count scan at a terminal of 100 columns, as drawn last before
+# the operator stops the scan with Ctrl-C two seconds after its start.
+example_progress-line() {
+    command -v script >/dev/null || fail "progress-line: script (util-linux) is not installed"
+    local args=(-codes 0 30000 1 -pulses 1000 -files run_slot.txt)
+    script -qfec "stty cols 100 rows 30; timeout -s INT 2 '$pelorin' ${args[*]}" /dev/null \
+        >terminal.txt </dev/null || true
+    local line
+    line="$(tr '\r' '\n' <terminal.txt | grep -a '^CountVsDac point ' | tail -n 1 | sed 's/ *$//')"
+    [ -n "$line" ] || fail "progress-line: no progress line at the terminal"
+    {
+        echo '```'
+        echo "$line"
+        echo '```'
+    } >"$out/progress-line.md"
 }
 
 # The lowest and the highest count of both slots' files at the key given, as "A to B".

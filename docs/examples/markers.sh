@@ -48,3 +48,8 @@ replace_example() {
 without_times() {
     sed -E 's/[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}(\.[0-9]+)?Z/<time>/g'
 }
+
+# The text as compared when only its words count: every number taken out.
+words_only() {
+    without_times | sed -E 's/[0-9]+/#/g'
+}

@@ -109,6 +109,71 @@ TEST_F(TdcTest, AModeLoadThatNeverCompletesTriesTenTimes) {
     EXPECT_EQ(tdc.Mode(), 0);
 }
 
+// A watch that records what it is told and gives the load up once the waits so far reach
+// giveUpAfterMs.
+class RecordingWatch : public tdc3377_module::ModeLoadWatch {
+  public:
+    explicit RecordingWatch(int giveUpAfterMs) : giveUpAfterMs(giveUpAfterMs) {}
+    void WaitBegins(int station, int mostMilliseconds) override {
+        told.emplace_back(station, mostMilliseconds);
+    }
+    bool GiveUp() override {
+        int waited = 0;
+        for (const int each : waits) {
+            waited += each;
+        }
+        return waited >= giveUpAfterMs;
+    }
+    std::vector<std::pair<int, int>> told;
+
+  private:
+    int giveUpAfterMs;
+};
+
+// With a watch, the same mode load in tenths of a second: the watch hears of the wait once,
+// before it begins, with the TDC's station and the whole ten seconds; never giving up, it
+// leaves the actions as they are without one.
+TEST_F(TdcTest, AWatchedModeLoadIsToldAtOnceAndWaitsInTenths) {
+    ASSERT_EQ(pelorin_sim_configure("powerup_mode=0;mode_load=never"), 1);
+    CamTdc tdc(N);
+    RecordingWatch watch(1 << 30);
+    tdc.SetModeLoadWatch(&watch);
+    pelorin_sim_record_clear();
+    EXPECT_FALSE(tdc.Setup(1, 0, 2, 0, 550, 511));
+    EXPECT_EQ(watch.told, (std::vector<std::pair<int, int>>{{N, 10000}}));
+    EXPECT_EQ(waits, std::vector<int>(100, 100));
+    std::size_t tests = 0;
+    for (const SimCall& call : Actions()) {
+        tests += call.entry == kSimCssa && call.f == 13 ? 1 : 0;
+    }
+    EXPECT_EQ(tests, 10U);
+}
+
+// A watch that gives up (a stop request) ends the wait within a tenth of a second: no
+// further completion test, the module cleared as after a load that did not complete.
+TEST_F(TdcTest, AWatchThatGivesUpEndsTheWaitWithinATenth) {
+    ASSERT_EQ(pelorin_sim_configure("powerup_mode=0;mode_load=never"), 1);
+    for (const int giveUpAfter : {0, 300, 2500}) {
+        SCOPED_TRACE(giveUpAfter);
+        waits.clear();
+        CamTdc tdc(N);
+        RecordingWatch watch(giveUpAfter);
+        tdc.SetModeLoadWatch(&watch);
+        pelorin_sim_record_clear();
+        EXPECT_FALSE(tdc.Setup(1, 0, 2, 0, 550, 511));
+        EXPECT_EQ(waits, std::vector<int>(static_cast<std::size_t>(giveUpAfter / 100), 100));
+        std::vector<Action> want = {Cssa(1, N, 0, 0), Cssa(9, N, 0, 0), Cssa(30, N, 0, 0),
+                                    Cssa(21, N, 0, 0), Cssa(25, N, 0, 0)};
+        for (int i = 0; i < giveUpAfter / 1000; ++i) {
+            want.push_back(Cssa(13, N, 0, 0));
+            want.push_back(Qrespn(0));
+        }
+        want.push_back(Cssa(9, N, 0, 0));
+        want.push_back(Cssa(1, N, 0, 0));
+        ExpectActions(Actions(), want);
+    }
+}
+
 TEST_F(TdcTest, ModeLoadSelectsTheModeWithF20PlusMode) {
     ASSERT_EQ(pelorin_sim_configure("mode_load=3"), 1);  // completes on the third test
     CamTdc tdc(N);

@@ -33,32 +33,27 @@ using test_files::ReadBytes;
 using test_files::ReadResultRows;
 using test_files::ResultRow;
 
-// A TDC that does not answer as it should: said on standard error, the scan measured and
-// written as it would be (rows of zeros without a TDC), status 4. Each mode load that does
-// not complete waits its ten seconds, as on the stand.
-void ExpectStandSilent(const char* args, const char* sim, const std::string& message) {
-    const Stand stand("silent");
-    const Started run =
-        stand.Run(std::string(args) + " -codes 0 3 1 -pulses 5 -files run_slot.txt", sim);
+// A TDC that does not answer as it should is said on standard error, in this process with
+// the mode load's wait replaced (tests/run_control). Through the program: a delay scan whose
+// port driver does not open is measured and written as it would be (times without the
+// delay unit), names the library, and ends with status 4.
+TEST(RunSafety, ADelayScanWithoutThePortDriverEndsWithStatus4) {
+    const Stand stand("noport");
+    const Started run = stand.Run(
+        "-measurement TimeVsDelay -codes 0 3 1 -pulses 5 -files run_slot.txt", "port=off");
     EXPECT_EQ(run.status, 4);
-    EXPECT_EQ(run.err, message);
+    EXPECT_TRUE(test_files::BeginsWith(run.err,
+                                       "pelorin: the delay unit on the parallel port cannot be "
+                                       "loaded: the port driver is not open ("));
+    EXPECT_TRUE(Contains(run.err,
+                         "is loaded, but its IsDriverOpened gives 0 after OpenDriver); "
+                         "the scan goes on, but what it measures is not set by the "
+                         "unit\n"));
     EXPECT_TRUE(Contains(run.out, "Files Saved : 1_1.txt , 1_2.txt\n"));
     for (const char* name : {"1_1.txt", "1_2.txt"}) {
         EXPECT_EQ(ReadResultRows(stand.Work() / name).size(), 4U) << name;
     }
     EXPECT_TRUE(Contains(ReadBytes(stand.Work() / "Condition.ini"), "Measurement_Done=1\r\n"));
-}
-
-TEST(RunSafety, AnEmptyTdcStationEndsWithStatus4) {
-    ExpectStandSilent("-tdc 5", nullptr,
-                      "pelorin: the TDC at station 5: no Q to its set-up; the scan goes on\n");
-}
-
-TEST(RunSafety, ATdcModeThatDoesNotLoadEndsWithStatus4) {
-    ExpectStandSilent("", "powerup_mode=0;mode_load=never",
-                      "pelorin: the TDC at station 21: its set-up did not verify: a setting "
-                      "read back differs from the one written (mode 1, 0.5 ns, 2 hits per "
-                      "channel, no edges); the scan goes on\n");
 }
 
 // A result directory that this user may not write refuses the run before it measures: the
@@ -81,10 +76,12 @@ TEST(RunSafety, AResultDirectoryThatCannotBeWrittenRefusesTheRun) {
 
 // Starts the program in work/ with the arguments, standard input empty, its console to
 // files beside work/; returns its process id. sim, when given, goes to the simulated stand.
-pid_t Start(const Stand& stand, const std::vector<std::string>& args, const char* sim = nullptr) {
+// out, when given, is the open file standard output goes to in place of stdout.txt.
+pid_t Start(const Stand& stand, const std::vector<std::string>& args, const char* sim = nullptr,
+            int out = -1) {
     const std::string program = e2e::Executable().string();
     const std::string work = stand.Work().string();
-    const std::string out = (stand.Root() / "stdout.txt").string();
+    const std::string outFile = (stand.Root() / "stdout.txt").string();
     const std::string err = (stand.Root() / "stderr.txt").string();
     std::vector<std::string> words = {program};
     words.insert(words.end(), args.begin(), args.end());
@@ -108,7 +105,7 @@ pid_t Start(const Stand& stand, const std::vector<std::string>& args, const char
             signal(stopSignal, SIG_DFL);
         }
         const int in = open("/dev/null", O_RDONLY);
-        const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int o = out >= 0 ? out : open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(in, 0);
         dup2(o, 1);
@@ -273,32 +270,67 @@ TEST(RunSafety, AStopSignalInTheMiddleOfAScanKeepsThePointsMeasured) {
     }
 }
 
-// A second stop ends the program at once, here while the TDC set-up waits for a mode load
-// that never completes: what is on disk stays, the run is counted.
-TEST(RunSafety, ASecondStopSignalEndsTheProgramAtOnce) {
-    const Stand stand("twice");
-    const auto begun = std::chrono::steady_clock::now();
+// A stop while the TDC's mode load is awaited: the wait is said at once, and the stop ends
+// the run within a second or two instead of after the load's ten seconds. Nothing was
+// measured, so no result file is written; the run is counted.
+TEST(RunSafety, AStopDuringAModeLoadEndsTheRunAtOnce) {
+    const Stand stand("modeload");
     const pid_t pid = Start(stand, {"-files", "run_slot.txt"}, "powerup_mode=0;mode_load=never");
     ASSERT_GT(pid, 0);
-    // The run is counted before the set-up begins.
-    for (int i = 0; i < 500 && !Contains(ReadBytes(stand.Work() / "Condition.ini"), "Run_Number=1");
-         ++i) {
+    const fs::path err = stand.Root() / "stderr.txt";
+    const std::string waiting =
+        "pelorin: the TDC at station 21: waiting up to 10 s for its mode load to complete "
+        "(Ctrl-C stops the run)\n";
+    for (int i = 0; i < 500 && !Contains(e2e::ConsoleText(err), waiting); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    const auto stopped = std::chrono::steady_clock::now();
     kill(pid, SIGINT);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const int status = Wait(pid);
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(2));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    EXPECT_EQ(e2e::ConsoleText(err),
+              waiting + "pelorin: the run was stopped after 0 of 16 points\n");
+    EXPECT_EQ(Names(stand.Work()), AfterRun({"Condition.ini"}));
+    EXPECT_TRUE(Contains(ReadBytes(stand.Work() / "Condition.ini"), "Measurement_Done=0\r\n"));
+}
+
+// A second stop ends the program at once. The first one has ended the scan and the files
+// are in place, but the program cannot go on: its standard output is a pipe that nobody
+// reads and that is full, so the line "Files Saved" waits there. The second stop ends it;
+// the run stays counted as not measured, and no record line is written.
+TEST(RunSafety, ASecondStopSignalEndsTheProgramAtOnce) {
+    const Stand stand("twice");
+    int pipeEnds[2] = {-1, -1};
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    const pid_t pid =
+        Start(stand, {"-codes", "0", "30000", "1", "-pulses", "500", "-files", "run_slot.txt"},
+              nullptr, pipeEnds[1]);
+    ASSERT_GT(pid, 0);
+    const bool scanning = WaitForRows(stand.Work() / "1_1.txt.1.partial", 3);
+    // The scan writes nothing to standard output: the pipe is filled while it runs.
+    const int flags = fcntl(pipeEnds[1], F_GETFL);
+    fcntl(pipeEnds[1], F_SETFL, flags | O_NONBLOCK);
+    const std::string block(4096, 'x');
+    while (write(pipeEnds[1], block.data(), block.size()) > 0) {
+    }
+    fcntl(pipeEnds[1], F_SETFL, flags);
+    kill(pid, SIGINT);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "the first Ctrl-C only asks the scan to stop";
     kill(pid, SIGINT);
     const int status = Wait(pid);
+    close(pipeEnds[0]);
+    close(pipeEnds[1]);
+    ASSERT_TRUE(scanning);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 130);
-    EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(8))
-        << "ended before the mode load's ten seconds";
     EXPECT_TRUE(Contains(ReadBytes(stand.Work() / "Condition.ini"), "Measurement_Done=0\r\n"));
     // As after a kill, the lock file stays, no longer locked: the next run takes it over.
-    EXPECT_EQ(Names(stand.Work()),
-              (std::vector<std::string>{"1_1.txt.1.partial", "1_2.txt.1.partial", "Condition.ini",
-                                        "Condition.ini.lock"}));
+    EXPECT_EQ(Names(stand.Work()), (std::vector<std::string>{"1_1.txt", "1_2.txt", "Condition.ini",
+                                                             "Condition.ini.lock"}));
+    EXPECT_TRUE(FinishedPoints(stand.Work() / "1_1.txt"));
 }
 
 #endif

@@ -90,7 +90,10 @@ TEST(ReportProgram, CountScanGivesTheSimulatedChannelsThresholdsAndNoise) {
         ASSERT_EQ(report.status, 0) << report.err;
         EXPECT_EQ(report.err, "");
         const auto rows = TsvRows(report.out);
-        ASSERT_EQ(rows.size(), 33u) << report.out;  // the header and 32 channels
+        // The header and 32 channels, then the slots' summaries.
+        ASSERT_GT(rows.size(), 34u) << report.out;
+        EXPECT_EQ(rows[33],
+                  (std::vector<std::string>{"file", "figure", "value", "unit", "channel"}));
         EXPECT_EQ(rows[0], (std::vector<std::string>{"file", "ch", "half_code", "width_code",
                                                      "plateau", "chi2_ndf", "flags"}));
         for (int channel = 0; channel < 32; ++channel) {
@@ -225,6 +228,68 @@ TEST(ReportProgram, BadInputEndsWithStatus2AndNothingPrinted) {
     const Started help = bench.Report("-help");
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(Contains(help.out, "pelorin-report [options] FILE"));
+}
+
+// The example criteria file that ships with the program: the simulated stand's chips pass
+// it after a count scan and a time scan; a doctored file fails, naming the figure, status 5.
+TEST(ReportProgram, TheSimulatedChipsPassTheExampleCriteriaAndADoctoredFileFails) {
+    Bench bench;
+    CountScan(bench);
+    const std::string criteria = std::string("-criteria \"") + PELORIN_CRITERIA_EXAMPLE + "\" ";
+    const Started report = bench.Report(criteria + "1_1.txt 1_2.txt");
+    ASSERT_EQ(report.status, 0) << report.err << report.out;
+    for (const char* file : {"1_1.txt", "1_2.txt"}) {
+        EXPECT_TRUE(Contains(report.out, std::string("summary of ") + file + ":\n  50 % point "))
+            << report.out;
+        EXPECT_TRUE(Contains(report.out, std::string("verdict of ") + file + " against "))
+            << report.out;
+    }
+    EXPECT_TRUE(Contains(report.out, "criteria-example.ini [CountVsDac]: pass\n")) << report.out;
+    EXPECT_FALSE(Contains(report.out, "fail")) << report.out;
+
+    // Channel 3 of slot 1 never fires.
+    std::istringstream lines(ReadBytes(bench.Work() / "1_1.txt"));
+    std::string line;
+    std::string doctored;
+    while (std::getline(lines, line)) {
+        std::vector<std::string> fields;
+        std::size_t start = 0;
+        for (std::size_t tab = line.find('\t'); tab != std::string::npos;
+             tab = line.find('\t', start)) {
+            fields.push_back(line.substr(start, tab - start));
+            start = tab + 1;
+        }
+        fields[4] = "0";
+        for (const std::string& field : fields) {
+            doctored += field + "\t";
+        }
+        doctored += "\r\n";
+    }
+    WriteBytes(bench.Work() / "doctored.txt", doctored);
+    const Started failed = bench.Report(criteria + "-pulses 400 doctored.txt 1_2.txt");
+    EXPECT_EQ(failed.status, 5) << failed.err;
+    EXPECT_TRUE(Contains(failed.out,
+                         "[CountVsDac]: fail: dead_channels 1 (ch 3) above "
+                         "dead_channels_max 0\n"))
+        << failed.out;
+    EXPECT_TRUE(Contains(failed.out, "fail: dead")) << failed.out;
+    const Started tsv = bench.Report("-tsv " + criteria + "-pulses 400 doctored.txt");
+    EXPECT_EQ(tsv.status, 5) << tsv.err;
+    EXPECT_TRUE(Contains(tsv.out, "doctored.txt\tverdict\tfail\t")) << tsv.out;
+
+    // A time scan of the same chips passes too; its walks are the channels' own.
+    const Started times = bench.Run(
+        "-measurement TimeVsDac -codes 0 15 1 -pulses 200 -files t_run_slot.txt "
+        "-files_add r_run_slot.txt");
+    ASSERT_EQ(times.status, 0) << times.err;
+    const Started timeReport =
+        bench.Report(criteria + "-tsv t_2_1.txt -rms r_2_1.txt t_2_2.txt -rms r_2_2.txt");
+    EXPECT_EQ(timeReport.status, 0) << timeReport.err << timeReport.out;
+    for (const auto& row : TsvRows(timeReport.out)) {
+        if (row.size() == 5 && row[1] == "walk_ns_highest") {
+            EXPECT_LT(std::stod(row[2]), 20) << row[0];
+        }
+    }
 }
 
 // Only plain files are read: a device that never ends and a FIFO without a writer are

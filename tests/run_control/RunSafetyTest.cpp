@@ -12,6 +12,7 @@
 #include "crate/CCrate.h"
 #include "crate/MeasurementTable.h"
 #include "ini/CIniFile.h"
+#include "platform/Wait.h"
 #include "run_control/ResultFile.h"
 #include "run_control/RunInFolder.h"
 #include "run_control/RunSequence.h"
@@ -202,23 +203,64 @@ TEST(RunSafety, ACompletedRunWritesTheSameBytesAsAWholeFileWrite) {
     }
 }
 
-// A module that does not answer is said when found; the run is measured and written as it
-// would be, and ends with 4.
+void NoWait(int) {}
+
+// A module that does not answer, or a unit that cannot be loaded, is said when found; the
+// run is measured and written as it would be, and ends with 4. A mode load that does not
+// complete is said before it is waited for (here the wait takes no time).
 TEST(RunSafety, AStandThatDoesNotAnswerEndsWith4) {
-    TempDir dir("silent");
-    RunOptions options = CountScan(dir);
-    options.parameters.thresholdStation = 9;
-    pelorin_sim_reset();
-    ASSERT_EQ(pelorin_sim_configure("empty=9"), 1);
-    auto crate = std::make_unique<stand_crate::CCrate>();
-    const Outcome run = RunOnce(options, *crate);
-    pelorin_sim_reset();
-    EXPECT_EQ(run.status, kRunStandSilent);
-    EXPECT_EQ(run.err,
-              "pelorin: the threshold module at station 9: no Q to its control register write; "
-              "the scan goes on\n");
-    EXPECT_EQ(ReadResultRows(dir / "a.txt").size(), 16U);
-    EXPECT_TRUE(Contains(ReadBytes(dir / "Condition.ini"), "Measurement_Done=1\r\n"));
+    const std::string waits =
+        "pelorin: the TDC at station %: waiting up to 10 s for its mode load to complete "
+        "(Ctrl-C stops the run)\n";
+    const struct {
+        const char* what;
+        const char* sim;
+        std::function<void(RunOptions&)> change;
+        std::string says;
+    } cases[] = {
+        {"an empty threshold station", "empty=9",
+         [](RunOptions& o) { o.parameters.thresholdStation = 9; },
+         "pelorin: the threshold module at station 9: no Q to its control register write; "
+         "the scan goes on\n"},
+        {"an empty TDC station", "", [](RunOptions& o) { o.parameters.tdcStation = 5; },
+         waits.substr(0, waits.find('%')) + "5" + waits.substr(waits.find('%') + 1) +
+             "pelorin: the TDC at station 5: no Q to its set-up; the scan goes on\n"},
+        {"a TDC mode that does not load", "powerup_mode=0;mode_load=never", [](RunOptions&) {},
+         waits.substr(0, waits.find('%')) + "21" + waits.substr(waits.find('%') + 1) +
+             "pelorin: the TDC at station 21: its set-up did not verify: a setting read back "
+             "differs from the one written (mode 1, 0.5 ns, 2 hits per channel, no edges); the "
+             "scan goes on\n"},
+        {"a delay scan without the port driver", "port=off",
+         [](RunOptions& o) {
+             o.measurement = 4;
+             o.add1Name = "c.txt";
+             o.add2Name = "d.txt";
+         },
+         std::string("pelorin: the delay unit on the parallel port cannot be loaded: the port "
+                     "driver is not open (") +
+             PELORIN_SIM_FILE +
+             " is loaded, but its IsDriverOpened gives 0 after OpenDriver); the scan goes on, "
+             "but what it measures is not set by the unit\n"},
+    };
+    const platform::WaitFunction realWait = platform::SetWaitFunction(NoWait);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir("silent");
+        RunOptions options = CountScan(dir);
+        c.change(options);
+        pelorin_sim_reset();
+        ASSERT_EQ(pelorin_sim_configure(c.sim), 1);
+        auto crate = std::make_unique<stand_crate::CCrate>();
+        const Outcome run = RunOnce(options, *crate);
+        crate.reset();
+        pelorin_sim_reset();
+        EXPECT_EQ(run.status, kRunStandSilent);
+        EXPECT_EQ(run.err, c.says);
+        EXPECT_EQ(ReadResultRows(dir / "a.txt").size(), 16U);
+        EXPECT_EQ(ReadResultRows(dir / "b.txt").size(), 16U);
+        EXPECT_TRUE(Contains(ReadBytes(dir / "Condition.ini"), "Measurement_Done=1\r\n"));
+    }
+    platform::SetWaitFunction(realWait);
 }
 
 // A partial file that an earlier run left under the name is never touched: the next free
