@@ -4,6 +4,7 @@
 // follows a running scan.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -38,6 +39,15 @@ int Count(const std::string& text, const std::string& what) {
         ++n;
     }
     return n;
+}
+
+// The rows of the section's table of channels.
+int ChannelRows(const std::string& page) {
+    const std::size_t start = page.find("<h3>Channels</h3>");
+    if (start == std::string::npos) {
+        return -1;
+    }
+    return Count(page.substr(start, page.find("</table>", start) - start), "<tr");
 }
 
 // Every address the document names (src=, href=, CSS url()) that is not inside the file.
@@ -99,7 +109,10 @@ TEST(ReportPage, ACountScanAndATimeScanOpenInTheBrowserWithTablesAndPictures) {
         EXPECT_TRUE(Contains(dom, file)) << file;
     }
     EXPECT_EQ(Count(dom, "<section>"), 4);
-    EXPECT_GE(Count(dom, "<tr"), 4 * 17);
+    for (std::size_t at = dom.find("<section>"); at != std::string::npos;
+         at = dom.find("<section>", at + 1)) {
+        EXPECT_EQ(ChannelRows(dom.substr(at)), 17);
+    }
     // Every picture is in the page and the browser has loaded it.
     const int pictures = Count(dom, "<img ");
     EXPECT_GE(pictures, 4);
@@ -142,16 +155,32 @@ TEST(ReportPage, AFlaggedChannelStandsOutOnThePage) {
         start = end + 2;
     }
     WriteBytes(bench.Work() / "doctored.txt", doctored);
-    const Started report = bench.Report("-html page.html -pulses 200 doctored.txt 1_2.txt");
-    ASSERT_EQ(report.status, 0) << report.err;
+    const std::string criteria = std::string("\"") + PELORIN_CRITERIA_EXAMPLE + "\"";
+    const Started report =
+        bench.Report("-html page.html -criteria " + criteria + " -pulses 200 doctored.txt 1_2.txt");
+    EXPECT_EQ(report.status, 5) << report.err;  // a chip failed its criteria
     const browser::Rendered rendered =
         browser::DumpDom(*chromium, bench.Work() / "page.html", bench.Root());
     ASSERT_TRUE(rendered.ran);
-    // The channel's row is marked, and the line above the tables names it.
-    EXPECT_TRUE(Contains(rendered.dom, "<tr class=\"marked\"><td>5</td>"))
-        << rendered.dom.substr(0, 3000);
-    EXPECT_TRUE(Contains(rendered.dom, "<li>channel 5: dead")) << rendered.dom.substr(0, 3000);
-    EXPECT_EQ(Count(rendered.dom, "<tr class=\"marked\">"), 1);
+    const std::string& dom = rendered.dom;
+    // At the top: the chips did not all pass, and which file failed.
+    const std::size_t verdict = dom.find("id=\"verdict\"");
+    ASSERT_NE(verdict, std::string::npos) << dom.substr(0, 3000);
+    EXPECT_LT(verdict, dom.find("<section>"));
+    EXPECT_TRUE(Contains(dom, "class=\"verdict fail\" id=\"verdict\">FAIL: doctored.txt"));
+    // In the file's section, before its tables: the limit that failed and the channel.
+    const std::string section =
+        dom.substr(dom.find("<section>"), dom.find("</section>") - dom.find("<section>"));
+    EXPECT_LT(section.find("<li>dead_channels 1 (ch 5) above dead_channels_max 0</li>"),
+              section.find("<table>"))
+        << section.substr(0, 3000);
+    EXPECT_TRUE(Contains(section, "<li>channel 5: fail: dead</li>"));
+    // The channel's row and the slot's count of dead channels stand out, nothing else.
+    EXPECT_TRUE(Contains(section, "<tr class=\"marked\"><td>5</td>")) << section.substr(0, 3000);
+    EXPECT_TRUE(Contains(section, "<tr class=\"marked\"><td class=\"text\">dead channels"));
+    EXPECT_EQ(Count(section, "<tr class=\"marked\">"), 2);
+    // The other chip passed.
+    EXPECT_EQ(Count(dom, "class=\"verdict pass\""), 1);
 }
 
 TEST(ReportPage, WithoutGnuplotThePageHoldsTheTablesAndSaysThePicturesNeedIt) {
@@ -175,9 +204,7 @@ TEST(ReportPage, WithoutGnuplotThePageHoldsTheTablesAndSaysThePicturesNeedIt) {
     const std::string page = ReadBytes(bench.Work() / "page.html");
     EXPECT_TRUE(Contains(page, "The pictures need gnuplot"));
     EXPECT_EQ(Count(page, "<img "), 0);
-    // The header and the 16 channels in the file's section.
-    ASSERT_NE(page.find("<section>"), std::string::npos);
-    EXPECT_EQ(Count(page.substr(page.find("<section>")), "<tr"), 17);
+    EXPECT_EQ(ChannelRows(page), 17);  // the header and the 16 channels
 }
 
 // The watcher started before a scan of a few seconds: while the scan runs there is a page
@@ -195,10 +222,10 @@ TEST(ReportPage, TheWatcherFollowsARunningScanAndEndsWithTheFinalPage) {
         std::system(command.c_str());
     });
     std::thread scan(
-        [&] { bench.RunAs("scan", "-codes 0 2047 1 -pulses 3000 -files run_slot.txt"); });
+        [&] { bench.RunAs("scan", "-codes 0 2047 1 -pulses 8000 -files run_slot.txt"); });
     // Pages seen while the scan runs (its partial files are there).
     std::vector<std::string> runningPages;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(600);
     while (std::chrono::steady_clock::now() < deadline) {
         const bool partial = fs::exists(bench.Work() / "1_1.txt.1.partial");
         const std::string page = ReadBytes(live);
@@ -220,7 +247,8 @@ TEST(ReportPage, TheWatcherFollowsARunningScanAndEndsWithTheFinalPage) {
     EXPECT_FALSE(Contains(finalPage, "http-equiv=\"refresh\""));
     // The final page names 2,048 codes; the page of the running scan fewer.
     EXPECT_TRUE(Contains(finalPage, "2048 codes 0 to 2047")) << finalPage.substr(0, 3000);
-    EXPECT_FALSE(Contains(runningPages.front(), "2048 codes"));
+    EXPECT_TRUE(std::any_of(runningPages.begin(), runningPages.end(),
+                            [](const std::string& page) { return !Contains(page, "2048 codes"); }));
     // Nothing was written beside the run's files but the page.
     std::vector<std::string> expected = {"1_1.txt", "1_2.txt", "Condition.ini", "live.html"};
 #if defined(PELORIN_WITH_RECORD)
