@@ -3,6 +3,7 @@
 #   INSTALL.txt                       how to install and start it
 #   rehearsal/pelorin-rehearsal.exe   the same program against the simulated stand
 #   rehearsal/pelorin_sim.dll         the simulated stand, under its own name only
+#   pelorin-report.exe                the report on result files (when the report is built)
 # The stand's own libraries are not ours to ship; the operator puts them beside pelorin.exe.
 if(NOT WIN32)
   return()
@@ -32,6 +33,28 @@ under its own name: never beside pelorin.exe, never renamed to a stand library's
 ]=])
 else()
   set(pelorin_package_rehearsal "")
+endif()
+
+if(TARGET pelorin-report)
+  install(TARGETS pelorin-report RUNTIME DESTINATION .)
+  set(pelorin_package_report [=[
+The report on result files
+--------------------------
+pelorin-report.exe reads result files and prints per slot and channel the 50 % points and
+widths of a count scan, the time walk of a time scan, the peaks of a hit-time histogram and
+the out-of-window counts; it never touches the crate. In the folder of a run:
+
+  C:\pelorin\pelorin-report.exe -help
+  C:\pelorin\pelorin-report.exe -plot plots 1_1.txt 1_2.txt
+
+With -plot it writes a gnuplot script and its data per file into the folder plots, and
+draws the pictures (PNG) when gnuplot.exe is on the PATH. Without gnuplot it says so and
+names the commands that draw them later, on this PC or on another one with gnuplot:
+
+  gnuplot plots\1_1.gp
+]=])
+else()
+  set(pelorin_package_report "")
 endif()
 
 configure_file(${CMAKE_CURRENT_LIST_DIR}/INSTALL.txt.in ${CMAKE_BINARY_DIR}/INSTALL.txt @ONLY

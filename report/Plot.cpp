@@ -1,7 +1,9 @@
 #include "report/Plot.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,10 +26,28 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Sixteen colours that can be told apart, one per channel of a slot.
-const char* const kColours[16] = {"#1f77b4", "#ff7f0e", "#2ca02c", "#d62728", "#9467bd", "#8c564b",
-                                  "#e377c2", "#7f7f7f", "#bcbd22", "#17becf", "#000080", "#808000",
-                                  "#00c000", "#ff00ff", "#804000", "#00a0a0"};
+// The picture format, in one place: the terminal line and the file extension. Another
+// format (SVG for a page) changes these two and nothing else.
+const char* const kPictureExtension = ".png";
+std::string Terminal(int width, int height) {
+    return "set terminal pngcairo size " + std::to_string(width) + "," + std::to_string(height) +
+           " noenhanced font ',9'\n";
+}
+
+// The size of the pictures: one panel, and the sixteen small panels of a histogram.
+const int kWidth = 900;
+const int kHeight = 540;
+const int kPanelsWidth = 1200;
+const int kPanelsHeight = 800;
+
+// Sixteen channels told apart three ways: a colour each; a filled marker and a solid line
+// for channels 0 to 7, an open marker and a dashed line for 8 to 15. No two colours of a
+// half are near each other, and a colour of one half is never that of the other.
+const char* const kColours[16] = {"#0067a5", "#e25822", "#008856", "#be0032", "#604e97", "#f6a600",
+                                  "#882d17", "#222222", "#56b4e9", "#e68fac", "#8db600", "#848482",
+                                  "#b3446c", "#00a0a0", "#f032e6", "#aaa000"};
+const int kMarkers[8] = {7, 5, 9, 11, 13, 15, 3, 1};      // filled; 3 and 1: star, plus
+const int kOpenMarkers[8] = {6, 4, 8, 10, 12, 14, 2, 3};  // open; 2: cross
 
 // A text as a gnuplot string in single quotes: nothing in it is interpreted, a quote is
 // doubled. A control character cannot be given that way: it is shown as '?' and the result
@@ -50,9 +70,14 @@ bool Quote(const std::string& text, std::string& quoted) {
     return exact;
 }
 
+std::string Quoted(const std::string& text) {
+    std::string quoted;
+    Quote(text, quoted);
+    return quoted;
+}
+
 bool LogScale(Measurement m) {
-    return m == Measurement::kCountVsTime || m == Measurement::kOutOfWindowVsDac ||
-           m == Measurement::kOutOfWindowVsThresholdUp ||
+    return m == Measurement::kOutOfWindowVsDac || m == Measurement::kOutOfWindowVsThresholdUp ||
            m == Measurement::kOutOfWindowVsThresholdDown;
 }
 
@@ -88,9 +113,517 @@ std::string Number(double value) {
     return text;
 }
 
+// How channel ch is drawn; a flagged channel with a thicker line and a larger marker. A
+// line alone takes no marker.
+std::string Style(int ch, bool flagged, bool marker = true) {
+    const auto c = static_cast<std::size_t>(ch);
+    const bool second = ch >= 8;
+    const std::size_t m = c % 8;
+    std::string style = std::string("lc rgb '") + kColours[c] + "' dt " + (second ? "2" : "1");
+    style += flagged ? " lw 3.5" : " lw 1.5";
+    if (marker) {
+        style += " pt " + std::to_string(second ? kOpenMarkers[m] : kMarkers[m]);
+        style += flagged ? " ps 1.5" : " ps 0.8";
+    }
+    return style;
+}
+
+// The code (or time) range of the file's rows, with a margin either side.
+std::pair<double, double> KeyRange(const AnalysedFile& a) {
+    double low = a.file.rows.front().key;
+    double high = low;
+    for (const ResultRow& row : a.file.rows) {
+        low = std::min(low, row.key);
+        high = std::max(high, row.key);
+    }
+    const double margin = high > low ? (high - low) * 0.03 : 0.5;
+    return {low - margin, high + margin};
+}
+
+// Whether the file holds any hit: a count above zero, or a time (a time of 0 is no hit).
+bool AnyHit(const AnalysedFile& a) {
+    for (const ResultRow& row : a.file.rows) {
+        for (const double value : row.values) {
+            if (value > 0) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool ChannelHasHit(const AnalysedFile& a, std::size_t c) {
+    return std::any_of(a.file.rows.begin(), a.file.rows.end(),
+                       [c](const ResultRow& row) { return row.values[c] > 0; });
+}
+
+double Largest(const AnalysedFile& a) {
+    double most = 0;
+    for (const ResultRow& row : a.file.rows) {
+        for (const double value : row.values) {
+            most = std::max(most, value);
+        }
+    }
+    return most;
+}
+
+// The lines every picture of the file begins with.
+std::string Opening(int width, int height, const std::string& output) {
+    std::string script = Terminal(width, height);
+    script += "set output " + output + "\n";
+    script += "set datafile separator \"\\t\"\n";
+    script += "set datafile missing '?'\n";
+    return script;
+}
+
+// A picture that says, in its middle, that the file holds no hit: nothing to draw, and no
+// axis that gnuplot would have to guess.
+std::string NoHitPicture(const AnalysedFile& a, const std::string& heading) {
+    const bool times = a.file.content == Content::kTimes;
+    const bool noise = LogScale(a.measurement);
+    std::string what = "No hit in this file: every channel counted 0 at every " +
+                       std::string(a.measurement == Measurement::kCountVsTime ? "bin." : "code.");
+    std::string hint = "; was the crate on, the cable in, the threshold right?";
+    if (times) {
+        what = "No hit in this file: no channel has a time at any code.";
+    } else if (noise) {
+        // No hit outside the window is what a quiet chip gives, unless nothing came at all.
+        what = "No hit outside the time window: no channel counted noise at any code.";
+        hint = "; a quiet chip, or nothing reached the TDC (a count scan tells which)";
+    }
+    std::string script;
+    script += "set title " + Quoted(heading) + "\n";
+    script += "unset key\nunset border\nunset xtics\nunset ytics\n";
+    script += "set xrange [0:1]\nset yrange [0:1]\n";
+    script += "set label 1 " + Quoted(what) + " at graph 0.5, graph 0.55 center font ',16'\n";
+    script += "set label 2 " +
+              Quoted(std::to_string(a.file.rows.size()) + " lines of zeros read from " +
+                     a.file.path + hint) +
+              " at graph 0.5, graph 0.42 center\n";
+    script += "plot -1 notitle\n";
+    return script;
+}
+
+// The channels that a count scan flags, as words for the legend and the picture's subtitle.
+std::string FlagWord(const CountFlags& flags, const SCurveFit& fit) {
+    if (flags.dead) {
+        return "DEAD";
+    }
+    if (flags.stuck) {
+        return "STUCK";
+    }
+    if (flags.hot) {
+        return "HOT";
+    }
+    return fit.fitted ? "" : "NO FIT";
+}
+
+std::string Subtitle(const std::vector<std::string>& notes) {
+    if (notes.empty()) {
+        return "";
+    }
+    std::string text;
+    for (const std::string& note : notes) {
+        text += (text.empty() ? "" : "; ") + note;
+    }
+    // Under the title, just above the plot.
+    return "set title offset 0,1.2\nset label 99 " + Quoted(text) +
+           " at screen 0.5, graph 1.04 center tc rgb '#be0032'\n";
+}
+
+std::string Erf() {
+    return "erfcurve(x, half, width, plateau) = plateau / 2 * (1 + erf((x - half) / "
+           "(sqrt(2) * width)))\n";
+}
+
+// Count scan: the S-curves; a fitted channel as its points and its curve, a flagged one as
+// its points joined, thick, the flag in its legend entry (a hot channel's curve, held at the
+// pulse count, would hide that its points lie above it).
+std::string CountPicture(const AnalysedFile& a, const std::string& data) {
+    const auto [low, high] = KeyRange(a);
+    const double top = std::max(a.referencePulses, Largest(a)) * 1.08;
+    std::string script;
+    script += "set key outside right top\nset grid\nset samples 500\nset tmargin 5\n";
+    script += "set xrange [" + Number(low) + ":" + Number(high) + "]\n";
+    script += "set yrange [0:" + Number(top > 0 ? top : 1) + "]\n";
+    script += Erf();
+    std::vector<std::string> notes;
+    std::ostringstream plot;
+    plot << "plot ";
+    for (int ch = 0; ch < 16; ++ch) {
+        const auto c = static_cast<std::size_t>(ch);
+        const SCurveFit& fit = a.fits[c];
+        const std::string flag = FlagWord(a.flags[c], fit);
+        const bool flagged = !flag.empty();
+        std::string label = "ch " + std::to_string(ch);
+        if (flagged) {
+            label += " " + flag;
+            notes.push_back("ch " + std::to_string(ch) + " " + flag);
+        } else {
+            label += ": " + Fixed(fit.halfPoint, 2) + " +- " + Fixed(fit.width, 2);
+        }
+        plot << (ch > 0 ? ", \\\n     " : "") << data << " using 1:" << ch + 2;
+        if (flagged) {
+            plot << " with linespoints " << Style(ch, true) << " title " << Quoted(label);
+        } else {
+            plot << " with points " << Style(ch, false) << " notitle, \\\n     erfcurve(x, "
+                 << Number(fit.halfPoint) << ", " << Number(fit.width) << ", "
+                 << Number(fit.plateau) << ") with lines " << Style(ch, false, false) << " title "
+                 << Quoted(label);
+        }
+    }
+    if (a.referencePulses > 0) {
+        plot << ", \\\n     " << Number(a.referencePulses) << " with lines lc rgb '#999999' dt 3 "
+             << "lw 1 title "
+             << Quoted((a.pulses ? "pulse count " : "usual plateau ") +
+                       Fixed(a.referencePulses, 0));
+    }
+    script += Subtitle(notes);
+    return script + plot.str() + "\n";
+}
+
+struct Spread {
+    int count = 0;
+    double mean = 0;
+    double deviation = 0;  // standard deviation over the channels
+    double low = 0;
+    double high = 0;
+};
+
+Spread SpreadOf(const std::vector<double>& values) {
+    Spread s;
+    s.count = static_cast<int>(values.size());
+    if (values.empty()) {
+        return s;
+    }
+    s.low = *std::min_element(values.begin(), values.end());
+    s.high = *std::max_element(values.begin(), values.end());
+    for (const double v : values) {
+        s.mean += v;
+    }
+    s.mean /= static_cast<double>(values.size());
+    for (const double v : values) {
+        s.deviation += (v - s.mean) * (v - s.mean);
+    }
+    s.deviation =
+        values.size() > 1 ? std::sqrt(s.deviation / static_cast<double>(values.size() - 1)) : 0;
+    return s;
+}
+
+// Count scan, the second picture: the 50 % point (with its width as a bar) and the width of
+// every channel of the slot side by side, their mean and spread, the flagged channels named
+// where their values would stand.
+std::string SpreadPicture(const AnalysedFile& a, const std::string& heading) {
+    std::vector<double> halves;
+    std::vector<double> widths;
+    // TAB-separated, as the data file: the separator holds for these blocks too.
+    std::string block = "$channels << EOD\n";
+    std::string flags = "$flags << EOD\n";
+    for (int ch = 0; ch < 16; ++ch) {
+        const auto c = static_cast<std::size_t>(ch);
+        const SCurveFit& fit = a.fits[c];
+        const std::string flag = FlagWord(a.flags[c], fit);
+        if (flag.empty()) {
+            block +=
+                std::to_string(ch) + "\t" + Number(fit.halfPoint) + "\t" + Number(fit.width) + "\n";
+            halves.push_back(fit.halfPoint);
+            widths.push_back(fit.width);
+        } else {
+            flags += std::to_string(ch) + "\t" + flag + "\n";
+        }
+    }
+    block += "EOD\n";
+    flags += "EOD\n";
+    const Spread h = SpreadOf(halves);
+    const Spread w = SpreadOf(widths);
+    const bool any = h.count > 0;
+    const bool anyFlag = h.count < 16;
+    const std::string flagLabels =
+        anyFlag ? ", $flags using 1:(flagline):2 with labels tc rgb '#be0032' font ',10'" : "";
+    std::string script = block + flags;
+    script += "set multiplot layout 2,1 title " + Quoted(heading) + "\n";
+    script += "set xrange [-0.7:15.7]\nset xtics 0,1,15\nset grid\nunset key\n";
+    script += "set xlabel 'channel'\n";
+    const auto panel = [&](const Spread& s, double lowest, double highest, const std::string& what,
+                           const std::string& unit) {
+        const double span = std::max(highest - lowest, 0.5);
+        const double bottom = lowest - span * 0.35;
+        const double topValue = highest + span * 0.2;
+        std::string text = "set yrange [" + Number(bottom) + ":" + Number(topValue) + "]\n";
+        if (any) {
+            text += "set title " +
+                    Quoted(what + " per channel: mean " + Fixed(s.mean, 2) + ", spread (SD) " +
+                           Fixed(s.deviation, 2) + ", lowest " + Fixed(s.low, 2) + ", highest " +
+                           Fixed(s.high, 2) + " " + unit + " over " + std::to_string(s.count) +
+                           " channels") +
+                    "\n";
+        } else {
+            text += "set title " + Quoted(what + ": no channel has a fitted S-curve") + "\n";
+        }
+        text += "set ylabel " + Quoted(what + " (" + unit + ")") + "\n";
+        return text + "flagline = " + Number(bottom + span * 0.15) + "\n";
+    };
+    double lowest = h.low - (widths.empty() ? 0 : *std::max_element(widths.begin(), widths.end()));
+    double highest =
+        h.high + (widths.empty() ? 0 : *std::max_element(widths.begin(), widths.end()));
+    if (!any) {
+        lowest = 0;
+        highest = 1;
+    }
+    script += panel(h, lowest, highest, "50 % point", "codes");
+    script +=
+        "plot " +
+        std::string(any ? Number(h.mean) + " with lines lc rgb '#0067a5' lw 1.5, " +
+                              Number(h.mean - h.deviation) +
+                              " with lines lc rgb '#56b4e9' "
+                              "dt 2, " +
+                              Number(h.mean + h.deviation) + " with lines lc rgb '#56b4e9' dt 2, "
+                        : "") +
+        (any ? "$channels using 1:2:3 with yerrorbars lc rgb '#0067a5' pt 7 ps 1.2 lw 1.5"
+             : "-1000 notitle") +
+        flagLabels + "\n";
+    script += panel(w, 0, any ? w.high : 1, "width", "codes");
+    script += "set yrange [0:" + Number(any ? std::max(w.high * 1.35, 0.1) : 1) + "]\n";
+    script += "flagline = " + Number(any ? std::max(w.high * 1.35, 0.1) * 0.08 : 0.1) + "\n";
+    script +=
+        "plot " +
+        std::string(any ? Number(w.mean) + " with lines lc rgb '#008856' lw 1.5, " +
+                              Number(w.mean - w.deviation) + " with lines lc rgb '#8db600' dt 2, " +
+                              Number(w.mean + w.deviation) + " with lines lc rgb '#8db600' dt 2, "
+                        : "") +
+        (any ? "$channels using 1:3 with impulses lc rgb '#008856' lw 8" : "-1000 notitle") +
+        flagLabels + "\n";
+    script += "unset multiplot\n";
+    return script;
+}
+
+// The value at share q (0 to 1) of sorted values, interpolated.
+double Quantile(const std::vector<double>& sorted, double q) {
+    const double at = q * static_cast<double>(sorted.size() - 1);
+    const auto below = static_cast<std::size_t>(at);
+    const std::size_t above = std::min(below + 1, sorted.size() - 1);
+    return sorted[below] + (sorted[above] - sorted[below]) * (at - static_cast<double>(below));
+}
+
+// Mean times (and their RMS): the axis spans where the times of the slot lie, so that one
+// time far from all others (a noise hit) does not squeeze the rest into a band; such points
+// are named above the picture instead. A channel without any time says so in the legend.
+std::string TimePicture(const AnalysedFile& a, const std::string& data) {
+    std::vector<double> times;
+    for (const ResultRow& row : a.file.rows) {
+        for (const double v : row.values) {
+            if (v > 0) {
+                times.push_back(v);
+            }
+        }
+    }
+    std::sort(times.begin(), times.end());
+    const double q1 = Quantile(times, 0.1);
+    const double q9 = Quantile(times, 0.9);
+    const double span = std::max(q9 - q1, 1.0);
+    const double bottom = std::max(times.front(), q1 - span * 1.5) - span * 0.05;
+    const double top = std::min(times.back(), q9 + span * 1.5) + span * 0.05;
+    std::vector<std::string> outside;
+    int outsideCount = 0;
+    std::array<int, 16> offAxis{};
+    // The points off the axis, drawn at its edge; TAB-separated, as the data file.
+    std::string edge = "$outside << EOD\n";
+    for (const ResultRow& row : a.file.rows) {
+        for (std::size_t c = 0; c < 16; ++c) {
+            const double v = row.values[c];
+            if (v > 0 && (v < bottom || v > top)) {
+                ++outsideCount;
+                ++offAxis[c];
+                edge += Number(row.key) + "\t" + Number(v < bottom ? bottom : top) + "\n";
+                if (outside.size() < 3) {
+                    outside.push_back("ch " + std::to_string(c) + " at " + Number(row.key) + " (" +
+                                      Fixed(v, 1) + " ns)");
+                }
+            }
+        }
+    }
+    edge += "EOD\n";
+    const auto [low, high] = KeyRange(a);
+    std::string script = edge + "set key outside right top\nset grid\nset tmargin 5\n";
+    script += "inside(t) = t >= " + Number(bottom) + " && t <= " + Number(top) + " ? t : NaN\n";
+    script += "set xrange [" + Number(low) + ":" + Number(high) + "]\n";
+    script += "set yrange [" + Number(bottom) + ":" + Number(top) + "]\n";
+    std::vector<std::string> notes;
+    if (outsideCount > 0) {
+        std::string note = std::to_string(outsideCount) + " point" + (outsideCount > 1 ? "s" : "") +
+                           " far from the others, off the axis: ";
+        for (std::size_t i = 0; i < outside.size(); ++i) {
+            note += (i > 0 ? ", " : "") + outside[i];
+        }
+        if (outsideCount > static_cast<int>(outside.size())) {
+            note += ", ...";
+        }
+        notes.push_back(note);
+    }
+    std::ostringstream plot;
+    plot << "plot ";
+    for (int ch = 0; ch < 16; ++ch) {
+        const auto c = static_cast<std::size_t>(ch);
+        std::string label = "ch " + std::to_string(ch);
+        plot << (ch > 0 ? ", \\\n     " : "");
+        if (!ChannelHasHit(a, c)) {
+            plot << "NaN with linespoints " << Style(ch, true) << " title "
+                 << Quoted(label + " NO HIT");
+            continue;
+        }
+        if (offAxis[c] > 0) {
+            label += " (" + std::to_string(offAxis[c]) + " off the axis)";
+        }
+        if (a.measurement == Measurement::kTimeVsDelay && a.lines[c].points >= 2) {
+            const DelayLine& line = a.lines[c];
+            label += ": " + Fixed(line.slope, 3) + " ns/code";
+            plot << data << " using 1:(inside(column(" << ch + 2 << "))) with points "
+                 << Style(ch, false) << " title " << Quoted(label) << ", \\\n     "
+                 << Number(line.intercept) << " + " << Number(line.slope) << " * x with lines "
+                 << Style(ch, false, false) << " notitle";
+        } else {
+            plot << data << " using 1:(inside(column(" << ch + 2 << "))) with linespoints "
+                 << Style(ch, false) << " title " << Quoted(label);
+        }
+    }
+    if (outsideCount > 0) {
+        plot << ", \\\n     $outside using 1:2 with points lc rgb '#be0032' pt 12 ps 2.5 lw 2 "
+                "title 'off the axis'";
+    }
+    script += Subtitle(notes);
+    return script + plot.str() + "\n";
+}
+
+// Hit-time histogram: sixteen small panels, each around its own channel's peak, so that
+// every peak shows its shape however close the channels' peaks lie; hits beyond the panel
+// are counted in its title.
+std::string HistogramPicture(const AnalysedFile& a, const std::string& data,
+                             const std::string& heading) {
+    double binWidth = 0;
+    for (std::size_t i = 1; i < a.file.rows.size(); ++i) {
+        const double step = std::abs(a.file.rows[i].key - a.file.rows[i - 1].key);
+        if (step > 0 && (binWidth == 0 || step < binWidth)) {
+            binWidth = step;
+        }
+    }
+    if (binWidth == 0) {
+        binWidth = 0.5;
+    }
+    std::string script =
+        "set multiplot layout 4,4 margins 0.04,0.99,0.04,0.91 spacing 0.05,0.08 "
+        "title " +
+        Quoted(heading) + "\n";
+    script += "unset key\nset grid\nset boxwidth " + Number(binWidth * 0.9) +
+              "\nset style fill solid 0.6 noborder\nset xtics font ',8'\nset ytics font ',8'\n";
+    for (int ch = 0; ch < 16; ++ch) {
+        const auto c = static_cast<std::size_t>(ch);
+        std::vector<HistogramBin> bins;
+        double most = 0;
+        for (const ResultRow& row : a.file.rows) {
+            bins.push_back({row.key, row.values[c]});
+            most = std::max(most, row.values[c]);
+        }
+        const PeakSummary p = SummariseHistogram(bins, AnalysisSettings().nearNs);
+        std::string title = "ch " + std::to_string(ch);
+        if (p.hits <= 0) {
+            script += "set title " + Quoted(title + ": NO HIT") + " tc rgb '#be0032'\n";
+            script +=
+                "set xrange [0:1]\nset yrange [0:1]\nunset xtics\nunset ytics\n"
+                "set label 1 'no hit' at graph 0.5, graph 0.5 center tc rgb '#be0032'\n"
+                "plot -1\nunset label 1\nset xtics font ',8'\nset ytics font ',8'\n";
+            continue;
+        }
+        const double half = std::max({5.0, 4 * p.rms, 4 * binWidth});
+        const double from = p.peakTime - half;
+        const double to = p.peakTime + half;
+        double beyond = 0;
+        for (const HistogramBin& bin : bins) {
+            if (bin.time < from || bin.time > to) {
+                beyond += bin.hits;
+            }
+        }
+        title += ": peak " + Fixed(p.peakTime, 1) + " ns, " + Fixed(p.hits, 0) + " hits";
+        if (beyond > 0) {
+            title += ", " + Fixed(beyond, 0) + " beyond";
+        }
+        script +=
+            "set title " + Quoted(title) + " tc rgb '" + (beyond > 0 ? "#be0032" : "black") + "'\n";
+        script += "set xrange [" + Number(from) + ":" + Number(to) + "]\n";
+        script += "set yrange [0:" + Number(most * 1.15) + "]\n";
+        script += "plot " + data + " using 1:" + std::to_string(ch + 2) + " with boxes lc rgb '" +
+                  kColours[c] + "'\n";
+    }
+    script += "unset multiplot\n";
+    return script;
+}
+
+// Out-of-window counts: per channel a line over the codes (a log scale: they fall by
+// decades), codes without a hit left out.
+std::string NoisePicture(const AnalysedFile& a, const std::string& data) {
+    const auto [low, high] = KeyRange(a);
+    std::string script = "set key outside right top\nset grid\nset logscale y\n";
+    script += "set xrange [" + Number(low) + ":" + Number(high) + "]\n";
+    script += "set yrange [0.7:" + Number(std::max(Largest(a), 1.0) * 1.6) + "]\n";
+    std::ostringstream plot;
+    plot << "plot ";
+    for (int ch = 0; ch < 16; ++ch) {
+        const auto c = static_cast<std::size_t>(ch);
+        const int column = ch + 2;
+        std::string label = "ch " + std::to_string(ch);
+        plot << (ch > 0 ? ", \\\n     " : "");
+        if (!ChannelHasHit(a, c)) {
+            plot << "NaN with linespoints " << Style(ch, false) << " title "
+                 << Quoted(label + ": none");
+            continue;
+        }
+        plot << data << " using 1:(column(" << column << ") > 0 ? column(" << column
+             << ") : NaN) with linespoints " << Style(ch, false) << " title " << Quoted(label);
+    }
+    return script + plot.str() + "\n";
+}
+
+// Out-of-window counts, the second picture: a map of channel against code, the colour the
+// count, white where there was none; a noisy channel is a dark row, a threshold that is
+// too low a dark column.
+std::string NoiseMap(const AnalysedFile& a, const std::string& data, const std::string& heading,
+                     const std::string& unit) {
+    double step = 0;
+    for (std::size_t i = 1; i < a.file.rows.size(); ++i) {
+        const double d = std::abs(a.file.rows[i].key - a.file.rows[i - 1].key);
+        if (d > 0 && (step == 0 || d < step)) {
+            step = d;
+        }
+    }
+    if (step == 0) {
+        step = 1;
+    }
+    const auto [low, high] = KeyRange(a);
+    const double most = std::max(Largest(a), 1.0);
+    std::string script = "set title " + Quoted(heading) + "\n";
+    script += "unset key\nset xrange [" +
+              Number(std::min(low, a.file.rows.front().key - step / 2)) + ":" +
+              Number(std::max(high, a.file.rows.back().key + step / 2)) + "]\n";
+    script += "set yrange [-0.5:15.5]\nset ytics 0,1,15\nset ylabel 'channel'\n";
+    script += "set logscale cb\nset cbrange [1:" + Number(most < 2 ? 2 : most) + "]\n";
+    script += "set cblabel " + Quoted(unit + " (log scale; white: none)") + "\n";
+    script += "set palette defined (0 '#fee8c8', 1 '#fdbb84', 2 '#e34a33', 3 '#7f0000')\n";
+    script += "set style fill solid 1.0 noborder\n";
+    script += "plot for [ch=0:15] " + data + " using 1:(ch):(" + Number(step / 2) +
+              "):(0.5):(column(ch + 2) > 0 ? column(ch + 2) : NaN) with boxxyerror fc palette\n";
+    return script;
+}
+
 }  // namespace
 
 namespace {
+
+// The second picture's name ending, for the measurements that draw one ("" for the others).
+std::string SecondEnding(Measurement m) {
+    if (m == Measurement::kCountVsDac) {
+        return "-spread";
+    }
+    return LogScale(m) ? "-map" : "";
+}
 
 // Whether path names one of the input files (a result file or an RMS file), which a plot
 // file must never replace.
@@ -119,13 +652,25 @@ std::vector<PlotFiles> PlotNames(const std::vector<AnalysedFile>& files,
         if (stem.empty()) {
             stem = "plot";
         }
+        const std::string ending = SecondEnding(a.measurement);
         std::string name = stem;
         for (int n = 2;; ++n) {
             const std::string base = (fs::path(folder) / name).string();
-            const PlotFiles candidate{base + ".dat", base + ".gp", base + ".png"};
-            if (used.count(name) == 0 && !IsInput(candidate.data, files) &&
-                !IsInput(candidate.script, files) && !IsInput(candidate.picture, files)) {
+            PlotFiles candidate{base + ".dat", base + ".gp", base + kPictureExtension, ""};
+            if (!ending.empty()) {
+                candidate.second = base + ending + kPictureExtension;
+            }
+            // A second picture's name must not be another file's first one either.
+            const bool free = used.count(name) == 0 && used.count(name + ending) == 0 &&
+                              !IsInput(candidate.data, files) &&
+                              !IsInput(candidate.script, files) &&
+                              !IsInput(candidate.picture, files) &&
+                              (candidate.second.empty() || !IsInput(candidate.second, files));
+            if (free) {
                 used.insert(name);
+                if (!ending.empty()) {
+                    used.insert(name + ending);
+                }
                 names.push_back(candidate);
                 break;
             }
@@ -153,9 +698,10 @@ std::string PlotData(const AnalysedFile& a) {
 bool GnuplotScript(const AnalysedFile& a, const PlotFiles& files, std::string& script,
                    std::string& problem) {
     std::string picture;
+    std::string second;
     std::string data;
-    std::string title;
-    if (!Quote(files.picture, picture) || !Quote(files.data, data)) {
+    if (!Quote(files.picture, picture) || !Quote(files.data, data) ||
+        !Quote(files.second, second)) {
         problem = "cannot name the plot files of " + a.file.path +
                   " to gnuplot: a control character in the path";
         return false;
@@ -166,105 +712,56 @@ bool GnuplotScript(const AnalysedFile& a, const PlotFiles& files, std::string& s
     } else if (a.measurement == Measurement::kTimeVsDelay) {
         heading += " (points: measured; lines: straight-line fits)";
     }
-    Quote(heading, title);
-    std::string xLabel;
-    std::string yLabel;
     const Axes axes = AxesOf(a);
-    Quote(axes.x, xLabel);
-    Quote(axes.y, yLabel);
-
-    double low = a.file.rows.front().key;
-    double high = low;
-    for (const ResultRow& row : a.file.rows) {
-        low = std::min(low, row.key);
-        high = std::max(high, row.key);
-    }
-    const double margin = high > low ? (high - low) * 0.03 : 0.5;
+    const bool hits = AnyHit(a);
+    const bool panels = a.measurement == Measurement::kCountVsTime && hits;
 
     script = "# Draws " + a.file.path + "; run it with: gnuplot " + files.script + "\n";
-    script += "set terminal pngcairo size 900,540 noenhanced font ',9'\n";
-    script += "set output " + picture + "\n";
-    script += "set datafile separator \"\\t\"\n";
-    script += "set datafile missing '?'\n";
-    script += "set title " + title + "\n";
-    script += "set xlabel " + xLabel + "\n";
-    script += "set ylabel " + yLabel + "\n";
-    script += "set key outside right top\n";
-    script += "set grid\n";
-    script += "set samples 500\n";
-    script += "set xrange [" + Number(low - margin) + ":" + Number(high + margin) + "]\n";
-    if (LogScale(a.measurement)) {
-        script += "set logscale y\n";
-    } else if (a.file.content == Content::kCounts) {
-        script += "set yrange [0:*]\n";
-    }
-    for (int ch = 0; ch < 16; ++ch) {
-        script +=
-            "set linetype " + std::to_string(ch + 1) + " lc rgb '" + kColours[ch] + "' lw 1.5\n";
-    }
-    script +=
-        "erfcurve(x, half, width, plateau) = plateau / 2 * (1 + erf((x - half) / "
-        "(sqrt(2) * width)))\n";
-    // The values of a log-scale plot that are zero are left out rather than warned about.
-    const bool log = LogScale(a.measurement);
-    std::ostringstream plot;
-    plot << "plot ";
-    for (int ch = 0; ch < 16; ++ch) {
-        const auto c = static_cast<std::size_t>(ch);
-        const int lt = ch + 1;
-        const int column = ch + 2;
-        std::ostringstream y;
-        if (log) {
-            y << "(column(" << column << ") > 0 ? column(" << column << ") : NaN)";
-        } else {
-            y << column;
-        }
-        if (ch > 0) {
-            plot << ", \\\n     ";
-        }
-        std::string label = "ch " + std::to_string(ch);
-        std::string quotedLabel;
+    script += Opening(panels ? kPanelsWidth : kWidth, panels ? kPanelsHeight : kHeight, picture);
+    if (!hits) {
+        script += NoHitPicture(a, heading);
+    } else if (panels) {
+        script += HistogramPicture(a, data,
+                                   heading +
+                                       ": one panel per channel around its peak; hit time "
+                                       "(ns) across, hits per bin up");
+    } else {
+        script += "set title " + Quoted(heading) + "\n";
+        script += "set xlabel " + Quoted(axes.x) + "\n";
+        script += "set ylabel " + Quoted(axes.y) + "\n";
         switch (a.measurement) {
-            case Measurement::kCountVsDac: {
-                const SCurveFit& fit = a.fits[c];
-                if (fit.fitted) {
-                    label.append(": ").append(Fixed(fit.halfPoint, 2));
-                    label.append(" +- ").append(Fixed(fit.width, 2));
-                }
-                Quote(label, quotedLabel);
-                // The legend shows the fitted curve's colour; a channel without a fit
-                // shows its points there.
-                plot << data << " using 1:" << y.str() << " with points lt " << lt
-                     << " pt 7 ps 0.8 " << (fit.fitted ? "notitle" : "title " + quotedLabel);
-                if (fit.fitted) {
-                    plot << ", \\\n     erfcurve(x, " << Number(fit.halfPoint) << ", "
-                         << Number(fit.width) << ", " << Number(fit.plateau) << ") with lines lt "
-                         << lt << " title " << quotedLabel;
-                }
+            case Measurement::kCountVsDac:
+                script += CountPicture(a, data);
                 break;
-            }
-            case Measurement::kTimeVsDelay: {
-                const DelayLine& line = a.lines[c];
-                if (line.points >= 2) {
-                    label.append(": ").append(Fixed(line.slope, 3)).append(" ns/code");
-                }
-                Quote(label, quotedLabel);
-                plot << data << " using 1:" << y.str() << " with points lt " << lt
-                     << " pt 7 ps 0.8 title " << quotedLabel;
-                if (line.points >= 2) {
-                    plot << ", \\\n     " << Number(line.intercept) << " + " << Number(line.slope)
-                         << " * x with lines lt " << lt << " notitle";
-                }
+            case Measurement::kTimeVsDac:
+            case Measurement::kTimeVsDelay:
+                script += TimePicture(a, data);
                 break;
-            }
             default:
-                Quote(label, quotedLabel);
-                plot << data << " using 1:" << y.str() << " with linespoints lt " << lt
-                     << " pt 7 ps 0.6 title " << quotedLabel;
+                script += NoisePicture(a, data);
                 break;
         }
     }
-    script += plot.str() + "\n";
+    if (!files.second.empty()) {
+        script += "set output\nreset\n";
+        script += Opening(kWidth, kHeight, second);
+        const std::string what = a.measurement == Measurement::kCountVsDac
+                                     ? ": the slot's channels side by side"
+                                     : ": channel against code";
+        if (!hits) {
+            script += NoHitPicture(a, a.file.path + ": " + MeasurementName(a.measurement) + what);
+        } else if (a.measurement == Measurement::kCountVsDac) {
+            script += SpreadPicture(
+                a, a.file.path + what + " (bars: +- width; solid: mean; dashed: mean +- SD)");
+        } else {
+            script += "set xlabel " + Quoted(axes.x) + "\n";
+            script += NoiseMap(
+                a, data,
+                a.file.path + ": " + MeasurementName(a.measurement) +
+                    ", hits outside the time window" + what,
+                a.pulses ? "hits in " + std::to_string(*a.pulses) + " pulses" : "hits per point");
+        }
+    }
     script += "set output\n";
     return true;
 }

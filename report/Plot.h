@@ -1,5 +1,8 @@
 // Pictures of the analysed files: per file a data file and a gnuplot script beside it in
-// the plot folder, rendered to PNG by gnuplot when it is on the PATH.
+// the plot folder, rendered to PNG by gnuplot when it is on the PATH. The pictures are made
+// to be read at a glance: each channel its colour, marker and dash; a flagged channel thick
+// with its flag in the legend; axes over where the data lie; a file without any hit a
+// picture that says so.
 #pragma once
 
 #include <optional>
@@ -13,12 +16,15 @@ namespace report {
 struct PlotFiles {
     std::string data;     // the values, TAB-separated, "?" for a missing cell
     std::string script;   // the gnuplot script
-    std::string picture;  // the PNG the script draws
+    std::string picture;  // the picture the script draws
+    // A second picture that the same script draws, for the measurements that have one (the
+    // spread of a count scan's channels, the map of the out-of-window counts); else empty.
+    std::string second;
 };
 
 // The names of the plot files for each input file inside folder: the input's name without
-// its extension, made unique with "-2", "-3", ... when two inputs share it or when a plot
-// file would replace an input file.
+// its extension (the second picture's with "-spread" or "-map" after it), made unique with "-2",
+// "-3", ... when two inputs share it or when a plot file would replace an input file.
 std::vector<PlotFiles> PlotNames(const std::vector<AnalysedFile>& files, const std::string& folder);
 
 // The gnuplot script that draws analysed from the data file into the picture. False, with

@@ -6,7 +6,8 @@
 #
 # BUILD_DIR is a native build with the run record and pelorin-report
 # (-DPELORIN_WITH_RECORD=ON -DPELORIN_BUILD_REPORT=ON; speed-times also needs
-# -DPELORIN_BUILD_BENCH=ON, valgrind, strace and /usr/bin/time; scurve-example needs gnuplot).
+# -DPELORIN_BUILD_BENCH=ON, valgrind, strace and /usr/bin/time; scurve-example and
+# report-pictures need gnuplot).
 # Without EXAMPLE names every example is made; --checked makes those the check compares, and
 # `make-examples.sh --list` names them all. Then
 #
@@ -31,6 +32,9 @@
 #   scurve-example      docs/report.md       the S-curves of slot 1 and their fits: the
 #                                            picture (images/scurve-example.png) and the
 #                                            values of its legend, from the report's script
+#   report-pictures     docs/report.md       the report's pictures of a count scan's spread,
+#                                            a time scan, a hit-time histogram and the map of
+#                                            out-of-window counts (images/report-*.png)
 #   speed-instructions  docs/speed.md        the callgrind figures recorded in
 #                                            bench/instructions-per-pulse.txt (which CI's speed
 #                                            guard holds to the program's own)
@@ -45,7 +49,8 @@
 # are never compared.
 set -euo pipefail
 
-examples=(record-line progress-line noise-window scurve-example speed-instructions speed-times)
+examples=(record-line progress-line noise-window scurve-example report-pictures speed-instructions
+    speed-times)
 unchecked=(speed-times)
 words_only=(progress-line)
 
@@ -191,6 +196,67 @@ example_scurve-example() {
         echo "The picture's legend, channel: 50 % point +- width in codes, as the report's script" \
             "\`plots/1_1.gp\` gives it: $legend." | prose
     } >"$out/scurve-example.md"
+}
+
+# The report's further pictures, from four runs in one folder: the spread of the count scan's
+# channels, the time scan with the far points named, the histogram's panels and the map of
+# the out-of-window counts; the text says what each picture shows, from the report's scripts.
+example_report-pictures() {
+    command -v gnuplot >/dev/null || fail "report-pictures: gnuplot is not on the PATH"
+    local count=(-codes 0 15 1 -pulses 200 -files run_slot.txt)
+    local times=(-measurement TimeVsDac -codes 0 15 1 -pulses 200 -files run_slot.txt)
+    local histogram=(-measurement CountVsTime -codes 12 12 1 -pulses 200 -files run_slot.txt)
+    local noise=(-measurement OutOfWindowVsThresholdUp -thresholds 0 60 5 -pulses 1000 -time 0 250
+        -files run_slot.txt)
+    local scans=("${count[*]}" "${times[*]}" "${histogram[*]}" "${noise[*]}")
+    local args
+    for args in "${scans[@]}"; do
+        # shellcheck disable=SC2086 # the options are split on purpose
+        "$pelorin" $args >/dev/null || fail "report-pictures: the run $args failed"
+    done
+    local report_args=(-plot plots 1_1.txt 2_1.txt 3_1.txt 4_1.txt)
+    "$report" "${report_args[@]}" >/dev/null || fail "report-pictures: pelorin-report failed"
+    local far spread
+    far="$(sed -n "s/^set label 99 '\(.*\)' at .*/\1/p" plots/2_1.gp)"
+    spread="$(sed -n "s/^set title '\(50 % point per channel: [^']*\)'/\1/p" plots/1_1.gp)"
+    [ -n "$spread" ] || fail "report-pictures: no spread of the 50 % points in plots/1_1.gp"
+    mkdir -p "$out/images"
+    cp plots/1_1-spread.png "$out/images/report-spread.png"
+    cp plots/2_1.png "$out/images/report-times.png"
+    cp plots/3_1.png "$out/images/report-histogram.png"
+    cp plots/4_1-map.png "$out/images/report-noise-map.png"
+    {
+        echo "The report's other pictures of the simulated stand, made in an empty folder with"
+        echo
+        echo '```'
+        for args in "${scans[@]}"; do
+            echo "/path/to/checkout/run $args"
+        done
+        echo "/path/to/checkout/build/pelorin-report ${report_args[*]}"
+        echo '```'
+        echo
+        echo "The spread of the count scan's channels (\`plots/1_1-spread.png\`; $spread):" | prose
+        echo
+        echo "![50 % points and widths of the 16 channels of slot 1](images/report-spread.png)"
+        echo
+        if [ -n "$far" ]; then
+            echo "The time scan (\`plots/2_1.png\`), the time axis over where the times lie: $far." |
+                prose
+        else
+            echo "The time scan (\`plots/2_1.png\`), the time axis over where the times lie." | prose
+        fi
+        echo
+        echo "![mean hit times of the 16 channels of slot 1 over the DAC codes](images/report-times.png)"
+        echo
+        echo "The hit-time histogram (\`plots/3_1.png\`), one panel per channel around its peak:"
+        echo
+        echo "![hit-time histograms of the 16 channels of slot 1](images/report-histogram.png)"
+        echo
+        echo "The out-of-window counts over the threshold as a map of channel against code" \
+            "(\`plots/4_1-map.png\`; \`plots/4_1.png\` shows them as lines):" | prose
+        echo
+        echo "![out-of-window counts of slot 1, channel against threshold code](images/report-noise-map.png)"
+    } >"$out/report-pictures.md"
 }
 
 # One figure of bench/instructions-per-pulse.txt.

@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
 # Checks the ZIP that cpack makes for the stand PC:
 #   tests/cross/check_package.sh PACKAGE.zip CONTROLLER_LIBRARY PORT_LIBRARY
-# - it holds exactly pelorin.exe, INSTALL.txt, rehearsal/pelorin-rehearsal.exe and
-#   rehearsal/pelorin_sim.dll in one top folder, and no file under a stand library's name;
-# - both executables need no DLL but the system's own;
+# - it holds exactly pelorin.exe, pelorin-report.exe, INSTALL.txt,
+#   rehearsal/pelorin-rehearsal.exe and rehearsal/pelorin_sim.dll in one top folder, and no
+#   file under a stand library's name;
+# - the executables need no DLL but the system's own, and no system function that
+#   windows-imports.txt beside this script does not list for them (the functions of the
+#   oldest Windows that INSTALL.txt names);
 # - pelorin.exe loads the stand's two libraries and never the simulator; the rehearsal
 #   executable loads the simulator and never a stand library; the simulator exports every
 #   entry point; INSTALL.txt names the stand's libraries and the console;
 # - under wine (cmake/wine-run), unless PELORIN_PACKAGE_NO_WINE=1: unpacked, the rehearsal
-#   executable measures in an empty folder against the simulator beside it, and pelorin.exe
-#   prints its help but refuses a measurement (status 2) without the stand's libraries.
+#   executable measures in an empty folder against the simulator beside it, pelorin.exe
+#   prints its help but refuses a measurement (status 2) without the stand's libraries, and
+#   pelorin-report.exe prints its help and reports on the rehearsal's file, writing the
+#   scripts of its pictures and saying how to draw them (wine has no gnuplot).
 # Exits 0 when all holds, 1 otherwise, 2 on bad usage.
 set -uo pipefail
 
@@ -44,8 +49,8 @@ trap 'rm -rf "$scratch"' EXIT
 unzip -q "$package" -d "$scratch/unpacked" || exit 2
 
 top="$(basename "$package" .zip)"
-want="$(printf '%s\n' "$top/INSTALL.txt" "$top/pelorin.exe" "$top/rehearsal/pelorin-rehearsal.exe" \
-    "$top/rehearsal/pelorin_sim.dll" | LC_ALL=C sort)"
+want="$(printf '%s\n' "$top/INSTALL.txt" "$top/pelorin.exe" "$top/pelorin-report.exe" \
+    "$top/rehearsal/pelorin-rehearsal.exe" "$top/rehearsal/pelorin_sim.dll" | LC_ALL=C sort)"
 got="$(cd "$scratch/unpacked" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)"
 if [ "$got" != "$want" ]; then
     fail "the package holds other files than it should:
@@ -55,12 +60,18 @@ dir="$scratch/unpacked/$top"
 stand="$dir/pelorin.exe"
 rehearsal="$dir/rehearsal/pelorin-rehearsal.exe"
 sim="$dir/rehearsal/pelorin_sim.dll"
+report="$dir/pelorin-report.exe"
+imports_list="$here/windows-imports.txt"
 
-for file in "$stand" "$rehearsal" "$sim"; do
+for file in "$stand" "$rehearsal" "$report" "$sim"; do
     [ -f "$file" ] || continue
     while IFS= read -r problem; do
         [ -n "$problem" ] && fail "$problem"
     done < <(foreign_dlls "$file")
+    while IFS= read -r problem; do
+        [ -n "$problem" ] && fail "$problem, which tests/cross/windows-imports.txt does not list:" \
+            "check that the oldest Windows in INSTALL.txt has it, then add the line"
+    done < <(unlisted_imports "$file" "$imports_list")
 done
 
 names() { grep -aoi -- "$controller\|$port\|pelorin_sim\.dll" "$1" | sort -u | tr '\n' ' '; }
@@ -81,7 +92,7 @@ if [ -f "$sim" ]; then
         [ -n "$problem" ] && fail "$problem"
     done < <(missing_entry_points "$sim")
 fi
-for word in "$controller" "$port" cmd; do
+for word in "$controller" "$port" cmd pelorin-report.exe gnuplot "Windows Vista"; do
     grep -q -- "$word" "$dir/INSTALL.txt" 2>/dev/null || fail "INSTALL.txt does not mention $word"
 done
 
@@ -110,9 +121,29 @@ if [ "${PELORIN_PACKAGE_NO_WINE:-0}" != 1 ] && [ "$failed" -eq 0 ]; then
     elif [ -e "$scratch/stand/1_1.txt" ]; then
         fail "pelorin.exe without $controller wrote 1_1.txt"
     fi
+    (cd "$scratch/stand" && "$wine_run" "$report" -help </dev/null >report-help.txt 2>&1)
+    status=$?
+    if [ "$status" -ne 0 ] || ! grep -q -- "-plot" "$scratch/stand/report-help.txt"; then
+        fail "pelorin-report.exe -help ended with status $status: $(cat "$scratch/stand/report-help.txt")"
+    fi
+    # The rehearsal's count scan; the run record beside it gives the pulse count.
+    (cd "$scratch/rehearse" && "$wine_run" "$report" -plot plots 1_1.txt \
+        </dev/null >report.txt 2>report-err.txt)
+    status=$?
+    if [ "$status" -ne 0 ]; then
+        fail "pelorin-report.exe 1_1.txt ended with status $status: $(cat "$scratch/rehearse/report-err.txt")"
+    elif ! grep -q "1_1.txt: CountVsDac" "$scratch/rehearse/report.txt" ||
+        [ "$(tr -d '\r' <"$scratch/rehearse/report.txt" |
+            awk '$1 ~ /^[0-9]+$/ && $1 < 16 && $NF == "ok"' | wc -l)" -ne 16 ]; then
+        fail "pelorin-report.exe did not report 16 good channels of 1_1.txt: $(cat "$scratch/rehearse/report.txt")"
+    elif ! grep -q 'gnuplot is not on the PATH' "$scratch/rehearse/report-err.txt" ||
+        ! grep -qF 'gnuplot plots\1_1.gp' "$scratch/rehearse/report-err.txt" ||
+        [ ! -s "$scratch/rehearse/plots/1_1.gp" ] || [ ! -s "$scratch/rehearse/plots/1_1.dat" ]; then
+        fail "pelorin-report.exe without gnuplot did not write the scripts and say how to draw them: $(cat "$scratch/rehearse/report-err.txt")"
+    fi
 fi
 
 if [ "$failed" -eq 0 ]; then
-    echo "check: $(basename "$package"): $(echo "$got" | wc -l) files as they should be, system DLLs only"
+    echo "check: $(basename "$package"): $(echo "$got" | wc -l) files as they should be, system DLLs and listed functions only"
 fi
 exit "$failed"

@@ -70,3 +70,26 @@ missing_entry_points() {
         fi
     done
 }
+
+# The system functions FILE imports, one a line as DLL!function with the DLL's name in lower
+# case, sorted (an import by ordinal as DLL!#ordinal).
+pe_imports() {
+    "$objdump" -p "$1" | awk '
+        /^[[:space:]]*DLL Name:/ { dll = tolower($3); next }
+        /^[[:space:]]*$/ { dll = ""; next }
+        dll != "" && $1 ~ /^[0-9a-f]+$/ && NF >= 3 { print dll "!" $3 }
+        dll != "" && $1 ~ /^[0-9a-f]+$/ && NF == 2 && $2 ~ /^[0-9]+$/ { print dll "!#" $2 }
+    ' | LC_ALL=C sort -u
+}
+
+# Prints one line for each system function that FILE imports and LIST does not hold under
+# FILE's name: LIST has a line "[name.exe]" before the DLL!function lines of each file.
+unlisted_imports() {
+    local file="$1" list="$2" name
+    name="$(basename "$file")"
+    LC_ALL=C comm -23 <(pe_imports "$file") <(awk -v want="[$name]" '
+        /^[[:space:]]*(#|$)/ { next }
+        /^\[/ { inside = ($0 == want); next }
+        inside { print }
+    ' "$list" | LC_ALL=C sort -u) | sed "s/^/$name imports /"
+}

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <regex>
 #include <set>
 #include <string>
@@ -383,60 +384,76 @@ TEST(ConditionFile, SavedAsWhatItWas) {
     EXPECT_FALSE(Leftovers(folder.Work() / "stand"));
 }
 
-TEST(ConditionFile, StandardOutputThatCannotBeWrittenEndsTheRunWithStatus3) {
-    if (!fs::exists("/dev/full")) {
-        GTEST_SKIP() << "no /dev/full here";
-    }
-    const e2e::Stand folder("cond-stdout");
-    const std::string command = "cd " + e2e::Quoted(folder.Work()) + " && " +
-                                e2e::Quoted(e2e::Executable()) +
-                                " -codes 0 1 1 -pulses 5 -slot1 a.txt > /dev/full 2> " +
-                                e2e::Quoted(folder.Root() / "full.err") + " < /dev/null";
-    const int result = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(result));
-    EXPECT_EQ(WEXITSTATUS(result), 3);
-    EXPECT_TRUE(
-        Contains(ReadBytes(folder.Root() / "full.err"), "pelorin: cannot write standard output: "));
-    // Measured, written and counted all the same.
-    EXPECT_TRUE(fs::exists(folder.Work() / "a.txt"));
-    EXPECT_EQ(RunNumberIn(folder.Work() / "Condition.ini"), 1);
+// A standard output that takes no byte of the run's lines: the descriptor the program gets
+// as its standard output, or -1 when this system has no such sink.
+struct OutputSink {
+    const char* name;
+    int (*open)();
+};
+
+const OutputSink kOutputSinks[] = {
+    // A full disk.
+    {"DevFull", [] { return fs::exists("/dev/full") ? ::open("/dev/full", O_WRONLY) : -1; }},
+    // As after "pelorin ... | head -1": the reader has gone before the program writes.
+    {"PipeNobodyReads",
+     [] {
+         int ends[2];
+         if (::pipe(ends) != 0) {
+             return -1;
+         }
+         ::close(ends[0]);
+         return ends[1];
+     }},
+};
+
+// The case's name where a test names its parameter, not the bytes of the object.
+void PrintTo(const OutputSink& sink, std::ostream* out) {
+    *out << sink.name;
 }
 
-TEST(ConditionFile, StandardOutputIntoAPipeNobodyReadsEndsTheRunWithStatus3) {
-    // As after "pelorin ... | head -1": the reader has gone before the program writes.
-    const e2e::Stand folder("cond-pipe");
-    int ends[2];
-    ASSERT_EQ(::pipe(ends), 0);
-    ::close(ends[0]);
+class StandardOutputSink : public ::testing::TestWithParam<OutputSink> {};
+
+TEST_P(StandardOutputSink, AStandardOutputThatCannotBeWrittenEndsTheRunWithStatus3) {
+    const int sink = GetParam().open();
+    if (sink < 0) {
+        GTEST_SKIP() << "no such sink here";
+    }
+    const e2e::Stand folder(std::string("cond-stdout-") + GetParam().name);
     const std::string exe = e2e::Executable().string();
     const std::string work = folder.Work().string();
-    const std::string err = (folder.Root() / "pipe.err").string();
+    const std::string err = (folder.Root() / "stdout.err").string();
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         // A shell starts the program with SIGPIPE at its default, whatever the test runner has.
         std::signal(SIGPIPE, SIG_DFL);
         const int errFile = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (errFile < 0 || ::dup2(ends[1], STDOUT_FILENO) < 0 ||
-            ::dup2(errFile, STDERR_FILENO) < 0 || ::chdir(work.c_str()) != 0) {
+        const int input = ::open("/dev/null", O_RDONLY);
+        if (errFile < 0 || input < 0 || ::dup2(sink, STDOUT_FILENO) < 0 ||
+            ::dup2(errFile, STDERR_FILENO) < 0 || ::dup2(input, STDIN_FILENO) < 0 ||
+            ::chdir(work.c_str()) != 0) {
             ::_exit(127);
         }
         ::execl(exe.c_str(), exe.c_str(), "-codes", "0", "1", "1", "-pulses", "5", "-slot1",
                 "a.txt", static_cast<char*>(nullptr));
         ::_exit(127);
     }
-    ::close(ends[1]);
+    ::close(sink);
     int result = 0;
     ASSERT_EQ(::waitpid(child, &result, 0), child);
     ASSERT_TRUE(WIFEXITED(result)) << "ended by signal " << WTERMSIG(result);
     EXPECT_EQ(WEXITSTATUS(result), 3);
     EXPECT_TRUE(Contains(ReadBytes(err), "pelorin: cannot write standard output: "));
-    // The run completed and was saved: its file under its final name, counted as measured.
+    // Measured, written and counted all the same: the file under its final name, the run
+    // counted as measured.
     EXPECT_TRUE(fs::exists(folder.Work() / "a.txt"));
     EXPECT_EQ(RunNumberIn(folder.Work() / "Condition.ini"), 1);
     EXPECT_NE(ReadBytes(folder.Work() / "Condition.ini").find("Measurement_Done=1"),
               std::string::npos);
 }
+
+INSTANTIATE_TEST_SUITE_P(Sinks, StandardOutputSink, ::testing::ValuesIn(kOutputSinks),
+                         [](const auto& info) { return std::string(info.param.name); });
 #endif
 
 TEST(ConditionFile, AFileOrFolderThatCannotBeWrittenRefusesTheRunUntouched) {

@@ -6,6 +6,7 @@
 #if !defined(_WIN32)
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -98,6 +99,33 @@ TEST(ProgressLine, NotAByteOfItWhenStandardErrorIsAFile) {
     // Standard output is the terminal here: it carries the run's lines and nothing else.
     EXPECT_EQ(program.Output().find(" point "), std::string::npos) << program.Output();
     EXPECT_TRUE(Contains(program.Output(), "\r\nFiles Saved : 1_1.txt , 1_2.txt\r\n"));
+}
+
+// A second Ctrl-C ends the program at once, in the middle of the scan, and leaves the
+// terminal on a fresh line below the progress line, where the shell's prompt follows. The
+// terminal's output is held (Ctrl-S) while the two arrive, so that the run cannot end of
+// itself between them: after the first it stops the scan and waits to write to the terminal.
+TEST(ProgressLine, ASecondCtrlCEndsTheProgramAtOnceOnAFreshLine) {
+    TempDir dir("twice-tty");
+    TerminalProcess program(
+        At(dir, {"-codes", "0", "30000", "1", "-pulses", "500", "-files", "run_slot.txt"}));
+    ASSERT_TRUE(program.WaitFor("CountVsDac point ", seconds(60))) << program.Output();
+    ASSERT_TRUE(program.HoldOutput(seconds(60))) << program.Output();
+    program.Signal(SIGINT);
+    EXPECT_EQ(program.Finish(std::chrono::milliseconds(300)), TerminalProcess::kRunning)
+        << "the first Ctrl-C only asks the scan to stop";
+    program.Signal(SIGINT);
+    program.ReleaseOutput();
+    ASSERT_EQ(program.Finish(seconds(60)), 130) << program.Output();
+
+    const std::vector<std::string> screen = ScreenLines(program.Output());
+    ASSERT_GE(screen.size(), 2u);
+    EXPECT_NE(screen[screen.size() - 2].find("CountVsDac point "), std::string::npos)
+        << program.Output();
+    EXPECT_EQ(screen.back(), "") << program.Output();
+    // Ended at once: the points measured are in the partial files, nothing was renamed.
+    EXPECT_FALSE(fs::exists(dir / "1_1.txt"));
+    EXPECT_TRUE(fs::exists(dir / "1_1.txt.1.partial"));
 }
 
 }  // namespace

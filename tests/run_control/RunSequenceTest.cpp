@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "crate/CCrate.h"
+#include "crate/MeasurementTable.h"
 #include "ini/CIniFile.h"
 #include "platform/PathSeparator.h"
 #include "run_control/RunInFolder.h"
@@ -177,6 +178,21 @@ TEST(RunMeasurement, RunsWhatFitsAndChecksOnlyTheFilesItWrites) {
          // the run names none of the files it writes, and is told so
          "pelorin: warning: the run names no result file (-slot1, -slot2, -files): what it "
          "measures is not kept\n"},
+        {"time scan that names no file: the warning names the additional files too",
+         [](RunOptions& o) {
+             o.measurement = stand_crate::FindMeasurement("TimeVsDac")->number;
+             o.slot1Name.clear();
+         },
+         kStartFile,
+         "pelorin: warning: the run names no result file (-slot1, -slot2, -files, -add1, -add2, "
+         "-files_add): what it measures is not kept\n"},
+        {"time scan that names only an additional file: no warning",
+         [](RunOptions& o) {
+             o.measurement = stand_crate::FindMeasurement("TimeVsDac")->number;
+             o.slot1Name.clear();
+             o.add2Name = "rms.txt";
+         },
+         kStartFile, ""},
     };
     auto crate = std::make_unique<stand_crate::CCrate>();
     for (const RefusalCase& c : cases) {

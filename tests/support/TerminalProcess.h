@@ -125,6 +125,42 @@ class TerminalProcess {
     // Sends the program a signal, as Ctrl-C at the terminal or kill would.
     void Signal(int number) { kill(child, number); }
 
+    // Holds the terminal's output as Ctrl-S does, so that the program's next write to it
+    // waits, and returns once the terminal has stopped (told by the terminal itself, in
+    // packet mode); false when it has not within the time. Output read meanwhile is kept.
+    bool HoldOutput(std::chrono::milliseconds timeout) {
+        int on = 1;
+        if (ioctl(master, TIOCPKT, &on) != 0) {
+            return false;
+        }
+        (void)!write(master, "\x13", 1);
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        bool held = false;
+        while (!held && std::chrono::steady_clock::now() < end) {
+            pollfd ready{master, POLLIN, 0};
+            if (poll(&ready, 1, 20) <= 0) {
+                continue;
+            }
+            char buffer[4096];
+            const ssize_t count = read(master, buffer, sizeof buffer);
+            if (count <= 0) {
+                break;
+            }
+            // Each read is one packet: a status byte, or 0 followed by the terminal's output.
+            if (buffer[0] == TIOCPKT_DATA) {
+                output.append(buffer + 1, static_cast<std::size_t>(count - 1));
+            } else if ((buffer[0] & TIOCPKT_STOP) != 0) {
+                held = true;
+            }
+        }
+        int off = 0;
+        ioctl(master, TIOCPKT, &off);
+        return held;
+    }
+
+    // Lets the held output go on, as Ctrl-Q does.
+    void ReleaseOutput() { (void)!write(master, "\x11", 1); }
+
     // Waits for the program to end, reading its output to the last byte. Returns its exit
     // status, -signal when a signal ended it, or kRunning when it still runs after the time.
     int Finish(std::chrono::milliseconds timeout) {

@@ -1,0 +1,303 @@
+// The report's pictures: each kind of picture from a hand-made result file, drawn by gnuplot
+// without an error or a warning, a PNG of the size the script asks for; a file without any
+// hit a picture that says so.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ReportFixtures.h"
+#include "report/Analysis.h"
+#include "report/Plot.h"
+#include "support/TestFiles.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using report_fixture::Line;
+using report_fixture::Same;
+using test_files::Contains;
+using test_files::ReadBytes;
+using test_files::TempDir;
+using test_files::WriteBytes;
+
+struct Size {
+    unsigned width;
+    unsigned height;
+};
+
+// PNG: the signature, then the IHDR chunk with the width and height.
+void ExpectPng(const std::string& path, Size size) {
+    const std::string png = ReadBytes(path);
+    ASSERT_GT(png.size(), 24u) << path;
+    EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8)) << path;
+    const auto number = [&png](std::size_t at) {
+        return (static_cast<unsigned>(static_cast<unsigned char>(png[at])) << 24) |
+               (static_cast<unsigned>(static_cast<unsigned char>(png[at + 1])) << 16) |
+               (static_cast<unsigned>(static_cast<unsigned char>(png[at + 2])) << 8) |
+               static_cast<unsigned>(static_cast<unsigned char>(png[at + 3]));
+    };
+    EXPECT_EQ(number(16), size.width) << path;
+    EXPECT_EQ(number(20), size.height) << path;
+    // Text and axes at the least: far more than an empty frame.
+    EXPECT_GT(png.size(), 8000u) << path;
+}
+
+// A count scan of 16 channels at 200 pulses, channel 3 dead, 5 hot (150 %), 9 stuck.
+std::string DoctoredCountScan() {
+    std::string text;
+    for (int code = 0; code <= 15; ++code) {
+        std::array<std::string, 16> values;
+        for (int ch = 0; ch < 16; ++ch) {
+            double hits = report_fixture::ErfHits(code, 6.5 + 0.1 * ch, 0.8, 200);
+            if (ch == 3) {
+                hits /= 10;
+            } else if (ch == 5) {
+                hits *= 1.5;
+            } else if (ch == 9) {
+                hits = 200;
+            }
+            values[static_cast<std::size_t>(ch)] = std::to_string(std::lround(hits));
+        }
+        text += Line(std::to_string(code), values);
+    }
+    return text;
+}
+
+// Mean times falling from 72 to 62 ns over codes 5 to 15, channel 6 with one noise hit at
+// 301 ns at code 1 and channel 2 without any hit.
+std::string TimeScanWithNoiseHit() {
+    std::string text;
+    for (int code = 0; code <= 15; ++code) {
+        std::array<std::string, 16> values = Same("0.00");
+        for (int ch = 0; ch < 16; ++ch) {
+            if (code >= 5 && ch != 2) {
+                values[static_cast<std::size_t>(ch)] = report::Fixed(72 - (code - 5) + 0.2 * ch, 2);
+            }
+        }
+        if (code == 1) {
+            values[6] = "301.00";
+        }
+        text += Line(std::to_string(code), values);
+    }
+    return text;
+}
+
+// A hit-time histogram: each channel's peak 0.5 ns later than the one before, one hit of
+// channel 0 far from its peak, channel 7 without any hit.
+std::string Histogram() {
+    std::string text;
+    for (int bin = 0; bin < 40; ++bin) {
+        const double time = 58 + 0.5 * bin;
+        std::array<std::string, 16> values = Same("0");
+        for (int ch = 0; ch < 16; ++ch) {
+            const double peak = 60 + 0.5 * ch;
+            const double d = (time - peak) / 0.8;
+            if (ch != 7) {
+                values[static_cast<std::size_t>(ch)] =
+                    std::to_string(std::lround(60 * std::exp(-d * d / 2)));
+            }
+        }
+        if (bin == 39) {
+            values[0] = "1";
+        }
+        text += Line(report::Fixed(time, 2), values);
+    }
+    return text;
+}
+
+// Out-of-window counts over thresholds 0 to 60: falling by decades, none from 20 on,
+// channel 11 noisy throughout.
+std::string NoiseScan() {
+    std::string text;
+    for (int code = 0; code <= 60; code += 5) {
+        std::array<std::string, 16> values;
+        for (int ch = 0; ch < 16; ++ch) {
+            const double hits = ch == 11 ? 50 : 150 * std::exp(-0.35 * code);
+            values[static_cast<std::size_t>(ch)] = std::to_string(static_cast<int>(hits));
+        }
+        text += Line(std::to_string(code), values);
+    }
+    return text;
+}
+
+std::string Zeros(const std::string& zero, bool timeKeys) {
+    std::string text;
+    for (int key = 0; key < 8; ++key) {
+        text += Line(timeKeys ? report::Fixed(60 + 0.5 * key, 2) : std::to_string(key), Same(zero));
+    }
+    return text;
+}
+
+struct Case {
+    const char* name;
+    std::string text;
+    report::Measurement measurement;
+    std::vector<std::string> inScript;  // what the picture must show
+    Size size;
+    bool second;  // a second picture beside the first
+};
+
+// gnuplot's messages on standard error, for the script (POSIX shell: the test's tool only).
+std::string Gnuplot(const std::string& gnuplot, const std::string& script, int& status) {
+    const std::string messages = script + ".err";
+    const std::string command = "'" + gnuplot + "' '" + script + "' 2>'" + messages + "'";
+    status = std::system(command.c_str());
+    return ReadBytes(messages);
+}
+
+TEST(ReportPictures, EachKindIsDrawnWithoutAnErrorAndAFileWithoutHitsSaysSo) {
+    const Size wide{900, 540};
+    const std::vector<Case> cases = {
+        {"counts",
+         DoctoredCountScan(),
+         report::Measurement::kCountVsDac,
+         // The flagged channels named in the legend; the hot one's fit is not drawn at the
+         // pulse count (its points joined instead); the pulse count as a line.
+         {"'ch 3 DEAD'", "'ch 5 HOT'", "'ch 9 STUCK'", "ch 3 DEAD; ch 5 HOT; ch 9 STUCK",
+          "'pulse count 200'", "over 13 channels"},
+         wide,
+         true},
+        {"times",
+         TimeScanWithNoiseHit(),
+         report::Measurement::kTimeVsDac,
+         {"'ch 2 NO HIT'", "'ch 6 (1 off the axis)'",
+          "1 point far from the others, off the axis: ch 6 at 1 (301.0 ns)", "'off the axis'"},
+         wide,
+         false},
+        {"delays",
+         TimeScanWithNoiseHit(),
+         report::Measurement::kTimeVsDelay,
+         {"ns/code'", "off the axis"},
+         wide,
+         false},
+        {"histogram",
+         Histogram(),
+         report::Measurement::kCountVsTime,
+         {"set multiplot layout 4,4", "'ch 7: NO HIT'", "'ch 0: peak 60.0 ns, 239 hits, 1 beyond'",
+          "'ch 15: peak 67.5 ns"},
+         {1200, 800},
+         false},
+        {"noise",
+         NoiseScan(),
+         report::Measurement::kOutOfWindowVsThresholdUp,
+         {"set logscale y", "with boxxyerror fc palette", "channel against code"},
+         wide,
+         true},
+        {"zero counts",
+         Zeros("0", false),
+         report::Measurement::kCountVsDac,
+         {"No hit in this file: every channel counted 0 at every code."},
+         wide,
+         true},
+        {"zero times",
+         Zeros("0.00", false),
+         report::Measurement::kTimeVsDac,
+         {"No hit in this file: no channel has a time at any code."},
+         wide,
+         false},
+        {"zero histogram",
+         Zeros("0", true),
+         report::Measurement::kCountVsTime,
+         {"No hit in this file: every channel counted 0 at every bin."},
+         wide,
+         false},
+        {"zero noise",
+         Zeros("0", false),
+         report::Measurement::kOutOfWindowVsDac,
+         {"No hit outside the time window: no channel counted noise at any code.",
+          "a quiet chip, or nothing reached the TDC"},
+         wide,
+         true},
+    };
+    TempDir dir("pictures");
+    const std::optional<std::string> gnuplot = report::FindGnuplot();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string input = (dir / (std::string(c.name) + ".txt")).string();
+        WriteBytes(input, c.text);
+        report::FileFacts facts;
+        facts.measurement = c.measurement;
+        facts.pulses = 200;
+        report::AnalysedFile analysed;
+        std::string problem;
+        ASSERT_TRUE(report::AnalyseFile(input, facts, {}, analysed, problem)) << problem;
+        const report::PlotFiles files = report::PlotNames({analysed}, dir.Path().string()).front();
+        ASSERT_TRUE(report::WritePlotFiles(analysed, files, problem)) << problem;
+        const std::string script = ReadBytes(files.script);
+        for (const std::string& shown : c.inScript) {
+            EXPECT_TRUE(Contains(script, shown)) << shown << "\n" << script;
+        }
+        EXPECT_EQ(files.second.empty(), !c.second) << files.second;
+        if (std::string(c.name) == "counts") {
+            // A curve for each of the 13 channels that fit, and the curve's definition: none
+            // for the hot channel, whose curve would be held at the pulse count under points
+            // that lie at 150 %.
+            std::size_t curves = 0;
+            for (std::size_t at = script.find("erfcurve(x, "); at != std::string::npos;
+                 at = script.find("erfcurve(x, ", at + 1)) {
+                ++curves;
+            }
+            EXPECT_EQ(curves, 14u) << script;
+        }
+#if !defined(_WIN32)
+        if (!gnuplot) {
+            continue;
+        }
+        int status = -1;
+        const std::string messages = Gnuplot(*gnuplot, files.script, status);
+        EXPECT_EQ(status, 0) << messages;
+        EXPECT_EQ(messages, "") << script;
+        ExpectPng(files.picture, c.size);
+        if (c.second) {
+            ExpectPng(files.second, wide);
+        }
+#endif
+    }
+}
+
+// The second picture has a name of its own, which another file's pictures never take.
+TEST(ReportPictures, TheSecondPictureTakesAFreeName) {
+    TempDir dir("picture-names");
+    const std::string counts = DoctoredCountScan();
+    report::FileFacts facts;
+    facts.measurement = report::Measurement::kCountVsDac;
+    for (const bool spreadFirst : {false, true}) {
+        SCOPED_TRACE(spreadFirst ? "1_1-spread.txt first" : "1_1.txt first");
+        std::vector<report::AnalysedFile> files(2);
+        std::vector<std::string> inputs = {"1_1.txt", "1_1-spread.txt"};
+        if (spreadFirst) {
+            std::swap(inputs[0], inputs[1]);
+        }
+        for (std::size_t i = 0; i < 2; ++i) {
+            WriteBytes(dir / inputs[i], counts);
+            std::string problem;
+            ASSERT_TRUE(
+                report::AnalyseFile((dir / inputs[i]).string(), facts, {}, files[i], problem))
+                << problem;
+        }
+        const std::vector<report::PlotFiles> names = report::PlotNames(files, dir.Path().string());
+        ASSERT_EQ(names.size(), 2u);
+        const auto file = [](const std::string& path) {
+            return fs::path(path).filename().string();
+        };
+        if (spreadFirst) {
+            EXPECT_EQ(file(names[0].picture), "1_1-spread.png");
+            EXPECT_EQ(file(names[0].second), "1_1-spread-spread.png");
+            EXPECT_EQ(file(names[1].picture), "1_1-2.png");
+            EXPECT_EQ(file(names[1].second), "1_1-2-spread.png");
+        } else {
+            EXPECT_EQ(file(names[0].picture), "1_1.png");
+            EXPECT_EQ(file(names[0].second), "1_1-spread.png");
+            EXPECT_EQ(file(names[1].picture), "1_1-spread-2.png");
+            EXPECT_EQ(file(names[1].second), "1_1-spread-2-spread.png");
+        }
+    }
+}
+
+}  // namespace
