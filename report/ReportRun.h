@@ -30,6 +30,7 @@ struct ReportOptions {
     std::optional<std::string> htmlPage;   // the page of the files (-html)
     std::optional<std::string> watchPage;  // the page of a running scan (-watch)
     std::optional<std::string> criteria;   // the criteria file (-criteria)
+    std::optional<long long> chip;         // -chip: the chip whose runs to list
     AnalysisSettings settings;
     std::vector<ReportInput> inputs;
 };
