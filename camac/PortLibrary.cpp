@@ -23,7 +23,7 @@ struct PortFunctions {
     void Load() {
         tried = true;
         if (!library.Load(name)) {
-            problem = library.Problem();
+            problem = library.LastError();
             return;
         }
         if (!ResolveEntryPoints(library, kPortEntries, entry, problem)) {

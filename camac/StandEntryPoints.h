@@ -18,7 +18,7 @@ bool ResolveEntryPoints(platform::DynamicLibrary& library,
     for (const StandEntry<EntryPoints>& entry : table) {
         void* address = library.Resolve(entry.name.name, DecoratedArgumentBytes(entry.name));
         if (address == nullptr) {
-            reason = library.Problem();
+            reason = library.LastError();
             return false;
         }
         entry.store(found, address);

@@ -141,7 +141,17 @@ class CCrate {
         kClearAndEnable,  // TDC clear, TDC enable, generator pulse, header read
     };
 
-    // The point loops shared by the procedures. Each fires `pulses` pulses at the present
+    // The scan-point loop of the stepped procedures, defined with the walks it takes in
+    // crate/ScanPoints.h. It tells the observer what the walk steps and how many points it
+    // has, then for each key of the walk (written to key, which procedures that arm the
+    // generator at currentCode pass): the stop check, measure(key), which returns false
+    // when a stop cut the point short and it is not to be stored, store(key), the
+    // observer's PointStored and the step to the next key. True when the walk ended by
+    // itself, false when a stop ended it.
+    template <typename Walk, typename Measure, typename Store>
+    bool ScanPoints(const Walk& walk, typename Walk::Key& key, Measure&& measure, Store&& store);
+
+    // The pulse loops shared by the procedures. Each fires `pulses` pulses at the present
     // settings, with a stop check before every pulse, and hands every hit of a pulse to
     // onHit(slot, channel, time): slot 0 or 1, channel 0 to 15 within the slot, time in TDC
     // counts. False when the stop flag ended the loop.
@@ -181,9 +191,17 @@ class CCrate {
     // Arms the generator at currentCode for one point of a DAC scan and fires its first
     // pulse, which the TDC clear and enable that follow throw away.
     void ArmPoint();
-    // One point of a threshold scan: the generator's second DAC to h, the out-of-window
-    // counts, and both rows keyed by h.
-    void CountAtThreshold(int16_t h);
+    // The threshold scans: at each threshold the generator's second DAC to it, the
+    // out-of-window counts, and both rows keyed by it; from thresholdMin up to thresholdMax,
+    // or downwards from thresholdMax to thresholdMin.
+    void ScanThresholds(bool downwards);
+    // One point of a time scan: mean and RMS hit time per channel, slot 1's and slot 2's.
+    struct TimePoint {
+        float mean[2][16];
+        float rms[2][16];
+    };
+    // Appends the point's means and RMS values, both slots, keyed by key.
+    void StoreTimes(int32_t key, const TimePoint& point);
     // Zeroes both working histograms.
     void ZeroHistograms();
     // Adds one hit to the working histogram of its slot (0 or 1). A time outside 0 to 1023

@@ -1,5 +1,6 @@
 // Hit counts inside the time window per channel, for each generator DAC code.
 #include "crate/CCrate.h"
+#include "crate/ScanPoints.h"
 
 namespace stand_crate {
 
@@ -12,37 +13,29 @@ void CCrate::CountVsDac() {
     ProgramThresholdModule();
 
     SetFirstDac(codeMin);
-    currentCode = codeMin;
-    ReportStart(PointsUp(codeMin, codeMax, codeStep, INT16_MIN), pulses);
-
     int counts[32];  // slot 1's channels, then slot 2's
-    while (currentCode <= codeMax) {
-        if (StopRequested()) {
-            return;
-        }
-        for (int& count : counts) {
-            count = 0;
-        }
-        ArmPoint();
-
-        const Window window(windowLow, windowHigh);
-        const bool measured = PulsesByBlock([&counts, window](int32_t tdcChannel, int32_t t) {
-            if (window.Holds(t)) {
-                ++counts[static_cast<uint32_t>(tdcChannel)];
+    const bool ended = ScanPoints(
+        CodeWalk{codeMin, codeMax, codeStep, false, ScanQuantity::kDacCode}, currentCode,
+        [this, &counts](int16_t) {
+            for (int& count : counts) {
+                count = 0;
             }
+            ArmPoint();
+            const Window window(windowLow, windowHigh);
+            return PulsesByBlock([&counts, window](int32_t tdcChannel, int32_t t) {
+                if (window.Holds(t)) {
+                    ++counts[static_cast<uint32_t>(tdcChannel)];
+                }
+            });
+        },
+        [this, &counts](int16_t code) {
+            countStorage[0]->Append(code, counts);
+            countStorage[1]->Append(code, counts + 16);
+            dataReady = true;
         });
-        if (!measured) {
-            return;
-        }
-        countStorage[0]->Append(currentCode, counts);
-        countStorage[1]->Append(currentCode, counts + 16);
-        dataReady = true;
-        ReportPoint(currentCode);
-        if (!StepCode(currentCode, codeStep)) {
-            break;
-        }
+    if (ended) {
+        done = true;
     }
-    done = true;
 }
 
 }  // namespace stand_crate

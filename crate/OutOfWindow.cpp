@@ -1,6 +1,7 @@
 // Counts of hits outside the time window per channel, over the generator DAC code or the
 // threshold code; and the pulse burst.
 #include "crate/CCrate.h"
+#include "crate/ScanPoints.h"
 
 namespace stand_crate {
 
@@ -43,75 +44,60 @@ void CCrate::OutOfWindowVsDac() {
     countStorage[0]->Clear();
     countStorage[1]->Clear();
     generator->SetDac2Both(thresholdCode);
-    currentCode = codeMin;
-    ReportStart(PointsUp(codeMin, codeMax, codeStep, INT16_MIN), pulses);
 
     int slot1[16];
     int slot2[16];
-    while (currentCode <= codeMax) {
-        if (StopRequested()) {
-            return;
-        }
-        CountOutOfWindow(slot1, slot2);
-        // Only a slot with out-of-window hits at this code gets a row.
-        if (AnyCount(slot1)) {
-            countStorage[0]->Append(currentCode, slot1);
-        }
-        if (AnyCount(slot2)) {
-            countStorage[1]->Append(currentCode, slot2);
-        }
-        ReportPoint(currentCode);
-        if (!StepCode(currentCode, codeStep)) {
-            break;
-        }
-    }
+    ScanPoints(
+        CodeWalk{codeMin, codeMax, codeStep, false, ScanQuantity::kDacCode}, currentCode,
+        [this, &slot1, &slot2](int16_t) {
+            // A stop keeps the counts so far, and the point is stored as any other.
+            CountOutOfWindow(slot1, slot2);
+            return true;
+        },
+        [this, &slot1, &slot2](int16_t code) {
+            // Only a slot with out-of-window hits at this code gets a row.
+            if (AnyCount(slot1)) {
+                countStorage[0]->Append(code, slot1);
+            }
+            if (AnyCount(slot2)) {
+                countStorage[1]->Append(code, slot2);
+            }
+        });
 }
 
-void CCrate::CountAtThreshold(int16_t h) {
+void CCrate::ScanThresholds(bool downwards) {
+    PrepareTdc();
+    countStorage[0]->Clear();
+    countStorage[1]->Clear();
+
+    const CodeWalk walk =
+        downwards
+            ? CodeWalk{thresholdMax, thresholdMin, thresholdStep, true, ScanQuantity::kThreshold}
+            : CodeWalk{thresholdMin, thresholdMax, thresholdStep, false, ScanQuantity::kThreshold};
+    int16_t h = walk.first;
     int slot1[16];
     int slot2[16];
-    generator->SetDac2Both(h);
-    CountOutOfWindow(slot1, slot2);
-    // Every point gets both rows, also when the stop flag cut its counting short.
-    countStorage[0]->Append(h, slot1);
-    countStorage[1]->Append(h, slot2);
-    ReportPoint(h);
+    ScanPoints(
+        walk, h,
+        [this, &slot1, &slot2](int16_t threshold) {
+            generator->SetDac2Both(threshold);
+            // A stop keeps the counts so far, and the point is stored as any other.
+            CountOutOfWindow(slot1, slot2);
+            return true;
+        },
+        [this, &slot1, &slot2](int16_t threshold) {
+            // Every point gets both rows, also when the stop flag cut its counting short.
+            countStorage[0]->Append(threshold, slot1);
+            countStorage[1]->Append(threshold, slot2);
+        });
 }
 
 void CCrate::OutOfWindowVsThresholdUp() {
-    PrepareTdc();
-    countStorage[0]->Clear();
-    countStorage[1]->Clear();
-
-    int16_t h = thresholdMin;
-    ReportStart(PointsUp(thresholdMin, thresholdMax, thresholdStep, INT16_MIN), pulses);
-    while (h <= thresholdMax) {
-        if (StopRequested()) {
-            return;
-        }
-        CountAtThreshold(h);
-        if (!StepCode(h, thresholdStep)) {
-            break;
-        }
-    }
+    ScanThresholds(false);
 }
 
 void CCrate::OutOfWindowVsThresholdDown() {
-    PrepareTdc();
-    countStorage[0]->Clear();
-    countStorage[1]->Clear();
-
-    int16_t h = thresholdMax;
-    ReportStart(PointsDown(thresholdMax, thresholdMin, thresholdStep, INT16_MAX), pulses);
-    while (h >= thresholdMin) {
-        if (StopRequested()) {
-            return;
-        }
-        CountAtThreshold(h);
-        if (!StepCode(h, -static_cast<int>(thresholdStep))) {
-            break;
-        }
-    }
+    ScanThresholds(true);
 }
 
 void CCrate::PulseBurst() {

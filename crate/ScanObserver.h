@@ -8,12 +8,23 @@
 
 namespace stand_crate {
 
+// What a stepped scan steps from one point to the next: the key of each stored point is a
+// value of it.
+enum class ScanQuantity {
+    kDacCode,    // the generator's first DAC code
+    kDelayCode,  // the delay unit's code
+    kThreshold,  // the threshold code, on the generator's second DAC
+};
+
 class ScanObserver {
   public:
     virtual ~ScanObserver() = default;
     // Before the first pulse: the points the scan will measure as it steps them, and the
     // pulses fired at each point.
     virtual void ScanStarted(int32_t points, int32_t pulsesPerPoint) = 0;
+    // Just before ScanStarted, by a scan that steps a code or a threshold: what its points'
+    // keys are. A scan at one setting does not call it.
+    virtual void ScanSteps(ScanQuantity quantity) { (void)quantity; }
     // A point is finished and its rows, if it has any, are in the containers. pointsDone
     // counts the points finished so far (1 after the first); code is the point's key.
     virtual void PointStored(int32_t pointsDone, int32_t code) = 0;

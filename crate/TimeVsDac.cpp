@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "crate/CCrate.h"
+#include "crate/ScanPoints.h"
 
 namespace stand_crate {
 
@@ -78,6 +79,13 @@ void CCrate::TimeBins::Reset() {
     }
 }
 
+void CCrate::StoreTimes(int32_t key, const TimePoint& point) {
+    timeStorage[0]->Append(key, point.mean[0]);
+    timeStorage[1]->Append(key, point.mean[1]);
+    rmsStorage[0]->Append(key, point.rms[0]);
+    rmsStorage[1]->Append(key, point.rms[1]);
+}
+
 void CCrate::TimeVsDac() {
     PrepareTdc();
     timeStorage[0]->Clear();
@@ -88,32 +96,17 @@ void CCrate::TimeVsDac() {
     ProgramThresholdModule();
 
     SetFirstDac(codeMin);
-    currentCode = codeMin;
-    ReportStart(PointsUp(codeMin, codeMax, codeStep, INT16_MIN), pulses);
-
-    float mean1[16];
-    float mean2[16];
-    float rms1[16];
-    float rms2[16];
-    while (currentCode <= codeMax) {
-        if (StopRequested()) {
-            return;
-        }
-        ArmPoint();
-
-        if (!TimeStatistics(mean1, mean2, rms1, rms2)) {
-            return;
-        }
-        timeStorage[0]->Append(currentCode, mean1);
-        timeStorage[1]->Append(currentCode, mean2);
-        rmsStorage[0]->Append(currentCode, rms1);
-        rmsStorage[1]->Append(currentCode, rms2);
-        dataReady = true;
-        ReportPoint(currentCode);
-        if (!StepCode(currentCode, codeStep)) {
-            break;
-        }
-    }
+    TimePoint point;
+    ScanPoints(
+        CodeWalk{codeMin, codeMax, codeStep, false, ScanQuantity::kDacCode}, currentCode,
+        [this, &point](int16_t) {
+            ArmPoint();
+            return TimeStatistics(point.mean[0], point.mean[1], point.rms[0], point.rms[1]);
+        },
+        [this, &point](int16_t code) {
+            StoreTimes(code, point);
+            dataReady = true;
+        });
 }
 
 }  // namespace stand_crate

@@ -1,5 +1,6 @@
 // Mean and RMS hit time per channel, for each code of the delay unit on the parallel port.
 #include "crate/CCrate.h"
+#include "crate/ScanPoints.h"
 
 namespace stand_crate {
 
@@ -16,32 +17,20 @@ void CCrate::TimeVsDelay() {
     generator->SetDac2Both(thresholdCode);
     SetFirstDac(0);
     delay->Idle();
-    ReportStart(PointsUp(codeMin, codeMax, codeStep, INT32_MIN), pulses);
 
-    float mean1[16];
-    float mean2[16];
-    float rms1[16];
-    float rms2[16];
-    // A 32-bit delay code: the scan ends after codeMax instead of wrapping.
-    for (int32_t d = codeMin; d <= codeMax; d += codeStep) {
-        if (StopRequested()) {
-            return;
-        }
-        const auto code = static_cast<short>(static_cast<int16_t>(d));
-        delay->SetDelay(code, 1);
-        delay->SetDelay(code, 2);
-        delay->SetTap(code);
-        delay->Load();
-
-        if (!TimeStatistics(mean1, mean2, rms1, rms2)) {
-            return;
-        }
-        timeStorage[0]->Append(d, mean1);
-        timeStorage[1]->Append(d, mean2);
-        rmsStorage[0]->Append(d, rms1);
-        rmsStorage[1]->Append(d, rms2);
-        ReportPoint(d);
-    }
+    TimePoint point;
+    int32_t d = codeMin;
+    ScanPoints(
+        DelayWalk{codeMin, codeMax, codeStep, ScanQuantity::kDelayCode}, d,
+        [this, &point](int32_t code) {
+            const auto loaded = static_cast<short>(static_cast<int16_t>(code));
+            delay->SetDelay(loaded, 1);
+            delay->SetDelay(loaded, 2);
+            delay->SetTap(loaded);
+            delay->Load();
+            return TimeStatistics(point.mean[0], point.mean[1], point.rms[0], point.rms[1]);
+        },
+        [this, &point](int32_t code) { StoreTimes(code, point); });
 }
 
 }  // namespace stand_crate

@@ -84,11 +84,11 @@ DynamicLibrary::~DynamicLibrary() {
 bool DynamicLibrary::Load(const std::string& libraryName) {
     Unload();
     name = libraryName;
-    problem.clear();
+    lastError.clear();
     const std::string path = LibraryFile(name);
     handle = OpenLibrary(path);
     if (handle == nullptr) {
-        problem = name + ": " + Reason(path);
+        lastError = name + ": " + Reason(path);
         return false;
     }
     return true;
@@ -96,7 +96,7 @@ bool DynamicLibrary::Load(const std::string& libraryName) {
 
 void* DynamicLibrary::Resolve(const char* symbol, [[maybe_unused]] int stdcallArgumentBytes) {
     if (handle == nullptr) {
-        problem = name + ": no library is loaded to look up " + symbol;
+        lastError = name + ": no library is loaded to look up " + symbol;
         return nullptr;
     }
     void* address = FindSymbol(handle, symbol);
@@ -111,12 +111,12 @@ void* DynamicLibrary::Resolve(const char* symbol, [[maybe_unused]] int stdcallAr
         if (address != nullptr) {
             return address;
         }
-        problem = name + ": entry point " + symbol + " not found, nor " + decorated + " (" +
-                  Reason(name) + ")";
+        lastError = name + ": entry point " + symbol + " not found, nor " + decorated + " (" +
+                    Reason(name) + ")";
         return nullptr;
     }
 #endif
-    problem = name + ": entry point " + symbol + " not found (" + Reason(name) + ")";
+    lastError = name + ": entry point " + symbol + " not found (" + Reason(name) + ")";
     return nullptr;
 }
 

@@ -26,12 +26,12 @@ class DynamicLibrary {
 
     bool Loaded() const { return handle != nullptr; }
     // Library name and system reason of the last failure; empty after a success.
-    const std::string& Problem() const { return problem; }
+    const std::string& LastError() const { return lastError; }
 
   private:
     void* handle = nullptr;
     std::string name;
-    std::string problem;
+    std::string lastError;
 };
 
 // Directory of the running executable, with its trailing separator; empty when unknown.

@@ -13,24 +13,12 @@
 #include <unistd.h>
 #endif
 
+#include "platform/FileIdentity.h"
+
 namespace platform {
 
-#if !defined(_WIN32)
-namespace {
-
-// Whether name still stands for the file open as descriptor.
-bool NamesTheOpenFile(const std::string& name, int descriptor) {
-    struct stat open {};
-    struct stat named {};
-    return ::fstat(descriptor, &open) == 0 && ::lstat(name.c_str(), &named) == 0 &&
-           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
-}
-
-}  // namespace
-#endif
-
-std::FILE* CreateNewFile(const std::string& path, bool& exists, std::string& reason) {
-    exists = false;
+CreateOutcome CreateNewFile(const std::string& path, std::FILE*& file, std::string& reason) {
+    file = nullptr;
 #if defined(_WIN32)
     const int descriptor =
         ::_open(path.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY, _S_IREAD | _S_IWRITE);
@@ -40,24 +28,23 @@ std::FILE* CreateNewFile(const std::string& path, bool& exists, std::string& rea
         ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOCTTY, 0666);
 #endif
     if (descriptor < 0) {
-        exists = errno == EEXIST;
+        const bool exists = errno == EEXIST;
         reason = std::strerror(errno);
-        return nullptr;
+        return exists ? CreateOutcome::Exists : CreateOutcome::Failed;
     }
 #if defined(_WIN32)
     // Opened without leave to delete it: while this process has it open, nobody removes it.
-    std::FILE* file = ::_fdopen(descriptor, "wb");
+    file = ::_fdopen(descriptor, "wb");
 #else
     // Locked before anybody else may take it for abandoned. One who found it empty and took
     // its lock first may be removing it: then it is this process's no longer, and the name
     // is tried again.
     if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0 || !NamesTheOpenFile(path, descriptor)) {
         ::close(descriptor);
-        exists = true;
         reason = "another process is removing a file of that name";
-        return nullptr;
+        return CreateOutcome::Exists;
     }
-    std::FILE* file = ::fdopen(descriptor, "wb");
+    file = ::fdopen(descriptor, "wb");
 #endif
     if (file == nullptr) {
         reason = std::strerror(errno);
@@ -68,8 +55,9 @@ std::FILE* CreateNewFile(const std::string& path, bool& exists, std::string& rea
         ::close(descriptor);
         ::unlink(path.c_str());
 #endif
+        return CreateOutcome::Failed;
     }
-    return file;
+    return CreateOutcome::Created;
 }
 
 bool RemoveAbandonedEmptyFile(const std::string& path) {
@@ -94,15 +82,18 @@ bool RemoveAbandonedEmptyFile(const std::string& path) {
 #endif
 }
 
-bool SyncToDisk(std::FILE* file) {
-    if (std::fflush(file) != 0) {
-        return false;
-    }
+bool SyncToDisk(std::FILE* file, std::string& reason) {
 #if defined(_WIN32)
-    return ::_commit(::_fileno(file)) == 0;
+    const bool synced = std::fflush(file) == 0 && ::_commit(::_fileno(file)) == 0;
 #else
-    return ::fsync(::fileno(file)) == 0;
+    const bool synced = std::fflush(file) == 0 && ::fsync(::fileno(file)) == 0;
 #endif
+    if (!synced) {
+        const int error = errno;
+        reason = std::strerror(error);
+        errno = error;
+    }
+    return synced;
 }
 
 bool CutFile(std::FILE* file, std::uint64_t size, std::string& reason) {

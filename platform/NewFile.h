@@ -8,22 +8,26 @@
 
 namespace platform {
 
+// What CreateNewFile did.
+enum class CreateOutcome {
+    Created,  // the file is new, open in file
+    Exists,   // something of that name is in the way: reason says what
+    Failed,   // it could not be created: reason holds the system's reason
+};
 // Creates the file at path for binary writing, only when nothing of that name exists: an
-// earlier file (or link) of that name is never opened, truncated or followed. Null when it
-// was not created; then exists tells whether something of that name is in the way, and
-// reason holds the system's reason. The file is held while it is open (an exclusive lock
-// on it, or on Windows its open handle), which the system lets go of when the process
-// ends, killed or not.
-std::FILE* CreateNewFile(const std::string& path, bool& exists, std::string& reason);
-
+// earlier file (or link) of that name is never opened, truncated or followed. The file is
+// held while it is open (an exclusive lock on it, or on Windows its open handle), which the
+// system lets go of when the process ends, killed or not. file is null unless Created.
+CreateOutcome CreateNewFile(const std::string& path, std::FILE*& file, std::string& reason);
 // Removes the file at path when it is empty and held by nobody: a file that CreateNewFile
 // made for a process that ended before it wrote anything. True when it was removed; a
 // file that holds a byte, is held, or is no plain file is left as it is.
 bool RemoveAbandonedEmptyFile(const std::string& path);
 
 // Hands what the stream has written so far to the disk itself (beyond the system's cache),
-// so that it survives a power cut. False when the system reports a failure.
-bool SyncToDisk(std::FILE* file);
+// so that it survives a power cut. False with the system's reason when the system reports a
+// failure; errno is then the system's error too.
+bool SyncToDisk(std::FILE* file, std::string& reason);
 
 // Cuts the file open as the stream back to its first size bytes and goes on writing at
 // its end: what a failed write left past a whole row goes. The stream's error flag is

@@ -219,7 +219,9 @@ bool Readable(const struct stat& status, std::size_t limit, std::string& reason)
     return true;
 }
 
-bool WriteAll(int descriptor, const std::string& contents) {
+// Writes the whole of contents, a write cut short by a signal tried again; false with the
+// system's reason.
+bool WriteAll(int descriptor, const std::string& contents, std::string& reason) {
     std::size_t done = 0;
     while (done < contents.size()) {
         const ssize_t count = ::write(descriptor, contents.data() + done, contents.size() - done);
@@ -227,9 +229,7 @@ bool WriteAll(int descriptor, const std::string& contents) {
             continue;
         }
         if (count <= 0) {
-            if (count == 0) {
-                errno = EIO;
-            }
+            reason = std::strerror(count == 0 ? EIO : errno);
             return false;
         }
         done += static_cast<std::size_t>(count);
@@ -376,8 +376,7 @@ bool SaveSmallFile(const std::string& path, const std::string& contents, std::st
             written = false;
         }
     }
-    if (written && !WriteAll(descriptor, contents)) {
-        reason = std::strerror(errno);
+    if (written && !WriteAll(descriptor, contents, reason)) {
         written = false;
     }
     if (written && ::fsync(descriptor) != 0) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "report/ChipHistory.h"
 #include "report/Criteria.h"
 #include "report/Plot.h"
 #include "run_control/RunRecord.h"
@@ -105,6 +106,20 @@ bool ParseReportOptions(const std::vector<std::string>& arguments, ReportOptions
                 return false;
             }
             options.criteria = text;
+        } else if (argument == "-chip") {
+            if (!value(text)) {
+                return false;
+            }
+            const bool negative = !text.empty() && text[0] == '-';
+            long long n = 0;
+            if (!(text == "0" || Positive(negative ? text.substr(1) : text, 2147483648LL, n)) ||
+                (!negative && n > 2147483647LL)) {
+                reason = "-chip: \"" + text +
+                         "\" is not a chip number (a whole number of the "
+                         "condition file's Chip keys)";
+                return false;
+            }
+            options.chip = negative ? -n : n;
         } else if (argument == "-measurement") {
             if (!value(text)) {
                 return false;
@@ -150,7 +165,7 @@ bool ParseReportOptions(const std::vector<std::string>& arguments, ReportOptions
     if (options.help) {
         return true;
     }
-    if (options.inputs.empty()) {
+    if (options.inputs.empty() && !options.chip) {
         reason = "no result file given (-help lists the options)";
         return false;
     }
@@ -169,6 +184,7 @@ void PrintReportHelp(std::ostream& out) {
     out << "pelorin-report: per-channel summaries and pictures of Pelorin's result files\n"
            "\n"
            "pelorin-report [options] FILE [-rms RMSFILE] [FILE ...]\n"
+           "pelorin-report -chip N [RECORD | FILE | FOLDER ...]\n"
            "\n"
            "  -measurement NAME  what the files hold: CountVsDac, TimeVsDac, TimeVsDelay,\n"
            "                     CountVsTime, OutOfWindowVsDac, OutOfWindowVsThresholdUp,\n"
@@ -182,6 +198,10 @@ void PrintReportHelp(std::ostream& out) {
            "  -plot DIR          gnuplot scripts, data and (with gnuplot) PNG pictures in DIR\n"
            "  -criteria FILE     judge each channel and chip (slot file) against the limits\n"
            "                     of FILE, an INI file: [CountVsDac] half_code_min = 4, ...\n"
+           "  -chip N            every run of the run records (pelorin-runs.jsonl given, or\n"
+           "                     beside the files and folders given, or in the current\n"
+           "                     folder) that measured chip N, with the summary of each of\n"
+           "                     its files that still holds that run's rows\n"
            "  -help, ?           this text\n"
            "\n"
            "Result files are read only when they are plain files of at most 64 MiB; a device,\n"
@@ -195,6 +215,21 @@ void PrintReportHelp(std::ostream& out) {
 int RunReport(const ReportOptions& options, std::ostream& out, std::ostream& err) {
     if (options.help) {
         PrintReportHelp(out);
+        return kReportDone;
+    }
+    if (options.chip) {
+        std::vector<std::string> arguments;
+        for (const ReportInput& input : options.inputs) {
+            arguments.push_back(input.path);
+        }
+        std::string reason;
+        const bool listed =
+            PrintChipHistory(*options.chip, RecordsFor(arguments), options.settings, out, reason);
+        out << std::flush;
+        if (!listed) {
+            err << "pelorin: " << reason << std::endl;
+            return kReportBadInput;
+        }
         return kReportDone;
     }
     Criteria criteria;

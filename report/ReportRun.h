@@ -27,6 +27,7 @@ struct ReportOptions {
     bool tsv = false;
     std::optional<std::string> plotFolder;
     std::optional<std::string> criteria;  // the criteria file (-criteria)
+    std::optional<long long> chip;        // -chip: the chip whose runs to list
     AnalysisSettings settings;
     std::vector<ReportInput> inputs;
 };

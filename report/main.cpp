@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
         return report::kReportBadInput;
     }
 #if defined(PELORIN_WITH_RECORD)
-    if (!options.help) {
+    if (!options.help && !options.chip) {
         report::TakeRecordedFacts(options, std::cerr);
     }
 #endif

@@ -21,6 +21,11 @@ class ObserverList : public stand_crate::ScanObserver {
             each->ScanStarted(points, pulsesPerPoint);
         }
     }
+    void ScanSteps(stand_crate::ScanQuantity quantity) override {
+        for (stand_crate::ScanObserver* each : observers) {
+            each->ScanSteps(quantity);
+        }
+    }
     void PointStored(int32_t pointsDone, int32_t code) override {
         for (stand_crate::ScanObserver* each : observers) {
             each->PointStored(pointsDone, code);

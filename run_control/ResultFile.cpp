@@ -98,9 +98,8 @@ bool ResultFile::Create(int32_t run, std::string& reason) {
     for (int attempt = 0; attempt <= kFurtherNames; ++attempt) {
         const std::string name =
             stem + (attempt == 0 ? std::string() : "-" + std::to_string(attempt)) + ".partial";
-        bool exists = false;
-        file = platform::CreateNewFile(name, exists, reason);
-        if (file != nullptr) {
+        const platform::CreateOutcome outcome = platform::CreateNewFile(name, file, reason);
+        if (outcome == platform::CreateOutcome::Created) {
             // Without a buffer of the stream's own, a write's count is what reached the
             // file, and a cut-back leaves nothing behind to be flushed later.
             std::setvbuf(file, nullptr, _IONBF, 0);
@@ -108,7 +107,7 @@ bool ResultFile::Create(int32_t run, std::string& reason) {
             lastSync = std::chrono::steady_clock::now();
             return true;
         }
-        if (!exists) {
+        if (outcome == platform::CreateOutcome::Failed) {
             partialPath = name;
             return false;
         }
@@ -150,7 +149,9 @@ bool ResultFile::AppendNew(std::string& reason) {
     const auto now = std::chrono::steady_clock::now();
     if (now - lastSync >= kSyncInterval) {
         lastSync = now;
-        platform::SyncToDisk(file);
+        // A failed sync here is found again by the one that ends the file.
+        std::string ignored;
+        platform::SyncToDisk(file, ignored);
     }
     return true;
 }
@@ -167,7 +168,9 @@ bool ResultFile::Finish(std::string& reason) {
     }
     const bool whole = AppendNew(reason);
     errno = 0;
-    bool synced = whole && platform::SyncToDisk(file);
+    // The reason said is made from errno below, so that a failed close has one too.
+    std::string syncReason;
+    bool synced = whole && platform::SyncToDisk(file, syncReason);
     const int syncError = errno;
     synced = Close() && synced;
     if (!whole) {

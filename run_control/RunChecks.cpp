@@ -4,10 +4,13 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "camac/Camac_73a.h"
 #include "platform/NewFile.h"
 #include "platform/PathSeparator.h"
+#include "run_control/EarlierResults.h"
+#include "run_control/FileRoles.h"
 #include "run_control/FileTemplate.h"
 
 namespace {
@@ -18,38 +21,6 @@ constexpr std::size_t kPathLimit = 254;
 using stand_crate::MeasurementRow;
 using stand_crate::Results;
 using stand_crate::Stepped;
-
-// A path as the system finds the file: "a/./b" and "a/b" are one file, and on Windows
-// letter case and the kind of slash make no difference.
-std::string SameFileKey(const std::string& path) {
-    std::string key;
-    for (const char c : path) {
-        char k = c;
-#if defined(_WIN32)
-        if (k == '/') {
-            k = '\\';
-        }
-        if (k >= 'A' && k <= 'Z') {
-            k = static_cast<char>(k - 'A' + 'a');
-        }
-#endif
-        key += k;
-    }
-    const char s = platform::kPathSeparator;
-    const std::string here = {s, '.', s};  // a/./b is a/b
-    const std::string start = {'.', s};    // ./a is a
-    const std::string twice = {s, s};      // a//b is a/b
-    for (std::size_t at; (at = key.find(here)) != std::string::npos;) {
-        key.erase(at, 2);
-    }
-    while (key.size() > 2 && key.compare(0, 2, start) == 0) {
-        key.erase(0, 2);
-    }
-    for (std::size_t at; (at = key.find(twice, 1)) != std::string::npos;) {
-        key.erase(at, 1);
-    }
-    return key;
-}
 
 // The directory without the separators at its end, as the system looks it up.
 std::string DirectoryItself(const std::string& directory) {
@@ -85,34 +56,24 @@ bool NamesFit(const MeasurementRow& row, const RunFiles& files, std::ostream& er
     return fit;
 }
 
-// The result directory must exist when the run writes into it, and no two files of the run
-// may be one file: the second would overwrite the first.
-bool FilesApart(const MeasurementRow& row, const RunFiles& files, std::ostream& err) {
-    bool apart = true;
-    bool writesAny = false;
+// The result directory must exist when the run writes into it, each result file must be a
+// file of its own, and none may hold what an earlier run of the numbering wrote.
+bool FilesApart(const RunOptions& options, const MeasurementRow& row, const RunFiles& files,
+                int32_t run, std::ostream& err) {
+    std::vector<PlannedFile> planned;
     for (int i = 0; i < kFileCount; ++i) {
-        if (!Writes(row, files, i)) {
-            continue;
-        }
-        writesAny = true;
-        for (int j = 0; j < i; ++j) {
-            if (Writes(row, files, j) && SameFileKey(files.directory + files.names[i]) ==
-                                             SameFileKey(files.directory + files.names[j])) {
-                err << "pelorin: the " << kFileRoles[j] << " (" << files.options[j] << ") and the "
-                    << kFileRoles[i] << " (" << files.options[i] << ") are both "
-                    << files.directory + files.names[i]
-                    << "; each result file of a run needs a name of its own\n";
-                apart = false;
-            }
+        if (Writes(row, files, i)) {
+            planned.push_back({files.directory + files.names[i], kFileRoles[i], files.options[i]});
         }
     }
-    if (writesAny && !files.directory.empty() &&
+    bool apart = FilesHaveOneRoleEach(planned, options.iniFileName, err);
+    if (!planned.empty() && !files.directory.empty() &&
         !platform::IsDirectory(DirectoryItself(files.directory))) {
         err << "pelorin: " << files.directoryFrom << ": the result directory \""
             << DirectoryItself(files.directory) << "\" does not exist\n";
         apart = false;
     }
-    return apart;
+    return apart && EarlierResultsStay(planned, options.iniFileName, run, err);
 }
 
 // A scan whose step never reaches the end of its range.
@@ -161,7 +122,7 @@ bool CheckRun(const RunOptions& options, const MeasurementRow* row, const Condit
                 StepReaches("-thresholds", p.thresholdMin, p.thresholdMax, p.thresholdStep, err);
         }
         accepted &= NamesFit(*row, files, err);
-        accepted &= FilesApart(*row, files, err);
+        accepted &= FilesApart(options, *row, files, read.numbers.runNumber, err);
     }
     if (!camac_controller::CamacConnected()) {
         err << "pelorin: no measurement without the CAMAC controller: "

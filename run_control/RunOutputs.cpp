@@ -27,6 +27,7 @@ RunOutputs::RunOutputs(const stand_crate::MeasurementRow& row, const RunResults&
         const std::string path = files.directory + files.names[i];
         results.With(ResultsOfFile(row, i), i % 2, [&](const auto& storage) {
             outputs.push_back(std::make_unique<ResultFile>(path, storage));
+            behind.push_back(false);
         });
     }
 }
@@ -50,17 +51,32 @@ void RunOutputs::Discard() {
     }
 }
 
+namespace {
+
+// What became of a file that could not be written, as the message's end: where its rows are.
+std::string WhereTheRowsAre(const ResultFile& output) {
+    const std::size_t rows = output.Rows();
+    const std::size_t inFile = output.RowsInFile();
+    if (inFile == 0 || !platform::FileExists(output.PartialPath())) {
+        return "; none of its " + std::to_string(rows) + " rows reached the disk";
+    }
+    if (inFile == rows) {
+        return "; its rows are in " + output.PartialPath();
+    }
+    return "; " + std::to_string(inFile) + " of its " + std::to_string(rows) + " rows are in " +
+           output.PartialPath() + ", the other " + std::to_string(rows - inFile) + " are lost";
+}
+
+}  // namespace
+
 bool RunOutputs::Finish(std::vector<RecordedFile>& written) {
     bool saved = true;
     for (const auto& output : outputs) {
         std::string reason;
         const bool wrote = output->Finish(reason);
         if (!wrote) {
-            err << "pelorin: cannot write " << output->Path() << ": " << reason;
-            if (platform::FileExists(output->PartialPath())) {
-                err << "; its rows are in " << output->PartialPath();
-            }
-            err << std::endl;
+            err << "pelorin: cannot write " << output->Path() << ": " << reason
+                << WhereTheRowsAre(*output) << std::endl;
             saved = false;
         }
         if (output->Rows() == 0) {
@@ -68,10 +84,17 @@ bool RunOutputs::Finish(std::vector<RecordedFile>& written) {
         }
         RecordedFile file;
         file.path = output->Path();
-        file.rows = static_cast<int64_t>(output->Rows());
         file.written = wrote;
-        if (!wrote && platform::FileExists(output->PartialPath())) {
-            file.partialPath = output->PartialPath();
+        file.rows = static_cast<int64_t>(output->Rows());
+        if (!wrote) {
+            // What is on disk: the whole rows in the partial file, if it is kept.
+            const bool kept = platform::FileExists(output->PartialPath());
+            const std::size_t inFile = kept ? output->RowsInFile() : 0;
+            if (kept) {
+                file.partialPath = output->PartialPath();
+            }
+            file.rowsLost = static_cast<int64_t>(output->Rows() - inFile);
+            file.rows = static_cast<int64_t>(inFile);
         }
         std::error_code error;
         const auto bytes = std::filesystem::file_size(file.path, error);
@@ -82,14 +105,26 @@ bool RunOutputs::Finish(std::vector<RecordedFile>& written) {
 }
 
 void RunOutputs::PointStored(int32_t, int32_t) {
-    for (const auto& output : outputs) {
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        ResultFile& output = *outputs[i];
         std::string reason;
-        if (!output->AppendNew(reason)) {
+        const bool whole = output.AppendNew(reason);
+        // Said once when the file falls behind, once when it has caught up again.
+        if (whole == behind[i]) {
             if (progressLine != nullptr) {
                 progressLine->Clear();
             }
-            err << "pelorin: cannot write " << output->PartialPath() << ": " << reason
-                << "; the rows are kept and written again at the end of the run" << std::endl;
+            if (whole) {
+                err << "pelorin: " << output.PartialPath() << " is written again: it holds all "
+                    << output.RowsInFile() << " rows so far" << std::endl;
+            } else {
+                err << "pelorin: cannot write " << output.PartialPath() << ": " << reason
+                    << "; it holds the first " << output.RowsInFile() << " of " << output.Rows()
+                    << " rows, the others are kept and tried again at each point and at the "
+                       "end of the run"
+                    << std::endl;
+            }
+            behind[i] = !whole;
         }
     }
 }

@@ -59,8 +59,10 @@ class RunOutputs : public stand_crate::ScanObserver {
     bool Create(int32_t run);
     // Removes every partial file: the run is not going to measure.
     void Discard();
-    // Puts every file in its place; false when one could not be written. Each file that
-    // has rows goes into written, with the bytes it holds now.
+    // Puts every file in its place; false when one could not be written, said with how
+    // many of its rows are in which file. Each file that has rows goes into written, with
+    // the bytes it holds now; one not written with the rows in its partial file and those
+    // lost.
     bool Finish(std::vector<RecordedFile>& written);
 
     void ScanStarted(int32_t, int32_t) override {}
@@ -73,5 +75,6 @@ class RunOutputs : public stand_crate::ScanObserver {
   private:
     std::ostream& err;
     std::vector<std::unique_ptr<ResultFile>> outputs;
+    std::vector<bool> behind;  // for each output: rows are waiting to be written
     ProgressLine* progressLine = nullptr;
 };

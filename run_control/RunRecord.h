@@ -27,11 +27,12 @@ inline constexpr const char* kRunRecordName = "pelorin-runs.jsonl";
 
 // One result file the run wrote.
 struct RecordedFile {
-    std::string path;  // as the run wrote it: the directory followed by the name
-    int64_t rows = 0;
+    std::string path;         // as the run wrote it: the directory followed by the name
+    int64_t rows = 0;         // the rows in the file; for a file not written, in partialPath
     int64_t bytes = 0;        // what the file holds after the run
     bool written = false;     // false: the run could not write it (the reason is in messages)
     std::string partialPath;  // a file not written: where its rows are kept, if anywhere
+    int64_t rowsLost = 0;     // a file not written: the rows measured that reached no file
 };
 
 struct RunRecord {
@@ -127,3 +128,18 @@ struct RecordedResult {
 // cannot be used, and with note empty when no record names it.
 bool FindRecordedResult(const std::string& resultFile, RecordedResult& found, std::string& note);
 #endif
+
+// A run that, by the run record, wrote a result file.
+struct EarlierWrite {
+    int32_t run = 0;
+    std::string end;     // when it ended, as the record has it
+    std::string record;  // the run record that says so
+};
+
+// Whether, by the run record beside conditionFile, a run of that same condition file with a
+// number of at least run wrote the result file that is at resultFile now (paths in the
+// record taken from the folder each run was started in; a file a run could not write is
+// not its). The highest such number goes into found. False when no line says so, when
+// there is no record or no such file, and in a build that keeps no record.
+bool FindEarlierWrite(const std::string& conditionFile, const std::string& resultFile, int32_t run,
+                      EarlierWrite& found);

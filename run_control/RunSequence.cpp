@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "crate/MeasurementTable.h"
+#include "platform/StopSignal.h"
 #include "run_control/ConditionFileTransaction.h"
 #include "run_control/Console.h"
 #include "run_control/MessageKeeper.h"
@@ -21,8 +22,8 @@
 namespace {
 
 // Configures the crate, hands it the containers and the observer and runs the scan. The
-// stop request was cleared when the run was accepted, so a stop asked for since then ends
-// the scan at its first check point.
+// stop request was cleared when the run was accepted (and set again for one asked for
+// before), so a stop asked for at any time ends the scan at its first check point.
 void Measure(stand_crate::CCrate& crate, const RunOptions& options,
              const stand_crate::MeasurementRow& row, RunResults& results,
              stand_crate::ScanObserver& observer) {
@@ -61,8 +62,12 @@ int RunMeasurement(const RunOptions& options, CIniFile& conditionFile, stand_cra
         err << std::flush;
         return kRunRefused;
     }
-    // From here on a stop request ends the run at the scan's next check point.
+    // From here on a stop request ends the run at the scan's next check point. One that came
+    // before, since the handlers were installed, is set again: cleared first, then asked.
     crate.SetStop(false);
+    if (platform::StopWasRequested()) {
+        crate.SetStop(true);
+    }
 
     auto results = std::make_unique<RunResults>();
     RunOutputs outputs(*row, *results, files, err);

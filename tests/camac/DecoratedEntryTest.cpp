@@ -22,15 +22,15 @@ std::string Decorated(const StandEntryName& entry) {
 
 TEST(DecoratedEntryNames, EveryEntryPointIsFoundUnderItsDecoratedName) {
     platform::DynamicLibrary library;
-    ASSERT_TRUE(library.Load(PELORIN_SIM_DECORATED_FILE)) << library.Problem();
+    ASSERT_TRUE(library.Load(PELORIN_SIM_DECORATED_FILE)) << library.LastError();
     auto expectFound = [&library](const StandEntryName& entry) {
         SCOPED_TRACE(entry.name);
         // The library has no plain name, so what is found is the decorated export.
         EXPECT_EQ(library.Resolve(entry.name), nullptr);
         void* decorated = library.Resolve(Decorated(entry).c_str());
-        ASSERT_NE(decorated, nullptr) << library.Problem();
+        ASSERT_NE(decorated, nullptr) << library.LastError();
         EXPECT_EQ(library.Resolve(entry.name, DecoratedArgumentBytes(entry)), decorated)
-            << library.Problem();
+            << library.LastError();
     };
     for (const StandEntry<ControllerEntryPoints>& entry : kControllerEntries) {
         expectFound(entry.name);
@@ -42,9 +42,9 @@ TEST(DecoratedEntryNames, EveryEntryPointIsFoundUnderItsDecoratedName) {
 
 TEST(DecoratedEntryNames, AMissingEntryNamesBothForms) {
     platform::DynamicLibrary library;
-    ASSERT_TRUE(library.Load(PELORIN_SIM_DECORATED_FILE)) << library.Problem();
+    ASSERT_TRUE(library.Load(PELORIN_SIM_DECORATED_FILE)) << library.LastError();
     EXPECT_EQ(library.Resolve("cssa", 12), nullptr);
-    const std::string problem = library.Problem();
+    const std::string problem = library.LastError();
     EXPECT_NE(problem.find("cssa not found, nor _cssa@12"), std::string::npos) << problem;
 }
 

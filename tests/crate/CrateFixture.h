@@ -106,6 +106,10 @@ class RecordingObserver : public stand_crate::ScanObserver {
         announcedPulses = pulsesPerPoint;
         startedBeforeFirstPulse = pelorin_sim_pulse_count() == pulsesAtAttach;
     }
+    void ScanSteps(stand_crate::ScanQuantity quantity) override {
+        steps.push_back(quantity);
+        stepsToldBeforeStart = starts == 0;
+    }
     void PointStored(int32_t pointsDone, int32_t code) override {
         done.push_back(pointsDone);
         codes.push_back(code);
@@ -122,6 +126,8 @@ class RecordingObserver : public stand_crate::ScanObserver {
     int32_t announcedPulses = -1;
     long pulsesAtAttach = pelorin_sim_pulse_count();
     bool startedBeforeFirstPulse = false;
+    std::vector<stand_crate::ScanQuantity> steps;  // each ScanSteps
+    bool stepsToldBeforeStart = false;
     std::vector<int32_t> done;   // pointsDone of each PointStored
     std::vector<int32_t> codes;  // code of each PointStored
     // The PulsesFired values reported during each stored point, and since the last one.

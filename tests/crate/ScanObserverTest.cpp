@@ -1,5 +1,5 @@
-// What every procedure of the measurement table tells its observer: the scan's size before
-// the first pulse, each point once its rows are stored, and the pulses of long points.
+// What every procedure of the measurement table tells its observer: what it steps, the scan's size
+// before the first pulse, each point once its rows are stored, and the pulses of long points.
 #include <vector>
 
 #include "CrateFixture.h"
@@ -23,6 +23,21 @@ std::vector<int32_t> CodesOf(const MeasurementRow& row) {
                    : std::vector<int32_t>{0, 20, 40};
     }
     return {2};  // one point, at the first code
+}
+
+// What a measurement tells its observer it steps: nothing for one setting.
+std::vector<stand_crate::ScanQuantity> StepsOf(const MeasurementRow& row) {
+    using stand_crate::ScanQuantity;
+    switch (row.stepped) {
+        case Stepped::kThreshold:
+            return {ScanQuantity::kThreshold};
+        case Stepped::kCode:
+            return {row.procedure == &stand_crate::CCrate::TimeVsDelay ? ScanQuantity::kDelayCode
+                                                                       : ScanQuantity::kDacCode};
+        case Stepped::kNothing:
+            break;
+    }
+    return {};
 }
 
 TEST_F(CrateTest, EveryMeasurementTellsItsObserverOfItsPointsAndPulses) {
@@ -55,6 +70,10 @@ TEST_F(CrateTest, EveryMeasurementTellsItsObserverOfItsPointsAndPulses) {
         const bool burst = row.slotFiles == Results::kNone;
         EXPECT_EQ(observer.starts, 1);
         EXPECT_TRUE(observer.startedBeforeFirstPulse);
+        EXPECT_EQ(observer.steps, StepsOf(row));
+        if (!observer.steps.empty()) {
+            EXPECT_TRUE(observer.stepsToldBeforeStart);
+        }
         EXPECT_EQ(observer.announcedPoints, static_cast<int32_t>(codes.size()));
         EXPECT_EQ(observer.announcedPulses, burst ? 1000000 : 300);
         EXPECT_EQ(observer.codes, codes);

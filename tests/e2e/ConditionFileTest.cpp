@@ -340,6 +340,38 @@ TEST(ConditionFile, NoFileButAPlainFileOfAtMostOneMebibyteIsRead) {
     EXPECT_FALSE(Leftovers(folder.Work()));
 }
 
+// A condition file of the largest size read: a run whose save would make it larger (its
+// LF line ends become CR LF) is refused before it measures and leaves it as it was; one
+// whose save stays within the limit runs, and the next run reads what it saved.
+TEST(ConditionFile, ASavedConditionFileCanAlwaysBeReadAgain) {
+    const e2e::Stand folder("cond-mebibyte");
+    const std::string head = "[Current_Measurements_Parameters]\r\nRun_Number=5\r\n";
+    const std::size_t limit = std::size_t{1} << 20;
+    const std::string lfFile =
+        "[Current_Measurements_Parameters]\nRun_Number=5\n" + std::string(limit - 48, ';') + "\n";
+    ASSERT_EQ(lfFile.size(), limit);
+    WriteBytes(folder.Work() / "Condition.ini", lfFile);
+    const Started refused = folder.Run("-codes 0 1 1 -pulses 5 -slot1 a.txt");
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_TRUE(Contains(refused.err,
+                         "pelorin: cannot save the condition file Condition.ini: it "
+                         "would hold 1048612 bytes; at most 1048576 are read\n"
+                         "pelorin: the run is not counted and measures nothing\n"))
+        << refused.err;
+    EXPECT_EQ(ReadBytes(folder.Work() / "Condition.ini"), lfFile);
+    EXPECT_FALSE(fs::exists(folder.Work() / "a.txt"));
+
+    // CR LF already, and room for the flags the run adds: saved, and read by the next run.
+    const std::string crlfFile = head + std::string(limit - head.size() - 80, ';') + "\r\n";
+    WriteBytes(folder.Work() / "Condition.ini", crlfFile);
+    for (const char* run : {"Run = 6,", "Run = 7,"}) {
+        const Started ran = folder.Run("-codes 0 1 1 -pulses 5 -slot1 a.txt");
+        EXPECT_EQ(ran.status, 0) << ran.err;
+        EXPECT_TRUE(Contains(ran.out, run));
+        EXPECT_LE(fs::file_size(folder.Work() / "Condition.ini"), limit);
+    }
+}
+
 TEST(ConditionFile, AnEditMadeWhileTheScanRunsIsKept) {
     const e2e::Stand folder("cond-edit");
     const fs::path file = folder.Work() / "Condition.ini";

@@ -32,6 +32,7 @@ using test_files::Names;
 using test_files::ReadBytes;
 using test_files::ReadResultRows;
 using test_files::ResultRow;
+using test_files::WriteBytes;
 
 // A TDC that does not answer as it should is said on standard error, in this process with
 // the mode load's wait replaced (tests/run_control). Through the program: a delay scan whose
@@ -331,6 +332,192 @@ TEST(RunSafety, ASecondStopSignalEndsTheProgramAtOnce) {
     EXPECT_EQ(Names(stand.Work()), (std::vector<std::string>{"1_1.txt", "1_2.txt", "Condition.ini",
                                                              "Condition.ini.lock"}));
     EXPECT_TRUE(FinishedPoints(stand.Work() / "1_1.txt"));
+}
+
+// A stop asked for in the first milliseconds, before the scan has begun or even before the
+// run is counted, is never lost: a run that would end at once with status 0 ends with 130
+// (or, stopped before the handlers were in place, by the signal itself).
+TEST(RunSafety, AStopInTheFirstMillisecondsIsNeverLost) {
+    const Stand stand("early");
+    std::mt19937 random(20261221u);
+    std::uniform_int_distribution<int> moment(0, 30000);
+    int stoppedBy130 = 0;
+    for (int attempt = 0; attempt < 60; ++attempt) {
+        const int waitUs = attempt < 5 ? 0 : moment(random);
+        SCOPED_TRACE(::testing::Message() << "stopped after " << waitUs << " us");
+        // Seconds of scan, far longer than the wait: a stop that is lost shows as a run
+        // measured to its end.
+        const pid_t pid =
+            Start(stand, {"-codes", "0", "30000", "1", "-pulses", "100", "-files", "run_slot.txt"});
+        ASSERT_GT(pid, 0);
+        std::this_thread::sleep_for(std::chrono::microseconds(waitUs));
+        kill(pid, attempt % 2 == 0 ? SIGINT : SIGTERM);
+        const int status = Wait(pid);
+        if (WIFEXITED(status)) {
+            EXPECT_EQ(WEXITSTATUS(status), 130) << e2e::ConsoleText(stand.Root() / "stderr.txt");
+            stoppedBy130 += WEXITSTATUS(status) == 130 ? 1 : 0;
+        } else {
+            EXPECT_TRUE(WIFSIGNALED(status));
+        }
+    }
+    // Most requests come after the handlers are in place.
+    EXPECT_GT(stoppedBy130, 10);
+}
+
+// Two outcomes at once: the status says the more serious one. A stop together with a stand
+// that does not answer is 130; a stop together with a result file that cannot be written
+// is 3, and the rows measured wait in its partial file.
+TEST(RunSafety, AStopWithAnotherOutcomeEndsWithTheMoreSeriousStatus) {
+    const struct {
+        const char* what;
+        const char* sim;
+        bool finalNameIsAFolder;
+        int status;
+    } cases[] = {
+        {"a threshold module that does not answer", "empty=9", false, 130},
+        {"a result file that cannot take its name", nullptr, true, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Stand stand("two");
+        if (c.finalNameIsAFolder) {
+            fs::create_directory(stand.Work() / "1_1.txt");
+        }
+        std::vector<std::string> args = {"-codes",  "0",   "30000",  "1",
+                                         "-pulses", "500", "-files", "run_slot.txt"};
+        if (c.sim != nullptr) {
+            args.insert(args.end(), {"-le32_trh", "9"});
+        }
+        const pid_t pid = Start(stand, args, c.sim);
+        ASSERT_GT(pid, 0);
+        const bool started = WaitForRows(stand.Work() / "1_2.txt.1.partial", 3);
+        kill(pid, SIGINT);
+        const int status = Wait(pid);
+        ASSERT_TRUE(started);
+        ASSERT_TRUE(WIFEXITED(status));
+        const std::string err = e2e::ConsoleText(stand.Root() / "stderr.txt");
+        EXPECT_EQ(WEXITSTATUS(status), c.status) << err;
+        EXPECT_TRUE(Contains(err, "pelorin: the run was stopped after ")) << err;
+        const std::size_t rows = ReadResultRows(stand.Work() / "1_2.txt").size();
+        EXPECT_GE(rows, 3U);
+        if (c.finalNameIsAFolder) {
+            EXPECT_TRUE(Contains(err, "pelorin: cannot write 1_1.txt: ")) << err;
+            EXPECT_TRUE(Contains(err, "; its rows are in 1_1.txt.1.partial\n")) << err;
+            EXPECT_EQ(ReadResultRows(stand.Work() / "1_1.txt.1.partial").size(), rows);
+        } else {
+            EXPECT_TRUE(Contains(err, "pelorin: the threshold module at station 9: ")) << err;
+            EXPECT_EQ(ReadResultRows(stand.Work() / "1_1.txt").size(), rows);
+        }
+    }
+}
+
+#endif
+
+#if defined(__linux__)
+
+// A folder of its own on a small memory file system, for a test that fills it up; nothing
+// when this process may not mount one (not root, or in a container without the right).
+class SmallDisk {
+  public:
+    SmallDisk(const fs::path& at, const char* size) : at(at) {
+        fs::create_directory(at);
+        const std::string command = "mount -t tmpfs -o size=" + std::string(size) + " tmpfs " +
+                                    e2e::Quoted(at) + " 2>/dev/null";
+        mounted = std::system(command.c_str()) == 0;
+    }
+    ~SmallDisk() {
+        if (mounted) {
+            std::system(("umount " + e2e::Quoted(at)).c_str());
+        }
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    bool Mounted() const { return mounted; }
+
+  private:
+    fs::path at;
+    bool mounted = false;
+};
+
+// The first count of rows in a message "... holds the first K of N rows ...".
+std::size_t HeldRows(const std::string& err) {
+    std::smatch held;
+    return std::regex_search(err, held, std::regex("holds the first ([0-9]+) of"))
+               ? std::stoul(held[1])
+               : 0;
+}
+
+// A result folder that fills up in the middle of the scan: the message says how many rows
+// the partial file holds; when space comes back before the end, every row reaches
+// the file, and the run, which lost nothing, ends with 0. When it does not, the run ends with
+// 3, the partial files hold whole rows only, and the message and the record say how many.
+TEST(RunSafety, AResultFolderThatFillsUpLosesNoRowThatSpaceComesBackFor) {
+    for (const bool spaceBack : {true, false}) {
+        SCOPED_TRACE(spaceBack ? "space back during the scan" : "full to the end");
+        const Stand stand("fulldisk");
+        const SmallDisk disk(stand.Work() / "data", "512k");
+        if (!disk.Mounted()) {
+            GTEST_SKIP() << "no memory file system can be mounted here (mount needs root)";
+        }
+        const fs::path data = stand.Work() / "data";
+        // Room for a few hundred rows of each file.
+        WriteBytes(data / "filler", std::string(460 * 1024, 'f'));
+        const pid_t pid = Start(stand, {"-dir", "data", "-codes", "0", "2047", "1", "-pulses", "3",
+                                        "-files", "run_slot.txt"});
+        ASSERT_GT(pid, 0);
+        const fs::path errFile = stand.Root() / "stderr.txt";
+        bool full = false;
+        for (int i = 0; i < 1000 && !full; ++i) {
+            full = Contains(ReadBytes(errFile), "No space left on device");
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        const std::size_t said = HeldRows(ReadBytes(errFile));
+        if (spaceBack) {
+            fs::remove(data / "filler");
+        }
+        const int status = Wait(pid);
+        ASSERT_TRUE(full) << ReadBytes(errFile);
+        EXPECT_GT(said, 0U);
+        ASSERT_TRUE(WIFEXITED(status));
+        const std::string err = e2e::ConsoleText(errFile);
+        if (spaceBack) {
+            EXPECT_EQ(WEXITSTATUS(status), 0) << err;
+            EXPECT_TRUE(Contains(err, " is written again: it holds all ")) << err;
+            for (const char* name : {"1_1.txt", "1_2.txt"}) {
+                EXPECT_EQ(ReadResultRows(data / name).size(), 2048U) << name;
+                EXPECT_TRUE(FinishedPoints(data / name)) << name;
+            }
+            EXPECT_EQ(Names(data), (std::vector<std::string>{"1_1.txt", "1_2.txt"}));
+        } else {
+            EXPECT_EQ(WEXITSTATUS(status), 3) << err;
+            // Each file not written: the message's count is what its partial file holds.
+            std::size_t checked = 0;
+            for (const char* name : {"1_1.txt", "1_2.txt"}) {
+                const fs::path partial = data / (std::string(name) + ".1.partial");
+                if (!fs::exists(data / name)) {
+                    const std::size_t rows = ReadResultRows(partial).size();
+                    EXPECT_TRUE(FinishedPoints(partial));
+                    EXPECT_EQ(ReadBytes(partial).back(), '\n');
+                    EXPECT_TRUE(Contains(err, "pelorin: cannot write data/" + std::string(name) +
+                                                  ": No space left on device; " +
+                                                  std::to_string(rows) +
+                                                  " of its 2048 rows are in data/" + name +
+                                                  ".1.partial, the other " +
+                                                  std::to_string(2048 - rows) + " are lost\n"))
+                        << err;
+                    if (RunRecordKept()) {
+                        EXPECT_TRUE(Contains(
+                            ReadBytes(stand.Work() / "pelorin-runs.jsonl"),
+                            "\"rows\":" + std::to_string(rows) +
+                                ",\"bytes\":0,\"written\":false,\"partial\":\"data/" + name +
+                                ".1.partial\",\"rows_lost\":" + std::to_string(2048 - rows)));
+                    }
+                    ++checked;
+                }
+            }
+            EXPECT_GT(checked, 0U);
+        }
+    }
 }
 
 #endif

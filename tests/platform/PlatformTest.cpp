@@ -51,9 +51,9 @@ TEST(DynamicLibrary, ABareNameIsFoundBesideTheExecutable) {
     fs::copy_file(fs::path(platform::ExecutableDirectory()) / PELORIN_SIM_FILE, copy);
     {
         platform::DynamicLibrary library;
-        EXPECT_TRUE(library.Load(name)) << library.Problem();
+        EXPECT_TRUE(library.Load(name)) << library.LastError();
         EXPECT_TRUE(library.Loaded());
-        EXPECT_EQ(library.Problem(), "");
+        EXPECT_EQ(library.LastError(), "");
         EXPECT_NE(library.Resolve("cssa"), nullptr);
         library.Unload();
         EXPECT_FALSE(library.Loaded());
@@ -87,13 +87,13 @@ TEST(DynamicLibrary, FailuresNameTheLibraryAndTheReason) {
     const std::string missing = "pelorin_no_such_library" + Extension();
     EXPECT_FALSE(library.Load(missing));
     EXPECT_FALSE(library.Loaded());
-    EXPECT_EQ(library.Problem().rfind(missing + ": ", 0), 0U) << library.Problem();
-    EXPECT_GT(library.Problem().size(), missing.size() + 2) << "no system reason";
+    EXPECT_EQ(library.LastError().rfind(missing + ": ", 0), 0U) << library.LastError();
+    EXPECT_GT(library.LastError().size(), missing.size() + 2) << "no system reason";
 
-    ASSERT_TRUE(library.Load(PELORIN_SIM_FILE)) << library.Problem();
-    EXPECT_EQ(library.Problem(), "") << "a success clears the last failure";
+    ASSERT_TRUE(library.Load(PELORIN_SIM_FILE)) << library.LastError();
+    EXPECT_EQ(library.LastError(), "") << "a success clears the last failure";
     EXPECT_EQ(library.Resolve("pelorin_no_such_entry"), nullptr);
-    const std::string problem = library.Problem();
+    const std::string problem = library.LastError();
     EXPECT_EQ(problem.rfind(std::string(PELORIN_SIM_FILE) + ": ", 0), 0U) << problem;
     EXPECT_NE(problem.find("pelorin_no_such_entry"), std::string::npos) << problem;
 }

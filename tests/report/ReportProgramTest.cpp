@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ReportFixtures.h"
 #include "e2e/ProgramStand.h"
 #include "report/Plot.h"
 #include "run_control/RunRecord.h"
@@ -375,6 +376,95 @@ TEST(ReportProgram, TheRunRecordGivesEachFileItsMeasurementAndPulses) {
     EXPECT_TRUE(
         Contains(Described(edited.out, "1_1.txt"), "CountVsDac (taken from the file's content)"))
         << edited.out;
+}
+
+// A record line as a run writes it, with what -chip reads.
+std::string RecordLine(const fs::path& folder, const std::string& start, int run, int chip1,
+                       int chip2, const std::string& measurement, int pulses,
+                       const std::vector<std::pair<std::string, std::uintmax_t>>& files) {
+    std::string directory = folder.string();
+    std::string escaped;
+    for (const char c : directory) {
+        escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    }
+    std::string line = "{\"start\":\"" + start + "\",\"working_directory\":\"" + escaped +
+                       "\",\"measurement\":\"" + measurement +
+                       "\",\"pulses\":" + std::to_string(pulses) +
+                       ",\"condition\":4,\"run\":" + std::to_string(run) +
+                       ",\"slot_1\":1,\"slot_2\":2,\"chip_1\":" + std::to_string(chip1) +
+                       ",\"chip_2\":" + std::to_string(chip2) + ",\"files\":[";
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        line += std::string(i > 0 ? "," : "") + "{\"path\":\"" + files[i].first +
+                "\",\"rows\":16,\"bytes\":" + std::to_string(files[i].second) +
+                ",\"written\":true}";
+    }
+    return line + "],\"status\":0,\"reason\":\"completed\"}\n";
+}
+
+// -chip lists every run of chip 101 from two run records, oldest first: in one record as
+// slot 1 of a count scan, in the other as slot 2 of a time scan whose slot file has been
+// changed since, so that only its size is said.
+TEST(ReportProgram, TheHistoryOfAChipFromTwoRunRecords) {
+    Bench bench;
+    CountScan(bench);
+    const fs::path a = bench.Work() / "a";
+    const fs::path b = bench.Work() / "b";
+    fs::create_directories(a);
+    fs::create_directories(b);
+    fs::copy_file(bench.Work() / "1_1.txt", a / "1_1.txt");
+    fs::copy_file(bench.Work() / "1_2.txt", a / "1_2.txt");
+    std::string times;
+    for (int code = 0; code <= 15; ++code) {
+        times += report_fixture::Line(std::to_string(code),
+                                      report_fixture::Same(code < 5 ? "0.00" : "70.00"));
+    }
+    for (const char* name : {"t_5_1.txt", "t_5_2.txt", "r_5_1.txt", "r_5_2.txt"}) {
+        WriteBytes(b / name, times);
+    }
+    const auto size = [](const fs::path& path) { return fs::file_size(path); };
+    WriteBytes(a / kRunRecordName,
+               RecordLine(a, "2026-12-20T10:00:00.000Z", 3, 101, 7, "CountVsDac", kPulses,
+                          {{"1_1.txt", size(a / "1_1.txt")}, {"1_2.txt", size(a / "1_2.txt")}}) +
+                   "not a record line\n" +
+                   RecordLine(a, "2026-12-20T11:00:00.000Z", 4, 8, 9, "CountVsDac", kPulses,
+                              {{"1_1.txt", 1}, {"1_2.txt", 1}}));
+    WriteBytes(b / kRunRecordName,
+               RecordLine(b, "2026-12-19T09:00:00.000Z", 5, 12, 101, "TimeVsDac", 200,
+                          {{"t_5_1.txt", size(b / "t_5_1.txt")},
+                           {"t_5_2.txt", size(b / "t_5_2.txt") - 3},
+                           {"r_5_1.txt", size(b / "r_5_1.txt")},
+                           {"r_5_2.txt", size(b / "r_5_2.txt")}}));
+
+    const Started history =
+        bench.Report("-chip 101 " + (fs::path("a") / kRunRecordName).string() + " b");
+    ASSERT_EQ(history.status, 0) << history.err;
+    EXPECT_EQ(history.err, "");
+    const std::string& out = history.out;
+    EXPECT_TRUE(Contains(out, "chip 101: 2 runs in ")) << out;
+    const std::size_t older = out.find(
+        "\nrun 5 of condition 4, 2026-12-19T09:00:00.000Z, slot 2 "
+        "(chip_2), TimeVsDac, 200 pulses per point, status 0");
+    const std::size_t newer = out.find(
+        "\nrun 3 of condition 4, 2026-12-20T10:00:00.000Z, slot 1 "
+        "(chip_1), CountVsDac, 400 pulses per point, status 0");
+    ASSERT_NE(older, std::string::npos) << out;
+    ASSERT_NE(newer, std::string::npos) << out;
+    EXPECT_LT(older, newer) << out;
+    // The time scan's slot 2 file no longer has the bytes run 5 wrote: not summarised.
+    EXPECT_TRUE(Contains(out, "  t_5_2.txt: 16 rows, ")) << out;
+    EXPECT_TRUE(Contains(out, "it no longer holds this run's rows")) << out;
+    EXPECT_FALSE(Contains(out, "t_5_1.txt")) << out;  // slot 1 held chip 12
+    // The count scan's file of slot 1 is summarised; the other chips' runs are not listed.
+    EXPECT_TRUE(Contains(out, "  1_1.txt: 16 rows, ")) << out;
+    EXPECT_TRUE(Contains(out, "1_1.txt:\n    50 % point (half_code, DAC code): mean ")) << out;
+    EXPECT_FALSE(Contains(out, "1_2.txt")) << out;
+    EXPECT_FALSE(Contains(out, "run 4 ")) << out;
+
+    // Without an argument the current folder's record; none there: refused, status 2.
+    fs::remove(bench.Work() / kRunRecordName);
+    const Started none = bench.Report("-chip 101");
+    EXPECT_EQ(none.status, 2);
+    EXPECT_TRUE(Contains(none.err, "pelorin: -chip: ")) << none.err;
 }
 #endif
 

@@ -1,0 +1,340 @@
+#include "report/ChipHistory.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "crate/MeasurementTable.h"
+#include "platform/SmallFile.h"
+#include "report/SlotSummary.h"
+#include "run_control/RunRecord.h"
+
+#if defined(PELORIN_WITH_RECORD)
+#include <nlohmann/json.hpp>
+#endif
+
+namespace report {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A run record is read whole, as the result files are: up to this size.
+constexpr std::size_t kLargestRecord = std::size_t{256} << 20;
+
+bool IsRecord(const fs::path& path) {
+    return path.filename() == kRunRecordName;
+}
+
+}  // namespace
+
+std::vector<std::string> RecordsFor(const std::vector<std::string>& arguments) {
+    std::vector<fs::path> candidates;
+    for (const std::string& argument : arguments) {
+        const fs::path path(argument);
+        std::error_code error;
+        if (IsRecord(path)) {
+            candidates.push_back(path);
+            continue;
+        }
+        const fs::path folder = fs::is_directory(path, error) ? path
+                                : path.parent_path().empty()  ? "."
+                                                              : path.parent_path();
+        candidates.push_back(folder / kRunRecordName);
+        candidates.push_back(fs::absolute(folder, error).parent_path() / kRunRecordName);
+    }
+    if (arguments.empty()) {
+        candidates.push_back(kRunRecordName);
+    }
+    std::vector<std::string> records;
+    std::vector<fs::path> seen;
+    for (const fs::path& candidate : candidates) {
+        std::error_code error;
+        bool again = false;
+        for (const fs::path& earlier : seen) {
+            again = again || earlier == candidate || fs::equivalent(earlier, candidate, error);
+        }
+        if (!again) {
+            seen.push_back(candidate);
+            records.push_back(candidate.string());
+        }
+    }
+    // A record named by the operator that does not exist is said; one looked for is not.
+    std::vector<std::string> kept;
+    for (const std::string& record : records) {
+        std::error_code error;
+        bool named = false;
+        for (const std::string& argument : arguments) {
+            named = named || argument == record;
+        }
+        if (named || fs::exists(record, error)) {
+            kept.push_back(record);
+        }
+    }
+    return kept;
+}
+
+#if defined(PELORIN_WITH_RECORD)
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// A text field: a JSON string, or the record's {"escaped": "..."} form with each \xHH
+// turned back into its byte.
+bool Text(const Json& line, const char* key, std::string& value) {
+    const auto it = line.find(key);
+    if (it == line.end()) {
+        return false;
+    }
+    if (it->is_string()) {
+        value = it->get<std::string>();
+        return true;
+    }
+    if (!it->is_object() || !it->contains("escaped") || !(*it)["escaped"].is_string()) {
+        return false;
+    }
+    const std::string escaped = (*it)["escaped"].get<std::string>();
+    value.clear();
+    for (std::size_t i = 0; i < escaped.size(); ++i) {
+        if (escaped[i] == '\\' && i + 3 < escaped.size() && escaped[i + 1] == 'x' &&
+            std::isxdigit(static_cast<unsigned char>(escaped[i + 2])) != 0 &&
+            std::isxdigit(static_cast<unsigned char>(escaped[i + 3])) != 0) {
+            value += static_cast<char>(std::strtol(escaped.substr(i + 2, 2).c_str(), nullptr, 16));
+            i += 3;
+        } else {
+            value += escaped[i];
+        }
+    }
+    return true;
+}
+
+bool Integer(const Json& line, const char* key, std::int64_t& value) {
+    const auto it = line.find(key);
+    if (it == line.end() || !it->is_number_integer()) {
+        return false;
+    }
+    value = it->get<std::int64_t>();
+    return true;
+}
+
+struct RunFile {
+    std::string path;  // as the run wrote it
+    fs::path where;    // from the folder the run was started in
+    std::int64_t rows = 0;
+    std::int64_t bytes = 0;
+    bool written = true;
+};
+
+struct ChipRun {
+    std::string start;
+    std::string record;
+    std::int64_t run = 0;
+    std::int64_t condition = 0;
+    int position = 0;       // 1 or 2: chip_1 or chip_2
+    std::int64_t slot = 0;  // the slot number the condition file gave that position
+    std::string measurement;
+    std::int64_t pulses = 0;
+    std::int64_t status = 0;
+    std::string reason;
+    std::vector<RunFile> files;  // the chip's files (all the run's when the record cannot tell)
+    bool slotKnown = true;
+    std::vector<RunFile> rms;  // the RMS files that pair with them, when the record tells
+};
+
+// The files of a run in the order the run writes them: the two slot files, then the two
+// additional files, each only when named and not empty. When the record holds all that the
+// measurement writes, the chip's are those of its position; otherwise it cannot tell.
+void TakeFiles(const Json& line, const std::string& directory, ChipRun& run) {
+    std::vector<RunFile> all;
+    const auto files = line.find("files");
+    if (files != line.end() && files->is_array()) {
+        for (const Json& file : *files) {
+            RunFile f;
+            if (!file.is_object() || !Text(file, "path", f.path)) {
+                continue;
+            }
+            Integer(file, "rows", f.rows);
+            Integer(file, "bytes", f.bytes);
+            const auto wrote = file.find("written");
+            f.written = wrote == file.end() || !wrote->is_boolean() || wrote->get<bool>();
+            f.where = fs::path(f.path);
+            if (f.where.is_relative() && !directory.empty()) {
+                f.where = fs::path(directory) / f.where;
+            }
+            all.push_back(f);
+        }
+    }
+    const stand_crate::MeasurementRow* row = stand_crate::FindMeasurement(run.measurement.c_str());
+    std::size_t expected = 0;
+    if (row != nullptr) {
+        expected += row->slotFiles != stand_crate::Results::kNone ? 2 : 0;
+        expected += row->additionalFiles != stand_crate::Results::kNone ? 2 : 0;
+    }
+    const auto k = static_cast<std::size_t>(run.position - 1);
+    if (row != nullptr && expected > 0 && all.size() == expected) {
+        run.files.push_back(all[k]);
+        if (expected == 4 && row->additionalFiles == stand_crate::Results::kSpreads) {
+            run.rms.push_back(all[2 + k]);
+        } else if (expected == 4) {
+            run.files.push_back(all[2 + k]);
+        }
+    } else {
+        run.files = all;
+        run.slotKnown = all.empty();
+    }
+}
+
+void ReadRecord(const std::string& record, std::int64_t chip, std::vector<ChipRun>& runs) {
+    std::string text;
+    std::string why;
+    if (platform::ReadSmallFile(record, kLargestRecord, text, why) != platform::ReadOutcome::Read) {
+        return;
+    }
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        const Json line = Json::parse(text.substr(start, end - start), nullptr, false);
+        start = end + 1;
+        if (line.is_discarded() || !line.is_object()) {
+            continue;
+        }
+        for (const int position : {1, 2}) {
+            std::int64_t number = 0;
+            if (!Integer(line, position == 1 ? "chip_1" : "chip_2", number) || number != chip) {
+                continue;
+            }
+            ChipRun run;
+            run.record = record;
+            run.position = position;
+            Text(line, "start", run.start);
+            Integer(line, "run", run.run);
+            Integer(line, "condition", run.condition);
+            Integer(line, position == 1 ? "slot_1" : "slot_2", run.slot);
+            Text(line, "measurement", run.measurement);
+            Integer(line, "pulses", run.pulses);
+            Integer(line, "status", run.status);
+            Text(line, "reason", run.reason);
+            std::string directory;
+            Text(line, "working_directory", directory);
+            TakeFiles(line, directory, run);
+            runs.push_back(run);
+        }
+    }
+}
+
+// Whether the file still holds the bytes the run wrote; why not when it does not.
+bool Unchanged(const RunFile& file, std::string& why) {
+    std::error_code error;
+    if (!file.written) {
+        why = "the run could not write it";
+        return false;
+    }
+    if (!fs::is_regular_file(file.where, error)) {
+        why = "no longer there";
+        return false;
+    }
+    const auto size = static_cast<std::int64_t>(fs::file_size(file.where, error));
+    if (error || size != file.bytes) {
+        why = "now " + std::to_string(size) + " bytes where the run wrote " +
+              std::to_string(file.bytes) + ": it no longer holds this run's rows";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool PrintChipHistory(std::int64_t chip, const std::vector<std::string>& records,
+                      const AnalysisSettings& settings, std::ostream& out, std::string& reason) {
+    std::vector<std::string> readable;
+    for (const std::string& record : records) {
+        std::string text;
+        std::string why;
+        if (platform::ReadSmallFile(record, kLargestRecord, text, why) ==
+            platform::ReadOutcome::Read) {
+            readable.push_back(record);
+        } else {
+            reason = "-chip: cannot read the run record " + record + ": " + why;
+            return false;
+        }
+    }
+    if (readable.empty()) {
+        reason = std::string("-chip: no run record found (") + kRunRecordName +
+                 " in the current folder, or beside the files and folders given)";
+        return false;
+    }
+    std::vector<ChipRun> runs;
+    for (const std::string& record : readable) {
+        ReadRecord(record, chip, runs);
+    }
+    std::stable_sort(runs.begin(), runs.end(),
+                     [](const ChipRun& a, const ChipRun& b) { return a.start < b.start; });
+    std::string names;
+    for (const std::string& record : readable) {
+        names += (names.empty() ? "" : ", ") + record;
+    }
+    out << "chip " << chip << ": " << runs.size() << (runs.size() == 1 ? " run" : " runs") << " in "
+        << names << "\n";
+    for (const ChipRun& run : runs) {
+        out << "\nrun " << run.run << " of condition " << run.condition << ", " << run.start
+            << ", slot " << run.slot << " (chip_" << run.position << "), " << run.measurement
+            << ", " << run.pulses << " pulses per point, status " << run.status << " ("
+            << run.reason << ")\n";
+        if (!run.slotKnown) {
+            out << "  the record does not say which of these files is the chip's:\n";
+        }
+        if (run.files.empty()) {
+            out << "  no result file\n";
+        }
+        for (const RunFile& file : run.files) {
+            out << "  " << file.path << ": " << file.rows << " rows, " << file.bytes << " bytes";
+            std::string why;
+            if (!Unchanged(file, why)) {
+                out << "; " << why << "\n";
+                continue;
+            }
+            out << "\n";
+            FileFacts facts;
+            facts.measurement = MeasurementNamed(run.measurement);
+            if (run.pulses > 0) {
+                facts.pulses = run.pulses;
+            }
+            for (const RunFile& rms : run.rms) {
+                std::string rmsWhy;
+                if (Unchanged(rms, rmsWhy)) {
+                    facts.rmsPath = rms.where.string();
+                }
+            }
+            AnalysedFile analysed;
+            std::string failed;
+            if (!facts.measurement ||
+                !AnalyseFile(file.where.string(), facts, settings, analysed, failed)) {
+                out << "    not summarised: "
+                    << (facts.measurement ? failed : "the report reads no " + run.measurement)
+                    << "\n";
+                continue;
+            }
+            for (const std::string& line : SummaryLines(analysed)) {
+                out << "  " << line << "\n";
+            }
+        }
+    }
+    return true;
+}
+
+#else
+
+bool PrintChipHistory(std::int64_t, const std::vector<std::string>&, const AnalysisSettings&,
+                      std::ostream&, std::string& reason) {
+    reason = "-chip: this build reads no run record (it was built without nlohmann-json)";
+    return false;
+}
+
+#endif
+
+}  // namespace report
