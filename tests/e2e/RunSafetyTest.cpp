@@ -461,7 +461,7 @@ TEST(RunSafety, AResultFolderThatFillsUpLosesNoRowThatSpaceComesBackFor) {
         }
         const fs::path data = stand.Work() / "data";
         // Room for a few hundred rows of each file.
-        WriteBytes(data / "filler", std::string(460 * 1024, 'f'));
+        WriteBytes(data / "filler", std::string(std::size_t{460} * 1024, 'f'));
         const pid_t pid = Start(stand, {"-dir", "data", "-codes", "0", "2047", "1", "-pulses", "3",
                                         "-files", "run_slot.txt"});
         ASSERT_GT(pid, 0);
