@@ -218,17 +218,19 @@ std::string FlagWord(const CountFlags& flags, const SCurveFit& fit) {
     return fit.fitted ? "" : "NO FIT";
 }
 
+// The notes under the title, just above the plot, one a line (the first lowest).
 std::string Subtitle(const std::vector<std::string>& notes) {
-    if (notes.empty()) {
-        return "";
+    std::string script;
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        script += "set label " + std::to_string(90 + i) + " " + Quoted(notes[i]) +
+                  " at screen 0.5, graph " + Number(1.04 + 0.05 * static_cast<double>(i)) +
+                  " center tc rgb '#be0032'\n";
     }
-    std::string text;
-    for (const std::string& note : notes) {
-        text += (text.empty() ? "" : "; ") + note;
+    if (!notes.empty()) {
+        script += "set title offset 0," + Number(0.2 + 1.2 * static_cast<double>(notes.size())) +
+                  "\nset tmargin " + std::to_string(4 + notes.size()) + "\n";
     }
-    // Under the title, just above the plot.
-    return "set title offset 0,1.2\nset label 99 " + Quoted(text) +
-           " at screen 0.5, graph 1.04 center tc rgb '#be0032'\n";
+    return script;
 }
 
 std::string Erf() {
@@ -278,7 +280,11 @@ std::string CountPicture(const AnalysedFile& a, const std::string& data) {
              << Quoted((a.pulses ? "pulse count " : "usual plateau ") +
                        Fixed(a.referencePulses, 0));
     }
-    script += Subtitle(notes);
+    std::string flagged;
+    for (const std::string& note : notes) {
+        flagged += (flagged.empty() ? "" : "; ") + note;
+    }
+    script += Subtitle(flagged.empty() ? std::vector<std::string>{} : std::vector{flagged});
     return script + plot.str() + "\n";
 }
 
@@ -409,57 +415,97 @@ double Quantile(const std::vector<double>& sorted, double q) {
 // time far from all others (a noise hit) does not squeeze the rest into a band; such points
 // are named above the picture instead. A channel without any time says so in the legend.
 std::string TimePicture(const AnalysedFile& a, const std::string& data) {
-    std::vector<double> times;
-    for (const ResultRow& row : a.file.rows) {
-        for (const double v : row.values) {
-            if (v > 0) {
-                times.push_back(v);
+    // The mean times that the analysis found to rest on noise (a time scan's), per channel.
+    std::array<std::set<double>, 16> noise;
+    if (a.measurement == Measurement::kTimeVsDac) {
+        for (std::size_t c = 0; c < 16; ++c) {
+            for (const NoisyTime& n : a.walks[c].noise) {
+                noise[c].insert(n.code);
             }
         }
     }
-    std::sort(times.begin(), times.end());
-    const double q1 = Quantile(times, 0.1);
-    const double q9 = Quantile(times, 0.9);
-    const double span = std::max(q9 - q1, 1.0);
-    const double bottom = std::max(times.front(), q1 - span * 1.5) - span * 0.05;
-    const double top = std::min(times.back(), q9 + span * 1.5) + span * 0.05;
-    std::vector<std::string> outside;
-    int outsideCount = 0;
-    std::array<int, 16> offAxis{};
-    // The points off the axis, drawn at its edge; TAB-separated, as the data file.
-    std::string edge = "$outside << EOD\n";
+    const auto isNoise = [&noise](std::size_t c, double code) { return noise[c].count(code) > 0; };
+    std::vector<double> times;
     for (const ResultRow& row : a.file.rows) {
         for (std::size_t c = 0; c < 16; ++c) {
-            const double v = row.values[c];
-            if (v > 0 && (v < bottom || v > top)) {
-                ++outsideCount;
-                ++offAxis[c];
-                edge += Number(row.key) + "\t" + Number(v < bottom ? bottom : top) + "\n";
-                if (outside.size() < 3) {
-                    outside.push_back("ch " + std::to_string(c) + " at " + Number(row.key) + " (" +
-                                      Fixed(v, 1) + " ns)");
+            if (row.values[c] > 0 && !isNoise(c, row.key)) {
+                times.push_back(row.values[c]);
+            }
+        }
+    }
+    if (times.empty()) {
+        // Every time rests on noise: the axis spans them all.
+        for (const ResultRow& row : a.file.rows) {
+            for (const double v : row.values) {
+                if (v > 0) {
+                    times.push_back(v);
                 }
             }
         }
+        noise = {};
     }
-    edge += "EOD\n";
+    std::sort(times.begin(), times.end());
+    // Where the analysis finds no noise (a delay scan), a time far beyond where most lie
+    // keeps off the axis all the same.
+    const bool judged = a.measurement == Measurement::kTimeVsDac;
+    const double q1 = judged ? times.front() : Quantile(times, 0.1);
+    const double q9 = judged ? times.back() : Quantile(times, 0.9);
+    const double span = std::max(q9 - q1, 1.0);
+    const double bottom = std::max(times.front(), q1 - span * 1.5) - span * 0.05;
+    const double top = std::min(times.back(), q9 + span * 1.5) + span * 0.05;
+    // Drawn apart, each in a block of its own (TAB-separated, as the data file): the noise
+    // (where it lies, or at the axis's edge), and the other points off the axis (at its edge).
+    struct Apart {
+        std::string block;
+        std::vector<std::string> named;  // the first three
+        int count = 0;
+        std::array<int, 16> perChannel{};
+    };
+    Apart noisy{"$noise << EOD\n", {}, 0, {}};
+    Apart off{"$outside << EOD\n", {}, 0, {}};
+    for (const ResultRow& row : a.file.rows) {
+        for (std::size_t c = 0; c < 16; ++c) {
+            const double v = row.values[c];
+            const bool isOff = v < bottom || v > top;
+            if (v <= 0 || (!isOff && !isNoise(c, row.key))) {
+                continue;
+            }
+            Apart& apart = isNoise(c, row.key) ? noisy : off;
+            ++apart.count;
+            ++apart.perChannel[c];
+            apart.block += Number(row.key) + "\t" + Number(std::clamp(v, bottom, top)) + "\n";
+            if (apart.named.size() < 3) {
+                apart.named.push_back("ch " + std::to_string(c) + " at " + Number(row.key) + " (" +
+                                      Fixed(v, 1) + " ns)");
+            }
+        }
+    }
+    noisy.block += "EOD\n";
+    off.block += "EOD\n";
     const auto [low, high] = KeyRange(a);
-    std::string script = edge + "set key outside right top\nset grid\nset tmargin 5\n";
+    std::string script =
+        noisy.block + off.block + "set key outside right top\nset grid\nset tmargin 5\n";
     script += "inside(t) = t >= " + Number(bottom) + " && t <= " + Number(top) + " ? t : NaN\n";
     script += "set xrange [" + Number(low) + ":" + Number(high) + "]\n";
     script += "set yrange [" + Number(bottom) + ":" + Number(top) + "]\n";
     std::vector<std::string> notes;
-    if (outsideCount > 0) {
-        std::string note = std::to_string(outsideCount) + " point" + (outsideCount > 1 ? "s" : "") +
-                           " far from the others, off the axis: ";
-        for (std::size_t i = 0; i < outside.size(); ++i) {
-            note += (i > 0 ? ", " : "") + outside[i];
+    const auto note = [&notes](const Apart& apart, const std::string& what) {
+        if (apart.count == 0) {
+            return;
         }
-        if (outsideCount > static_cast<int>(outside.size())) {
-            note += ", ...";
+        std::string text = std::to_string(apart.count) + " " + what + ": ";
+        for (std::size_t i = 0; i < apart.named.size(); ++i) {
+            text += (i > 0 ? ", " : "") + apart.named[i];
         }
-        notes.push_back(note);
-    }
+        if (apart.count > static_cast<int>(apart.named.size())) {
+            text += ", ...";
+        }
+        notes.push_back(text);
+    };
+    note(noisy, std::string(noisy.count > 1 ? "times rest" : "time rests") +
+                    " on noise, left out of the walk");
+    note(off,
+         std::string(off.count > 1 ? "points" : "point") + " far from the others, off the axis");
     std::ostringstream plot;
     plot << "plot ";
     for (int ch = 0; ch < 16; ++ch) {
@@ -471,23 +517,35 @@ std::string TimePicture(const AnalysedFile& a, const std::string& data) {
                  << Quoted(label + " NO HIT");
             continue;
         }
-        if (offAxis[c] > 0) {
-            label += " (" + std::to_string(offAxis[c]) + " off the axis)";
+        if (noisy.perChannel[c] > 0) {
+            label += " (" + std::to_string(noisy.perChannel[c]) + " noise)";
+        }
+        if (off.perChannel[c] > 0) {
+            label += " (" + std::to_string(off.perChannel[c]) + " off the axis)";
+        }
+        // The channel's own times: those in the axis's range that do not rest on noise.
+        std::string y = "inside(column(" + std::to_string(ch + 2) + "))";
+        for (const double code : noise[c]) {
+            y = "column(1) == " + Number(code) + " ? NaN : " + y;
         }
         if (a.measurement == Measurement::kTimeVsDelay && a.lines[c].points >= 2) {
             const DelayLine& line = a.lines[c];
             label += ": " + Fixed(line.slope, 3) + " ns/code";
-            plot << data << " using 1:(inside(column(" << ch + 2 << "))) with points "
-                 << Style(ch, false) << " title " << Quoted(label) << ", \\\n     "
-                 << Number(line.intercept) << " + " << Number(line.slope) << " * x with lines "
-                 << Style(ch, false, false) << " notitle";
+            plot << data << " using 1:(" << y << ") with points " << Style(ch, false) << " title "
+                 << Quoted(label) << ", \\\n     " << Number(line.intercept) << " + "
+                 << Number(line.slope) << " * x with lines " << Style(ch, false, false)
+                 << " notitle";
         } else {
-            plot << data << " using 1:(inside(column(" << ch + 2 << "))) with linespoints "
-                 << Style(ch, false) << " title " << Quoted(label);
+            plot << data << " using 1:(" << y << ") with linespoints " << Style(ch, false)
+                 << " title " << Quoted(label);
         }
     }
-    if (outsideCount > 0) {
-        plot << ", \\\n     $outside using 1:2 with points lc rgb '#be0032' pt 12 ps 2.5 lw 2 "
+    if (noisy.count > 0) {
+        plot << ", \\\n     $noise using 1:2 with points lc rgb '#be0032' pt 12 ps 2.5 lw 2 "
+                "title 'noise, left out'";
+    }
+    if (off.count > 0) {
+        plot << ", \\\n     $outside using 1:2 with points lc rgb '#555555' pt 8 ps 2.5 lw 2 "
                 "title 'off the axis'";
     }
     script += Subtitle(notes);

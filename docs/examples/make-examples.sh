@@ -217,7 +217,8 @@ example_report-pictures() {
     local report_args=(-plot plots 1_1.txt 2_1.txt 3_1.txt 4_1.txt)
     "$report" "${report_args[@]}" >/dev/null || fail "report-pictures: pelorin-report failed"
     local far spread
-    far="$(sed -n "s/^set label 99 '\(.*\)' at .*/\1/p" plots/2_1.gp)"
+    far="$(sed -n "s/^set label 9[0-9] '\\(.*\\)' at .*/\\1/p" plots/2_1.gp | paste -s -d ';' |
+        sed 's/;/; /g')"
     spread="$(sed -n "s/^set title '\(50 % point per channel: [^']*\)'/\1/p" plots/1_1.gp)"
     [ -n "$spread" ] || fail "report-pictures: no spread of the 50 % points in plots/1_1.gp"
     mkdir -p "$out/images"
@@ -240,10 +241,10 @@ example_report-pictures() {
         echo "![50 % points and widths of the 16 channels of slot 1](images/report-spread.png)"
         echo
         if [ -n "$far" ]; then
-            echo "The time scan (\`plots/2_1.png\`), the time axis over where the times lie: $far." |
+            echo "The time scan (\`plots/2_1.png\`), the time axis over the channels' own times: $far." |
                 prose
         else
-            echo "The time scan (\`plots/2_1.png\`), the time axis over where the times lie." | prose
+            echo "The time scan (\`plots/2_1.png\`), the time axis over the channels' own times." | prose
         fi
         echo
         echo "![mean hit times of the 16 channels of slot 1 over the DAC codes](images/report-times.png)"

@@ -166,8 +166,10 @@ TEST(ReportPictures, EachKindIsDrawnWithoutAnErrorAndAFileWithoutHitsSaysSo) {
         {"times",
          TimeScanWithNoiseHit(),
          report::Measurement::kTimeVsDac,
-         {"'ch 2 NO HIT'", "'ch 6 (1 off the axis)'",
-          "1 point far from the others, off the axis: ch 6 at 1 (301.0 ns)", "'off the axis'"},
+         // The noise hit is left out of channel 6's line and drawn apart, named.
+         {"'ch 2 NO HIT'", "'ch 6 (1 noise)'",
+          "1 time rests on noise, left out of the walk: ch 6 at 1 (301.0 ns)", "'noise, left out'",
+          "column(1) == 1 ? NaN : inside(column(8))"},
          wide,
          false},
         {"delays",
@@ -234,6 +236,14 @@ TEST(ReportPictures, EachKindIsDrawnWithoutAnErrorAndAFileWithoutHitsSaysSo) {
             EXPECT_TRUE(Contains(script, shown)) << shown << "\n" << script;
         }
         EXPECT_EQ(files.second.empty(), !c.second) << files.second;
+        if (std::string(c.name) == "times") {
+            // The time axis over the real hits, 62 to 75 ns, not up to the noise hit.
+            const std::size_t range = script.find("set yrange [");
+            ASSERT_NE(range, std::string::npos);
+            const std::size_t colon = script.find(':', range);
+            EXPECT_GT(std::stod(script.substr(range + 12)), 55) << script.substr(range, 40);
+            EXPECT_LT(std::stod(script.substr(colon + 1)), 80) << script.substr(range, 40);
+        }
         if (std::string(c.name) == "counts") {
             // A curve for each of the 13 channels that fit, and the curve's definition: none
             // for the hot channel, whose curve would be held at the pulse count under points
