@@ -91,4 +91,13 @@ bool SameFile(const std::string& a, const std::string& b) {
     return SameFile(IdentifyFile(a), IdentifyFile(b));
 }
 
+#if !defined(_WIN32)
+bool NamesTheOpenFile(const std::string& name, int descriptor) {
+    struct stat open {};
+    struct stat named {};
+    return ::fstat(descriptor, &open) == 0 && ::lstat(name.c_str(), &named) == 0 &&
+           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+#endif
+
 }  // namespace platform

@@ -28,4 +28,10 @@ bool SameFile(const FileIdentity& a, const FileIdentity& b);
 // Whether the two paths name one file.
 bool SameFile(const std::string& a, const std::string& b);
 
+#if !defined(_WIN32)
+// Whether name (not followed, if it is a link) still stands for the file open as
+// descriptor: another process has not removed or replaced it since it was opened.
+bool NamesTheOpenFile(const std::string& name, int descriptor);
+#endif
+
 }  // namespace platform

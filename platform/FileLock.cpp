@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/FileIdentity.h"
 #include "platform/SmallFile.h"
 
 #if defined(_WIN32)
@@ -93,14 +94,6 @@ namespace {
 // How often a lock file that its holder removed just before this process locked it is tried
 // again: each round means another process took and let go of the lock meanwhile.
 constexpr int kAttempts = 20;
-
-// Whether name still stands for the file open as descriptor.
-bool NamesTheOpenFile(const std::string& name, int descriptor) {
-    struct stat open {};
-    struct stat named {};
-    return ::fstat(descriptor, &open) == 0 && ::lstat(name.c_str(), &named) == 0 &&
-           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
-}
 
 }  // namespace
 

@@ -13,21 +13,9 @@
 #include <unistd.h>
 #endif
 
+#include "platform/FileIdentity.h"
+
 namespace platform {
-
-#if !defined(_WIN32)
-namespace {
-
-// Whether name still stands for the file open as descriptor.
-bool NamesTheOpenFile(const std::string& name, int descriptor) {
-    struct stat open {};
-    struct stat named {};
-    return ::fstat(descriptor, &open) == 0 && ::lstat(name.c_str(), &named) == 0 &&
-           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
-}
-
-}  // namespace
-#endif
 
 CreateOutcome CreateNewFile(const std::string& path, std::FILE*& file, std::string& reason) {
     file = nullptr;

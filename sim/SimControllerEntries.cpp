@@ -7,6 +7,22 @@
 #include "sim/SimStand.h"
 #include "sim/SimTdc.h"
 
+namespace pelorin_sim {
+namespace {
+
+// What qrespn and xrespn give: Q or X of the last action, 1 or 0, recorded in the call's q.
+int LastResponse(State& s, SimEntry entry, bool response) {
+    if (s.recording) {
+        SimCall call = NewCall(entry);
+        call.q = response ? 1 : 0;
+        s.record.push_back(call);
+    }
+    return response ? 1 : 0;
+}
+
+}  // namespace
+}  // namespace pelorin_sim
+
 using pelorin_sim::Stand;
 using pelorin_sim::State;
 
@@ -128,22 +144,12 @@ PELORIN_SIM_API int PELORIN_LIBCALL csubc(int f, int ext, unsigned short* buffer
 
 PELORIN_SIM_API int PELORIN_LIBCALL qrespn(void) {
     State& s = Stand();
-    if (s.recording) {
-        SimCall call = pelorin_sim::NewCall(kSimQrespn);
-        call.q = s.lastQ ? 1 : 0;
-        s.record.push_back(call);
-    }
-    return s.lastQ ? 1 : 0;
+    return pelorin_sim::LastResponse(s, kSimQrespn, s.lastQ);
 }
 
 PELORIN_SIM_API int PELORIN_LIBCALL xrespn(void) {
     State& s = Stand();
-    if (s.recording) {
-        SimCall call = pelorin_sim::NewCall(kSimXrespn);
-        call.q = s.lastX ? 1 : 0;
-        s.record.push_back(call);
-    }
-    return s.lastX ? 1 : 0;
+    return pelorin_sim::LastResponse(s, kSimXrespn, s.lastX);
 }
 
 }  // extern "C"
