@@ -312,10 +312,27 @@ void Summarise(AnalysedFile& out, const AnalysisSettings& settings) {
 
 bool AnalyseFile(const std::string& path, const FileFacts& facts, const AnalysisSettings& settings,
                  AnalysedFile& out, std::string& reason) {
-    out = AnalysedFile();
-    if (!ReadResultFile(path, out.file, reason)) {
+    ResultFile file;
+    if (!ReadResultFile(path, file, reason)) {
+        out = AnalysedFile();
         return false;
     }
+    std::optional<ResultFile> rms;
+    if (!facts.rmsPath.empty()) {
+        rms.emplace();
+        if (!ReadResultFile(facts.rmsPath, *rms, reason)) {
+            out = AnalysedFile();
+            return false;
+        }
+    }
+    return AnalyseResult(std::move(file), std::move(rms), facts, settings, out, reason);
+}
+
+bool AnalyseResult(ResultFile file, std::optional<ResultFile> rms, const FileFacts& facts,
+                   const AnalysisSettings& settings, AnalysedFile& out, std::string& reason) {
+    out = AnalysedFile();
+    out.file = std::move(file);
+    const std::string& path = out.file.path;
     out.measurementGiven = facts.measurement.has_value();
     out.recordedBy = facts.recordedBy;
     out.measurement = facts.measurement.value_or(DefaultFor(out.file.content));
@@ -326,26 +343,22 @@ bool AnalyseFile(const std::string& path, const FileFacts& facts, const Analysis
                  ContentWords(ContentOf(out.measurement));
         return false;
     }
-    if (!facts.rmsPath.empty()) {
+    if (rms) {
         if (out.file.content != Content::kTimes) {
-            reason = "the RMS file " + facts.rmsPath + " goes with a file of mean times; " + path +
+            reason = "the RMS file " + rms->path + " goes with a file of mean times; " + path +
                      " holds " + ContentWords(out.file.content);
             return false;
         }
-        ResultFile rms;
-        if (!ReadResultFile(facts.rmsPath, rms, reason)) {
-            return false;
-        }
-        bool pairs = rms.content == Content::kTimes && rms.rows.size() == out.file.rows.size();
-        for (std::size_t i = 0; pairs && i < rms.rows.size(); ++i) {
-            pairs = rms.rows[i].key == out.file.rows[i].key;
+        bool pairs = rms->content == Content::kTimes && rms->rows.size() == out.file.rows.size();
+        for (std::size_t i = 0; pairs && i < rms->rows.size(); ++i) {
+            pairs = rms->rows[i].key == out.file.rows[i].key;
         }
         if (!pairs) {
-            reason = "the RMS file " + facts.rmsPath + " does not pair with " + path +
+            reason = "the RMS file " + rms->path + " does not pair with " + path +
                      ": it must hold times at the same codes, line by line";
             return false;
         }
-        out.rms = rms;
+        out.rms = std::move(rms);
     }
     Summarise(out, settings);
     return true;

@@ -81,6 +81,9 @@ struct AnalysisSettings {
 // file cannot be read, is not a result file, or does not hold what the facts say.
 bool AnalyseFile(const std::string& path, const FileFacts& facts, const AnalysisSettings& settings,
                  AnalysedFile& out, std::string& reason);
+// The same for a file (and its RMS file) already read: a partial file's whole lines, say.
+bool AnalyseResult(ResultFile file, std::optional<ResultFile> rms, const FileFacts& facts,
+                   const AnalysisSettings& settings, AnalysedFile& out, std::string& reason);
 
 // Fills the per-channel results and the table of out from its file (and RMS file), as its
 // measurement reads them; the file's content must be the measurement's.

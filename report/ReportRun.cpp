@@ -7,6 +7,7 @@
 #include "report/ChipHistory.h"
 #include "report/Criteria.h"
 #include "report/Plot.h"
+#include "report/ReportPage.h"
 #include "run_control/RunRecord.h"
 
 namespace report {
@@ -101,6 +102,16 @@ bool ParseReportOptions(const std::vector<std::string>& arguments, ReportOptions
                 return false;
             }
             options.plotFolder = text;
+        } else if (argument == "-html") {
+            if (!value(text)) {
+                return false;
+            }
+            options.htmlPage = text;
+        } else if (argument == "-watch") {
+            if (!value(text)) {
+                return false;
+            }
+            options.watchPage = text;
         } else if (argument == "-criteria") {
             if (!value(text)) {
                 return false;
@@ -212,6 +223,65 @@ void PrintReportHelp(std::ostream& out) {
            "5 the tables were printed and a chip failed its criteria (5 wins over 3).\n";
 }
 
+std::vector<PageFact> RecordedFacts(const std::vector<ReportInput>& inputs) {
+    std::vector<PageFact> facts;
+#if defined(PELORIN_WITH_RECORD)
+    for (const ReportInput& input : inputs) {
+        RecordedResult found;
+        std::string note;
+        if (FindRecordedResult(input.path, found, note)) {
+            facts.push_back({input.path, "run " + std::to_string(found.run) + ", " +
+                                             found.measurement + ", " +
+                                             std::to_string(found.pulses) + " pulses per point (" +
+                                             found.record + ")"});
+        }
+    }
+#else
+    (void)inputs;
+#endif
+    return facts;
+}
+
+bool AnalyseInputs(const ReportOptions& options, std::vector<AnalysedFile>& files,
+                   std::ostream& err) {
+    files.clear();
+    Criteria criteria;
+    if (options.criteria) {
+        std::string reason;
+        if (!ReadCriteria(*options.criteria, criteria, reason)) {
+            err << "pelorin: " << reason << std::endl;
+            return false;
+        }
+    }
+    bool usable = true;
+    for (const ReportInput& input : options.inputs) {
+        AnalysedFile analysed;
+        std::string reason;
+        if (AnalyseFile(input.path, input.facts, options.settings, analysed, reason)) {
+            files.push_back(std::move(analysed));
+        } else {
+            err << "pelorin: " << reason << "\n";
+            usable = false;
+        }
+    }
+    err << std::flush;
+    if (usable && options.criteria) {
+        for (AnalysedFile& a : files) {
+            Judge(a, criteria);
+        }
+    }
+    return usable;
+}
+
+bool AnyChipFailed(const std::vector<AnalysedFile>& files) {
+    for (const AnalysedFile& a : files) {
+        if (a.verdict && a.verdict->judged && !a.verdict->pass) {
+            return true;
+        }
+    }
+    return false;
+}
+
 int RunReport(const ReportOptions& options, std::ostream& out, std::ostream& err) {
     if (options.help) {
         PrintReportHelp(out);
@@ -232,37 +302,11 @@ int RunReport(const ReportOptions& options, std::ostream& out, std::ostream& err
         }
         return kReportDone;
     }
-    Criteria criteria;
-    if (options.criteria) {
-        std::string reason;
-        if (!ReadCriteria(*options.criteria, criteria, reason)) {
-            err << "pelorin: " << reason << std::endl;
-            return kReportBadInput;
-        }
-    }
     std::vector<AnalysedFile> files;
-    bool usable = true;
-    for (const ReportInput& input : options.inputs) {
-        AnalysedFile analysed;
-        std::string reason;
-        if (AnalyseFile(input.path, input.facts, options.settings, analysed, reason)) {
-            files.push_back(std::move(analysed));
-        } else {
-            err << "pelorin: " << reason << "\n";
-            usable = false;
-        }
-    }
-    if (!usable) {
-        err << std::flush;
+    if (!AnalyseInputs(options, files, err)) {
         return kReportBadInput;
     }
-    bool failed = false;
-    if (options.criteria) {
-        for (AnalysedFile& a : files) {
-            Judge(a, criteria);
-            failed = failed || (a.verdict->judged && !a.verdict->pass);
-        }
-    }
+    const bool failed = AnyChipFailed(files);
     if (options.tsv) {
         PrintTsv(out, files);
     } else {
@@ -270,6 +314,14 @@ int RunReport(const ReportOptions& options, std::ostream& out, std::ostream& err
     }
     out << std::flush;
     const int judged = failed ? kReportChipFailed : kReportDone;
+    if (options.htmlPage) {
+        std::string reason;
+        if (!WritePage(*options.htmlPage,
+                       PageOf(files, RecordedFacts(options.inputs), FindGnuplot()), reason)) {
+            err << "pelorin: " << reason << std::endl;
+            return failed ? judged : kReportPlotFailed;
+        }
+    }
     if (!options.plotFolder) {
         return judged;
     }

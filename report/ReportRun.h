@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "report/Analysis.h"
+#include "report/HtmlPage.h"
 #include "report/Measurement.h"
 
 namespace report {
@@ -26,8 +27,10 @@ struct ReportOptions {
     bool help = false;
     bool tsv = false;
     std::optional<std::string> plotFolder;
-    std::optional<std::string> criteria;  // the criteria file (-criteria)
-    std::optional<long long> chip;        // -chip: the chip whose runs to list
+    std::optional<std::string> htmlPage;   // the page of the files (-html)
+    std::optional<std::string> watchPage;  // the page of a running scan (-watch)
+    std::optional<std::string> criteria;   // the criteria file (-criteria)
+    std::optional<long long> chip;         // -chip: the chip whose runs to list
     AnalysisSettings settings;
     std::vector<ReportInput> inputs;
 };
@@ -45,6 +48,18 @@ bool ParseReportOptions(const std::vector<std::string>& arguments, ReportOptions
 // describes it is said on err as a warning, and the file is read without it.
 void TakeRecordedFacts(ReportOptions& options, std::ostream& err);
 #endif
+
+// The page's facts of the files' runs from the run records: chips, slots, runs, dates and
+// settings; none without the record.
+std::vector<PageFact> RecordedFacts(const std::vector<ReportInput>& inputs);
+
+// Analyses the files of the inputs and judges them against the criteria file when there is
+// one, as RunReport does, without printing. False, with the reasons said on err, when the
+// criteria file or a result file is not usable.
+bool AnalyseInputs(const ReportOptions& options, std::vector<AnalysedFile>& files,
+                   std::ostream& err);
+// Whether a chip (slot file) was judged and failed.
+bool AnyChipFailed(const std::vector<AnalysedFile>& files);
 
 // The usage text.
 void PrintReportHelp(std::ostream& out);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "report/ReportRun.h"
+#include "report/Watch.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
@@ -19,5 +20,8 @@ int main(int argc, char** argv) {
         report::TakeRecordedFacts(options, std::cerr);
     }
 #endif
+    if (options.watchPage && !options.help) {
+        return report::WatchScan(options, std::cerr);
+    }
     return report::RunReport(options, std::cout, std::cerr);
 }

@@ -1,0 +1,230 @@
+#include "report/ReportPage.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "platform/NewFile.h"
+#include "platform/ReplaceFile.h"
+#include "report/Plot.h"
+#include "report/SlotSummary.h"
+
+namespace report {
+namespace {
+
+namespace fs = std::filesystem;
+
+int ColumnNamed(const Table& table, const std::string& name) {
+    for (std::size_t i = 0; i < table.header.size(); ++i) {
+        if (table.header[i] == name) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+std::string ReadWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// A folder of its own in the system's temporary folder, for one file's pictures.
+fs::path ScratchFolder() {
+    std::error_code error;
+    const fs::path base = fs::temp_directory_path(error);
+    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+    for (int n = 0; n < 1000; ++n) {
+        const fs::path folder =
+            base / ("pelorin-page-" + std::to_string(stamp) + "-" + std::to_string(n));
+        if (fs::create_directory(folder, error)) {
+            return folder;
+        }
+    }
+    return {};
+}
+
+const char* const kNeedsGnuplot =
+    "The pictures need gnuplot, which is not on the PATH of the computer that made this page.";
+
+}  // namespace
+
+PageSection SectionOf(const AnalysedFile& analysed, std::vector<PagePicture> pictures) {
+    PageSection section;
+    section.title = Describe(analysed);
+    const bool judged = analysed.verdict && analysed.verdict->judged;
+    if (judged) {
+        section.passed = analysed.verdict->pass;
+        section.verdict = VerdictLine(analysed);
+        for (const std::string& failure : analysed.verdict->failures) {
+            section.alerts.push_back(failure);
+        }
+    }
+
+    PageTable channels;
+    channels.caption = "Channels";
+    channels.table = analysed.table;
+    // The file's name heads the section; the rows leave it out.
+    if (!channels.table.header.empty() && channels.table.header[0] == "file") {
+        channels.table.header.erase(channels.table.header.begin());
+        for (auto& row : channels.table.rows) {
+            row.erase(row.begin());
+        }
+    }
+    // A channel stands out when it failed the criteria or, without criteria, when it has a
+    // flag.
+    const int markColumn = ColumnNamed(channels.table, judged ? "verdict" : "flags");
+    const std::string unmarked = judged ? "pass" : "ok";
+    const int channelColumn = ColumnNamed(channels.table, "ch");
+    for (const auto& row : channels.table.rows) {
+        const bool marked =
+            markColumn >= 0 && row[static_cast<std::size_t>(markColumn)] != unmarked;
+        channels.marked.push_back(marked);
+        if (marked) {
+            section.alerts.push_back(
+                "channel " +
+                (channelColumn >= 0 ? row[static_cast<std::size_t>(channelColumn)] : "?") + ": " +
+                row[static_cast<std::size_t>(markColumn)]);
+        }
+    }
+
+    PageTable summary;
+    summary.caption = "Summary of the slot";
+    summary.table.header = {"figure", "unit", "channels", "mean", "spread", "lowest", "highest"};
+    for (const ChannelFigure& figure : analysed.figures) {
+        const std::optional<FigureSpread> spread = SpreadOf(figure);
+        const std::string words = figure.words + " (" + figure.name + ")";
+        if (!spread) {
+            summary.table.rows.push_back({words, figure.unit, "0", "-", "-", "-", "-"});
+            continue;
+        }
+        summary.table.rows.push_back({words, figure.unit, std::to_string(spread->channels),
+                                      Fixed(spread->mean, figure.decimals),
+                                      Fixed(spread->spread, figure.decimals),
+                                      Fixed(spread->lowest, figure.decimals) + " (ch " +
+                                          std::to_string(spread->lowestChannel) + ")",
+                                      Fixed(spread->highest, figure.decimals) + " (ch " +
+                                          std::to_string(spread->highestChannel) + ")"});
+    }
+    PageTable counts;
+    counts.caption = "Counts of the slot";
+    counts.table.header = {"count", "value"};
+    for (const SlotCount& count : analysed.counts) {
+        counts.table.rows.push_back(
+            {count.words + " (" + count.name + ")", std::to_string(count.value)});
+        // Channels that carry a flag stand out.
+        counts.marked.push_back(count.flag && count.value > 0);
+    }
+    if (!summary.table.rows.empty()) {
+        section.tables.push_back(std::move(summary));
+    }
+    if (!counts.table.rows.empty()) {
+        section.tables.push_back(std::move(counts));
+    }
+    section.notes = analysed.notes;
+    section.tables.push_back(std::move(channels));
+    section.pictures = std::move(pictures);
+    return section;
+}
+
+std::vector<PagePicture> PagePictures(const AnalysedFile& analysed,
+                                      const std::optional<std::string>& gnuplot) {
+    const std::string name = fs::path(analysed.file.path).filename().string();
+    std::vector<PagePicture> pictures;
+    if (!gnuplot) {
+        pictures.push_back({name, "", "", kNeedsGnuplot});
+        return pictures;
+    }
+    const fs::path folder = ScratchFolder();
+    if (folder.empty()) {
+        pictures.push_back({name, "", "", "No scratch folder for the pictures could be made."});
+        return pictures;
+    }
+    std::vector<AnalysedFile> one{analysed};
+    PlotFiles files = PlotNames(one, folder.string()).front();
+    std::string reason;
+    if (!WritePlotFiles(analysed, files, reason) || !RunGnuplot(*gnuplot, files.script, reason)) {
+        pictures.push_back({name, "", "", "The picture could not be drawn: " + reason});
+    } else {
+        for (const std::string& picture : {files.picture}) {
+            if (picture.empty()) {
+                continue;
+            }
+            std::string bytes = ReadWhole(picture);
+            const bool svg = fs::path(picture).extension() == ".svg";
+            pictures.push_back({fs::path(picture).filename().string(), bytes,
+                                svg ? "image/svg+xml" : "image/png",
+                                bytes.empty() ? "gnuplot drew an empty picture." : ""});
+        }
+    }
+    std::error_code error;
+    fs::remove_all(folder, error);
+    return pictures;
+}
+
+PageContent PageOf(const std::vector<AnalysedFile>& files, const std::vector<PageFact>& facts,
+                   const std::optional<std::string>& gnuplot) {
+    PageContent page;
+    page.title = "Pelorin report";
+    page.facts = facts;
+    int judged = 0;
+    std::vector<std::string> failed;
+    for (const AnalysedFile& analysed : files) {
+        if (analysed.verdict && analysed.verdict->judged) {
+            ++judged;
+            if (!analysed.verdict->pass) {
+                failed.push_back(fs::path(analysed.file.path).filename().string());
+            }
+        }
+    }
+    if (judged > 0) {
+        page.passed = failed.empty();
+        const std::string of = std::to_string(judged - static_cast<int>(failed.size())) + " of " +
+                               std::to_string(judged);
+        if (page.passed) {
+            page.verdict =
+                judged == 1 ? "PASS: the chip passed its criteria"
+                            : "PASS: every chip passed its criteria (" + of + " slot files judged)";
+        } else {
+            std::string names;
+            for (const std::string& name : failed) {
+                names += (names.empty() ? "" : ", ") + name;
+            }
+            page.verdict =
+                "FAIL: " + names + " did not pass the criteria (" + of + " slot files passed)";
+        }
+    }
+    for (const AnalysedFile& analysed : files) {
+        page.sections.push_back(SectionOf(analysed, PagePictures(analysed, gnuplot)));
+    }
+    return page;
+}
+
+bool WritePage(const std::string& path, const PageContent& page, std::string& reason) {
+    const std::string temporary = path + ".writing";
+    const std::string html = HtmlPage(page);
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out.write(html.data(), static_cast<std::streamsize>(html.size()));
+        out.close();
+        if (!out) {
+            reason = "cannot write the page " + temporary;
+            std::string ignored;
+            platform::RemoveFile(temporary, ignored);
+            return false;
+        }
+    }
+    if (!platform::ReplaceExistingFile(temporary, path, reason)) {
+        reason = "cannot put the page in place as " + path + ": " + reason;
+        std::string ignored;
+        platform::RemoveFile(temporary, ignored);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace report

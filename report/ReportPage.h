@@ -1,0 +1,34 @@
+// The report's page of a set of result files: what the page shows of each analysed file,
+// its pictures drawn by gnuplot as SVG and embedded, and the page written in one step so
+// that a browser that reloads it never sees half a page.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "report/Analysis.h"
+#include "report/HtmlPage.h"
+
+namespace report {
+
+// The section of the page for one analysed file: its description, its flagged channels and
+// failed limits first, then its summary, verdict, channel table and pictures.
+PageSection SectionOf(const AnalysedFile& analysed, std::vector<PagePicture> pictures);
+
+// The pictures of the file for the page, drawn by gnuplot (when given) in a scratch folder
+// of the system's temporary folder that is removed afterwards: never beside the result
+// files. Without gnuplot each picture says that it needs gnuplot.
+std::vector<PagePicture> PagePictures(const AnalysedFile& analysed,
+                                      const std::optional<std::string>& gnuplot);
+
+// The whole page of the files: the title, the verdict over every chip judged, the facts of
+// the runs (chips, slots, runs, dates, settings), a section per file.
+PageContent PageOf(const std::vector<AnalysedFile>& files, const std::vector<PageFact>& facts,
+                   const std::optional<std::string>& gnuplot);
+
+// Writes the page to path in one step (a temporary file beside it, then renamed). False, with
+// reason, when it cannot be written.
+bool WritePage(const std::string& path, const PageContent& page, std::string& reason);
+
+}  // namespace report

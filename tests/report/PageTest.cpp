@@ -1,0 +1,264 @@
+// The report's page as an operator opens it: made by pelorin-report after scans of the
+// simulated stand, loaded in a real browser (headless Chromium), its tables, verdict and
+// pictures there and loaded, nothing fetched from outside the file; and the page that
+// follows a running scan.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/ProgramStand.h"
+#include "support/Browser.h"
+#include "support/TestFiles.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::Started;
+using test_files::Contains;
+using test_files::ReadBytes;
+using test_files::WriteBytes;
+
+fs::path ReportProgram() {
+    return (fs::path(PELORIN_TEST_EXE_DIR) / PELORIN_REPORT_FILE).make_preferred();
+}
+
+class PageBench : public e2e::Stand {
+  public:
+    PageBench() : e2e::Stand("page") {}
+    Started Report(const std::string& args) const { return Run(args, nullptr, ReportProgram()); }
+};
+
+int Count(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+        ++n;
+    }
+    return n;
+}
+
+// The rows of the section's table of channels.
+int ChannelRows(const std::string& page) {
+    const std::size_t start = page.find("<h3>Channels</h3>");
+    if (start == std::string::npos) {
+        return -1;
+    }
+    return Count(page.substr(start, page.find("</table>", start) - start), "<tr");
+}
+
+// Every address the document names (src=, href=, CSS url()) that is not inside the file.
+// (Scanned by hand: the pictures' data addresses are far too long for std::regex.)
+std::vector<std::string> OutsideAddresses(const std::string& dom) {
+    std::vector<std::string> outside;
+    for (const std::string opener : {"src=\"", "href=\"", "url("}) {
+        for (std::size_t at = dom.find(opener); at != std::string::npos;
+             at = dom.find(opener, at + 1)) {
+            std::size_t start = at + opener.size();
+            while (start < dom.size() && (dom[start] == '\'' || dom[start] == '"')) {
+                ++start;
+            }
+            const std::size_t end = dom.find_first_of("\"')", start);
+            const std::string value = dom.substr(start, end - start);
+            if (value.rfind("data:", 0) != 0 && value.rfind("#", 0) != 0) {
+                outside.push_back(value);
+            }
+        }
+    }
+    return outside;
+}
+
+// The browser, or a skip (a failure where the tests must have one).
+#define PELORIN_BROWSER_OR_SKIP(browserVariable)                                           \
+    const std::optional<fs::path> browserVariable = browser::Find();                       \
+    if (!browserVariable) {                                                                \
+        if (browser::Required()) {                                                         \
+            FAIL() << "no headless Chromium on the PATH (Debian chromium-headless-shell)"; \
+        }                                                                                  \
+        GTEST_SKIP() << "no headless Chromium on the PATH";                                \
+    }
+
+void Scans(const PageBench& bench) {
+    const Started count = bench.Run("-codes 0 15 1 -pulses 200 -files run_slot.txt");
+    ASSERT_EQ(count.status, 0) << count.err;
+    const Started time = bench.Run(
+        "-measurement TimeVsDac -codes 0 15 1 -pulses 100 -files run_slot.txt "
+        "-files_add run_slot_rms.txt");
+    ASSERT_EQ(time.status, 0) << time.err;
+}
+
+TEST(ReportPage, ACountScanAndATimeScanOpenInTheBrowserWithTablesAndPictures) {
+    PELORIN_BROWSER_OR_SKIP(chromium);
+    PageBench bench;
+    Scans(bench);
+    const Started report = bench.Report(
+        "-html page.html 1_1.txt 1_2.txt 2_1.txt -rms 2_1_rms.txt 2_2.txt -rms 2_2_rms.txt");
+    ASSERT_EQ(report.status, 0) << report.err;
+    const fs::path page = bench.Work() / "page.html";
+    ASSERT_TRUE(fs::exists(page));
+
+    const browser::Rendered rendered = browser::DumpDom(*chromium, page, bench.Root());
+    ASSERT_TRUE(rendered.ran) << ReadBytes(bench.Root() / "log");
+    const std::string& dom = rendered.dom;
+    // A section per file, each with its table of 16 channels.
+    for (const char* file : {"1_1.txt: CountVsDac", "1_2.txt: CountVsDac", "2_1.txt: TimeVsDac",
+                             "2_2.txt: TimeVsDac"}) {
+        EXPECT_TRUE(Contains(dom, file)) << file;
+    }
+    EXPECT_EQ(Count(dom, "<section>"), 4);
+    for (std::size_t at = dom.find("<section>"); at != std::string::npos;
+         at = dom.find("<section>", at + 1)) {
+        EXPECT_EQ(ChannelRows(dom.substr(at)), 17);
+    }
+    // Every picture is in the page and the browser has loaded it.
+    const int pictures = Count(dom, "<img ");
+    EXPECT_GE(pictures, 4);
+    EXPECT_EQ(Count(dom, "data-loaded=\"yes\""), pictures) << dom.substr(0, 2000);
+    EXPECT_EQ(Count(dom, "class=\"missing\""), 0);
+    // Nothing comes from outside the file.
+    EXPECT_EQ(OutsideAddresses(dom), std::vector<std::string>{});
+    EXPECT_TRUE(Contains(ReadBytes(page), "Content-Security-Policy"));
+
+    // It draws: a screenshot of the page is made and is not blank.
+    const fs::path shot = bench.Root() / "page.png";
+    ASSERT_TRUE(browser::Screenshot(*chromium, page, shot, 1000, 1400, bench.Root()));
+    EXPECT_GT(fs::file_size(shot), 20000u);
+}
+
+TEST(ReportPage, AFlaggedChannelStandsOutOnThePage) {
+    PELORIN_BROWSER_OR_SKIP(chromium);
+    PageBench bench;
+    const Started count = bench.Run("-codes 0 15 1 -pulses 200 -files run_slot.txt");
+    ASSERT_EQ(count.status, 0) << count.err;
+    // Channel 5 of slot 1 made dead: no hit at any code.
+    std::string text = ReadBytes(bench.Work() / "1_1.txt");
+    std::string doctored;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find("\r\n", start);
+        std::string line = text.substr(start, end - start);
+        std::vector<std::string> fields;
+        std::size_t at = 0;
+        while (at < line.size()) {
+            const std::size_t tab = line.find('\t', at);
+            fields.push_back(line.substr(at, tab - at));
+            at = tab + 1;
+        }
+        fields[1 + 5] = "0";
+        for (const std::string& field : fields) {
+            doctored += field + "\t";
+        }
+        doctored += "\r\n";
+        start = end + 2;
+    }
+    WriteBytes(bench.Work() / "doctored.txt", doctored);
+    const std::string criteria = std::string("\"") + PELORIN_CRITERIA_EXAMPLE + "\"";
+    const Started report =
+        bench.Report("-html page.html -criteria " + criteria + " -pulses 200 doctored.txt 1_2.txt");
+    EXPECT_EQ(report.status, 5) << report.err;  // a chip failed its criteria
+    const browser::Rendered rendered =
+        browser::DumpDom(*chromium, bench.Work() / "page.html", bench.Root());
+    ASSERT_TRUE(rendered.ran);
+    const std::string& dom = rendered.dom;
+    // At the top: the chips did not all pass, and which file failed.
+    const std::size_t verdict = dom.find("id=\"verdict\"");
+    ASSERT_NE(verdict, std::string::npos) << dom.substr(0, 3000);
+    EXPECT_LT(verdict, dom.find("<section>"));
+    EXPECT_TRUE(Contains(dom, "class=\"verdict fail\" id=\"verdict\">FAIL: doctored.txt"));
+    // In the file's section, before its tables: the limit that failed and the channel.
+    const std::string section =
+        dom.substr(dom.find("<section>"), dom.find("</section>") - dom.find("<section>"));
+    EXPECT_LT(section.find("<li>dead_channels 1 (ch 5) above dead_channels_max 0</li>"),
+              section.find("<table>"))
+        << section.substr(0, 3000);
+    EXPECT_TRUE(Contains(section, "<li>channel 5: fail: dead</li>"));
+    // The channel's row and the slot's count of dead channels stand out, nothing else.
+    EXPECT_TRUE(Contains(section, "<tr class=\"marked\"><td>5</td>")) << section.substr(0, 3000);
+    EXPECT_TRUE(Contains(section, "<tr class=\"marked\"><td class=\"text\">dead channels"));
+    EXPECT_EQ(Count(section, "<tr class=\"marked\">"), 2);
+    // The other chip passed.
+    EXPECT_EQ(Count(dom, "class=\"verdict pass\""), 1);
+}
+
+TEST(ReportPage, WithoutGnuplotThePageHoldsTheTablesAndSaysThePicturesNeedIt) {
+    PageBench bench;
+    const Started count = bench.Run("-codes 0 15 1 -pulses 100 -files run_slot.txt");
+    ASSERT_EQ(count.status, 0) << count.err;
+    const char* path = std::getenv("PATH");
+    const std::string saved = path != nullptr ? path : "";
+#if defined(_WIN32)
+    _putenv("PATH=");
+#else
+    setenv("PATH", "", 1);
+#endif
+    const Started report = bench.Report("-html page.html 1_1.txt");
+#if defined(_WIN32)
+    _putenv(("PATH=" + saved).c_str());
+#else
+    setenv("PATH", saved.c_str(), 1);
+#endif
+    ASSERT_EQ(report.status, 0) << report.err;
+    const std::string page = ReadBytes(bench.Work() / "page.html");
+    EXPECT_TRUE(Contains(page, "The pictures need gnuplot"));
+    EXPECT_EQ(Count(page, "<img "), 0);
+    EXPECT_EQ(ChannelRows(page), 17);  // the header and the 16 channels
+}
+
+// The watcher started before a scan of a few seconds: while the scan runs there is a page
+// that reloads itself and holds fewer rows than the final one; at the end its page is the
+// one -html makes of the final files.
+TEST(ReportPage, TheWatcherFollowsARunningScanAndEndsWithTheFinalPage) {
+    PageBench bench;
+    const std::string report = e2e::Quoted(ReportProgram());
+    const fs::path live = bench.Work() / "live.html";
+    std::thread watcher([&] {
+        const std::string command = "cd " + e2e::Quoted(bench.Work()) + " && " + report +
+                                    " -watch live.html 1_1.txt 1_2.txt > " +
+                                    e2e::Quoted(bench.Root() / "watch-out.txt") + " 2> " +
+                                    e2e::Quoted(bench.Root() / "watch-err.txt");
+        std::system(command.c_str());
+    });
+    std::thread scan(
+        [&] { bench.RunAs("scan", "-codes 0 2047 1 -pulses 8000 -files run_slot.txt"); });
+    // Pages seen while the scan runs (its partial files are there).
+    std::vector<std::string> runningPages;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(600);
+    while (std::chrono::steady_clock::now() < deadline) {
+        const bool partial = fs::exists(bench.Work() / "1_1.txt.1.partial");
+        const std::string page = ReadBytes(live);
+        if (partial && Contains(page, "http-equiv=\"refresh\"") && Contains(page, "<section>")) {
+            runningPages.push_back(page);
+        }
+        if (fs::exists(bench.Work() / "1_1.txt") && !partial) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    scan.join();
+    watcher.join();
+    const std::string err = ReadBytes(bench.Root() / "watch-err.txt");
+    EXPECT_TRUE(Contains(err, "watching 1_1.txt, 1_2.txt")) << err;
+    EXPECT_TRUE(Contains(err, "is the final page")) << err;
+    ASSERT_FALSE(runningPages.empty()) << "no page while the scan ran";
+    const std::string finalPage = ReadBytes(live);
+    EXPECT_FALSE(Contains(finalPage, "http-equiv=\"refresh\""));
+    // The final page names 2,048 codes; the page of the running scan fewer.
+    EXPECT_TRUE(Contains(finalPage, "2048 codes 0 to 2047")) << finalPage.substr(0, 3000);
+    EXPECT_TRUE(std::any_of(runningPages.begin(), runningPages.end(),
+                            [](const std::string& page) { return !Contains(page, "2048 codes"); }));
+    // Nothing was written beside the run's files but the page.
+    std::vector<std::string> expected = {"1_1.txt", "1_2.txt", "Condition.ini", "live.html"};
+#if defined(PELORIN_WITH_RECORD)
+    expected.push_back("pelorin-runs.jsonl");
+#endif
+    EXPECT_EQ(test_files::Names(bench.Work()), expected);
+    // The page -html makes of the final files is the watcher's final page.
+    const Started html = bench.Report("-html final.html 1_1.txt 1_2.txt");
+    ASSERT_EQ(html.status, 0) << html.err;
+    EXPECT_TRUE(ReadBytes(bench.Work() / "final.html") == finalPage);
+}
+
+}  // namespace
