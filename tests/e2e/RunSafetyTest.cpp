@@ -137,7 +137,7 @@ int Wait(pid_t pid) {
 
 // Killed at random moments of a long scan, again and again: each time the partial files
 // hold whole rows of finished points only, the files of the completed run before stay as
-// they were, and the next run gets a number of its own.
+// they were, partial files with rows stay, and the next run gets a number of its own.
 TEST(RunSafety, KilledAtAnyMomentTheFinishedPointsAreOnDisk) {
     const Stand stand("killed");
     const Started first = stand.Run("-codes 0 15 1 -pulses 20 -files run_slot.txt");
@@ -183,9 +183,12 @@ TEST(RunSafety, KilledAtAnyMomentTheFinishedPointsAreOnDisk) {
             EXPECT_EQ(ReadBytes(earlier.first), earlier.second) << earlier.first;
         }
         partials.clear();
+        // One without a row (its run killed before the first point) is removed by the next
+        // run that writes the same file; one with rows is never touched.
         for (const std::string& name : Names(stand.Work())) {
-            if (name.find(".partial") != std::string::npos) {
-                partials.emplace_back(stand.Work() / name, ReadBytes(stand.Work() / name));
+            const std::string bytes = ReadBytes(stand.Work() / name);
+            if (name.find(".partial") != std::string::npos && !bytes.empty()) {
+                partials.emplace_back(stand.Work() / name, bytes);
             }
         }
     }
