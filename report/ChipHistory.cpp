@@ -186,11 +186,13 @@ void TakeFiles(const Json& line, const std::string& directory, ChipRun& run) {
     }
 }
 
-void ReadRecord(const std::string& record, std::int64_t chip, std::vector<ChipRun>& runs) {
+// Adds the runs of the record that measured chip. False, with why, when the record cannot
+// be read.
+bool ReadRecord(const std::string& record, std::int64_t chip, std::vector<ChipRun>& runs,
+                std::string& why) {
     std::string text;
-    std::string why;
     if (platform::ReadSmallFile(record, kLargestRecord, text, why) != platform::ReadOutcome::Read) {
-        return;
+        return false;
     }
     std::size_t start = 0;
     while (start < text.size()) {
@@ -225,6 +227,7 @@ void ReadRecord(const std::string& record, std::int64_t chip, std::vector<ChipRu
             runs.push_back(run);
         }
     }
+    return true;
 }
 
 // Whether the file still holds the bytes the run wrote; why not when it does not.
@@ -247,22 +250,16 @@ bool Unchanged(const RunFile& file, std::string& why) {
     return true;
 }
 
+bool Unreadable(const std::string& record, const std::string& why, std::string& reason) {
+    reason = "-chip: cannot read the run record " + record + ": " + why;
+    return false;
+}
+
 }  // namespace
 
 bool PrintChipHistory(std::int64_t chip, const std::vector<std::string>& records,
                       const AnalysisSettings& settings, std::ostream& out, std::string& reason) {
-    std::vector<std::string> readable;
-    for (const std::string& record : records) {
-        std::string text;
-        std::string why;
-        if (platform::ReadSmallFile(record, kLargestRecord, text, why) ==
-            platform::ReadOutcome::Read) {
-            readable.push_back(record);
-        } else {
-            reason = "-chip: cannot read the run record " + record + ": " + why;
-            return false;
-        }
-    }
+    const std::vector<std::string>& readable = records;
     if (readable.empty()) {
         reason = std::string("-chip: no run record found (") + kRunRecordName +
                  " in the current folder, or beside the files and folders given)";
@@ -270,13 +267,17 @@ bool PrintChipHistory(std::int64_t chip, const std::vector<std::string>& records
     }
     std::vector<ChipRun> runs;
     for (const std::string& record : readable) {
-        ReadRecord(record, chip, runs);
+        std::string why;
+        if (!ReadRecord(record, chip, runs, why)) {
+            return Unreadable(record, why, reason);
+        }
     }
     std::stable_sort(runs.begin(), runs.end(),
                      [](const ChipRun& a, const ChipRun& b) { return a.start < b.start; });
     std::string names;
     for (const std::string& record : readable) {
-        names += (names.empty() ? "" : ", ") + record;
+        names += names.empty() ? "" : ", ";
+        names += record;
     }
     out << "chip " << chip << ": " << runs.size() << (runs.size() == 1 ? " run" : " runs") << " in "
         << names << "\n";

@@ -106,6 +106,75 @@ void Add(std::string& text, const std::string& more) {
     text += (text.empty() ? "" : "; ") + more;
 }
 
+// Takes one line of the criteria file (at: its place, for messages) into criteria; section is
+// the section the line stands in and keys the keys seen so far. False, with reason, for a
+// line that is not one of a criteria file.
+bool TakeLine(const IniLine& line, const std::string& at, CIniFile& ini, Criteria& criteria,
+              std::optional<Measurement>& section, std::set<std::string>& keys,
+              std::string& reason) {
+    const std::string body = Trimmed(line.text.substr(0, line.text.find(';')));
+    if (line.kind == kIniSection) {
+        const std::string name = body.size() > 2 && body.front() == '[' && body.back() == ']'
+                                     ? Trimmed(body.substr(1, body.size() - 2))
+                                     : "";
+        section = MeasurementNamed(name);
+        if (!section || body != "[" + name + "]") {
+            reason = at + ": \"" + body + "\" is no section of a measurement; write one of [" +
+                     MeasurementNames() + "] as [CountVsDac]";
+            return false;
+        }
+        if (criteria.limits.count(*section) != 0) {
+            reason = at + ": [" + name + "] stands twice";
+            return false;
+        }
+        criteria.limits[*section];
+        return true;
+    }
+    if (line.kind != kIniKey) {
+        if (!body.empty()) {
+            reason = at + ": \"" + body + "\" is neither a section, a limit nor a comment";
+            return false;
+        }
+        return true;
+    }
+    const std::string key = Trimmed(body.substr(0, body.find('=')));
+    if (!section) {
+        reason = at + ": " + key +
+                 " stands before any section; begin with [CountVsDac] or "
+                 "another measurement's name";
+        return false;
+    }
+    const std::string sectionName = MeasurementName(*section);
+    const std::vector<std::string> figures = FiguresOf(*section);
+    Limit limit;
+    limit.key = key;
+    const bool upper = key.size() > 4 && key.compare(key.size() - 4, 4, "_max") == 0;
+    const bool lower = key.size() > 4 && key.compare(key.size() - 4, 4, "_min") == 0;
+    limit.upper = upper;
+    limit.figure = upper || lower ? key.substr(0, key.size() - 4) : "";
+    bool known = false;
+    for (const std::string& figure : figures) {
+        known = known || figure == limit.figure;
+    }
+    if (!known) {
+        reason = at + ": [" + sectionName + "] " + key +
+                 " is no limit: write FIGURE_min or FIGURE_max, where FIGURE is one of " +
+                 Joined(figures);
+        return false;
+    }
+    if (!keys.insert(sectionName + "/" + key).second) {
+        reason = at + ": [" + sectionName + "] " + key + " stands twice";
+        return false;
+    }
+    const std::string value = ini.ReadString(sectionName.c_str(), key.c_str(), "");
+    if (!Number(value, limit.value)) {
+        reason = at + ": [" + sectionName + "] " + key + " = \"" + value + "\" is not a number";
+        return false;
+    }
+    criteria.limits[*section].push_back(limit);
+    return true;
+}
+
 }  // namespace
 
 bool ReadCriteria(const std::string& path, Criteria& criteria, std::string& reason) {
@@ -123,67 +192,10 @@ bool ReadCriteria(const std::string& path, Criteria& criteria, std::string& reas
     int number = 0;
     for (const IniLine* line = ini.FirstLine(); line != nullptr; line = line->next) {
         ++number;
-        const std::string at = where + " line " + std::to_string(number);
-        const std::string body = Trimmed(line->text.substr(0, line->text.find(';')));
-        if (line->kind == kIniSection) {
-            const std::string name = body.size() > 2 && body.front() == '[' && body.back() == ']'
-                                         ? Trimmed(body.substr(1, body.size() - 2))
-                                         : "";
-            section = MeasurementNamed(name);
-            if (!section || body != "[" + name + "]") {
-                reason = at + ": \"" + body + "\" is no section of a measurement; write one of [" +
-                         MeasurementNames() + "] as [CountVsDac]";
-                return false;
-            }
-            if (criteria.limits.count(*section) != 0) {
-                reason = at + ": [" + name + "] stands twice";
-                return false;
-            }
-            criteria.limits[*section];
-            continue;
-        }
-        if (line->kind != kIniKey) {
-            if (!body.empty()) {
-                reason = at + ": \"" + body + "\" is neither a section, a limit nor a comment";
-                return false;
-            }
-            continue;
-        }
-        const std::string key = Trimmed(body.substr(0, body.find('=')));
-        if (!section) {
-            reason = at + ": " + key +
-                     " stands before any section; begin with [CountVsDac] or "
-                     "another measurement's name";
+        if (!TakeLine(*line, where + " line " + std::to_string(number), ini, criteria, section,
+                      keys, reason)) {
             return false;
         }
-        const std::string sectionName = MeasurementName(*section);
-        const std::vector<std::string> figures = FiguresOf(*section);
-        Limit limit;
-        limit.key = key;
-        const bool upper = key.size() > 4 && key.compare(key.size() - 4, 4, "_max") == 0;
-        const bool lower = key.size() > 4 && key.compare(key.size() - 4, 4, "_min") == 0;
-        limit.upper = upper;
-        limit.figure = upper || lower ? key.substr(0, key.size() - 4) : "";
-        bool known = false;
-        for (const std::string& figure : figures) {
-            known = known || figure == limit.figure;
-        }
-        if (!known) {
-            reason = at + ": [" + sectionName + "] " + key +
-                     " is no limit: write FIGURE_min or FIGURE_max, where FIGURE is one of " +
-                     Joined(figures);
-            return false;
-        }
-        if (!keys.insert(sectionName + "/" + key).second) {
-            reason = at + ": [" + sectionName + "] " + key + " stands twice";
-            return false;
-        }
-        const std::string value = ini.ReadString(sectionName.c_str(), key.c_str(), "");
-        if (!Number(value, limit.value)) {
-            reason = at + ": [" + sectionName + "] " + key + " = \"" + value + "\" is not a number";
-            return false;
-        }
-        criteria.limits[*section].push_back(limit);
     }
     return true;
 }

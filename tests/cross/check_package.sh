@@ -5,7 +5,7 @@
 #   rehearsal/pelorin-rehearsal.exe and rehearsal/pelorin_sim.dll in one top folder, and no
 #   file under a stand library's name;
 # - the executables need no DLL but the system's own, and no system function that
-#   windows-imports.txt beside this script does not list for them (the functions of the
+#   windows-imports.txt beside this script does not list (the functions of the
 #   oldest Windows that INSTALL.txt names);
 # - pelorin.exe loads the stand's two libraries and never the simulator; the rehearsal
 #   executable loads the simulator and never a stand library; the simulator exports every

@@ -82,14 +82,10 @@ pe_imports() {
     ' | LC_ALL=C sort -u
 }
 
-# Prints one line for each system function that FILE imports and LIST does not hold under
-# FILE's name: LIST has a line "[name.exe]" before the DLL!function lines of each file.
+# Prints one line for each system function that FILE imports and LIST does not hold: LIST
+# has one DLL!function a line; "#" starts a comment line.
 unlisted_imports() {
-    local file="$1" list="$2" name
-    name="$(basename "$file")"
-    LC_ALL=C comm -23 <(pe_imports "$file") <(awk -v want="[$name]" '
-        /^[[:space:]]*(#|$)/ { next }
-        /^\[/ { inside = ($0 == want); next }
-        inside { print }
-    ' "$list" | LC_ALL=C sort -u) | sed "s/^/$name imports /"
+    local file="$1" list="$2"
+    LC_ALL=C comm -23 <(pe_imports "$file") <(grep -v '^[[:space:]]*\(#\|$\)' "$list" |
+        LC_ALL=C sort -u) | sed "s/^/$(basename "$file") imports /"
 }

@@ -137,7 +137,7 @@ int Wait(pid_t pid) {
 
 // Killed at random moments of a long scan, again and again: each time the partial files
 // hold whole rows of finished points only, the files of the completed run before stay as
-// they were, partial files with rows stay, and the next run gets a number of its own.
+// they were, and the next run gets a number of its own.
 TEST(RunSafety, KilledAtAnyMomentTheFinishedPointsAreOnDisk) {
     const Stand stand("killed");
     const Started first = stand.Run("-codes 0 15 1 -pulses 20 -files run_slot.txt");
@@ -147,7 +147,7 @@ TEST(RunSafety, KilledAtAnyMomentTheFinishedPointsAreOnDisk) {
 
     std::mt19937 random(20261220u);
     std::uniform_int_distribution<int> moment(0, 900);
-    std::vector<std::pair<fs::path, std::string>> partials;  // each partial file as left
+    std::vector<std::pair<fs::path, std::string>> partials;  // each partial file with rows
     int lastCounted = 1;
     for (int attempt = 0; attempt < 8; ++attempt) {
         const int waitMs = attempt == 0 ? 0 : moment(random);
@@ -182,13 +182,16 @@ TEST(RunSafety, KilledAtAnyMomentTheFinishedPointsAreOnDisk) {
         for (const auto& earlier : partials) {
             EXPECT_EQ(ReadBytes(earlier.first), earlier.second) << earlier.first;
         }
+        // Those that hold rows stay as they are. An empty one, of a run killed before its
+        // first point, goes with the next run of its result file, which may take its name
+        // again: a run killed before it was counted left its number to the next.
         partials.clear();
-        // One without a row (its run killed before the first point) is removed by the next
-        // run that writes the same file; one with rows is never touched.
         for (const std::string& name : Names(stand.Work())) {
-            const std::string bytes = ReadBytes(stand.Work() / name);
-            if (name.find(".partial") != std::string::npos && !bytes.empty()) {
-                partials.emplace_back(stand.Work() / name, bytes);
+            if (name.find(".partial") != std::string::npos) {
+                const std::string bytes = ReadBytes(stand.Work() / name);
+                if (!bytes.empty()) {
+                    partials.emplace_back(stand.Work() / name, bytes);
+                }
             }
         }
     }
@@ -464,7 +467,7 @@ TEST(RunSafety, AResultFolderThatFillsUpLosesNoRowThatSpaceComesBackFor) {
         }
         const fs::path data = stand.Work() / "data";
         // Room for a few hundred rows of each file.
-        WriteBytes(data / "filler", std::string(std::size_t{460} * 1024, 'f'));
+        WriteBytes(data / "filler", std::string(460 * 1024, 'f'));
         const pid_t pid = Start(stand, {"-dir", "data", "-codes", "0", "2047", "1", "-pulses", "3",
                                         "-files", "run_slot.txt"});
         ASSERT_GT(pid, 0);
