@@ -87,30 +87,59 @@ bool WaitFor(const fs::path& file, std::chrono::seconds most) {
 // A scan long enough that a second run starts while the first measures.
 const std::string kLongScan = "-codes 0 15 1 -pulses 40000 -files run_slot.txt";
 
-TEST(ConditionFile, ASecondRunOnTheSameFileIsRefusedAtOnce) {
-    const e2e::Stand folder("cond-lock");
+// A second run started while a first one measures on the same condition file, and whether
+// the first still held the file when the second had ended: on a loaded machine (or under
+// wine) starting a program can take longer than the first run's whole scan.
+struct RunsOnOneFile {
     Started first{};
-    std::thread measuring([&] { first = folder.RunAs("first", kLongScan); });
-    // The first run holds the condition file from before it reads it to its last save.
-    const bool locked = WaitFor(folder.Work() / "Condition.ini.lock", std::chrono::seconds(60));
-    const auto before = std::chrono::steady_clock::now();
-    const Started second = folder.RunAs("second", kLongScan);
-    const auto took = std::chrono::steady_clock::now() - before;
-    measuring.join();
-    ASSERT_TRUE(locked) << first.err;
+    Started second{};
+    bool locked = false;
+    bool overlapped = false;
+    std::chrono::steady_clock::duration took{};
+};
 
-    EXPECT_EQ(second.status, 2) << second.err;
-    EXPECT_TRUE(Contains(second.err,
-                         "pelorin: another run is measuring with the condition "
-                         "file Condition.ini"));
-    EXPECT_EQ(PrintedRun(second.out), -1) << "a refused run prints no summary";
-    EXPECT_LT(took, std::chrono::seconds(20)) << "the second run waited for the first";
-    EXPECT_EQ(first.status, 0) << first.err;
-    EXPECT_EQ(PrintedRun(first.out), 1);
-    EXPECT_EQ(RunNumberIn(folder.Work() / "Condition.ini"), 1);
-    EXPECT_TRUE(fs::exists(folder.Work() / "1_1.txt"));
-    EXPECT_FALSE(fs::exists(folder.Work() / "2_1.txt"));
-    EXPECT_FALSE(Leftovers(folder.Work()));
+RunsOnOneFile SecondRunDuringFirst(const e2e::Stand& folder, const std::string& scan) {
+    RunsOnOneFile runs;
+    const fs::path lock = folder.Work() / "Condition.ini.lock";
+    std::thread measuring([&] { runs.first = folder.RunAs("first", scan); });
+    // The first run holds the condition file from before it reads it to its last save.
+    runs.locked = WaitFor(lock, std::chrono::seconds(60));
+    const auto before = std::chrono::steady_clock::now();
+    runs.second = folder.RunAs("second", scan);
+    runs.took = std::chrono::steady_clock::now() - before;
+    runs.overlapped = runs.locked && fs::exists(lock);
+    measuring.join();
+    return runs;
+}
+
+TEST(ConditionFile, ASecondRunOnTheSameFileIsRefusedAtOnce) {
+    // Longer first scans until the second run has ended while the first still measured.
+    const int pulseCounts[] = {40000, 160000, 640000};
+    for (const int pulses : pulseCounts) {
+        const e2e::Stand folder("cond-lock-" + std::to_string(pulses));
+        const std::string scan =
+            "-codes 0 15 1 -pulses " + std::to_string(pulses) + " -files run_slot.txt";
+        const RunsOnOneFile runs = SecondRunDuringFirst(folder, scan);
+        ASSERT_TRUE(runs.locked) << runs.first.err;
+        if (!runs.overlapped && pulses != pulseCounts[2]) {
+            continue;
+        }
+        ASSERT_TRUE(runs.overlapped) << "the first run never outlasted the second";
+
+        EXPECT_EQ(runs.second.status, 2) << runs.second.err;
+        EXPECT_TRUE(Contains(runs.second.err,
+                             "pelorin: another run is measuring with the condition "
+                             "file Condition.ini"));
+        EXPECT_EQ(PrintedRun(runs.second.out), -1) << "a refused run prints no summary";
+        EXPECT_LT(runs.took, std::chrono::seconds(20)) << "the second run waited for the first";
+        EXPECT_EQ(runs.first.status, 0) << runs.first.err;
+        EXPECT_EQ(PrintedRun(runs.first.out), 1);
+        EXPECT_EQ(RunNumberIn(folder.Work() / "Condition.ini"), 1);
+        EXPECT_TRUE(fs::exists(folder.Work() / "1_1.txt"));
+        EXPECT_FALSE(fs::exists(folder.Work() / "2_1.txt"));
+        EXPECT_FALSE(Leftovers(folder.Work()));
+        return;
+    }
 }
 
 TEST(ConditionFile, RunsStartedTogetherNeverShareARunNumber) {

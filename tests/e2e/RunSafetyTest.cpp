@@ -147,7 +147,7 @@ TEST(RunSafety, KilledAtAnyMomentTheFinishedPointsAreOnDisk) {
 
     std::mt19937 random(20261220u);
     std::uniform_int_distribution<int> moment(0, 900);
-    std::vector<std::pair<fs::path, std::string>> partials;  // each partial file as left
+    std::vector<std::pair<fs::path, std::string>> partials;  // each partial file with rows
     int lastCounted = 1;
     for (int attempt = 0; attempt < 8; ++attempt) {
         const int waitMs = attempt == 0 ? 0 : moment(random);
@@ -182,10 +182,16 @@ TEST(RunSafety, KilledAtAnyMomentTheFinishedPointsAreOnDisk) {
         for (const auto& earlier : partials) {
             EXPECT_EQ(ReadBytes(earlier.first), earlier.second) << earlier.first;
         }
+        // Those that hold rows stay as they are. An empty one, of a run killed before its
+        // first point, goes with the next run of its result file, which may take its name
+        // again: a run killed before it was counted left its number to the next.
         partials.clear();
         for (const std::string& name : Names(stand.Work())) {
             if (name.find(".partial") != std::string::npos) {
-                partials.emplace_back(stand.Work() / name, ReadBytes(stand.Work() / name));
+                const std::string bytes = ReadBytes(stand.Work() / name);
+                if (!bytes.empty()) {
+                    partials.emplace_back(stand.Work() / name, bytes);
+                }
             }
         }
     }
