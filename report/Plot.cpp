@@ -26,12 +26,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The picture format, in one place: the terminal line and the file extension. Another
-// format (SVG for a page) changes these two and nothing else.
-const char* const kPictureExtension = ".png";
-std::string Terminal(int width, int height) {
-    return "set terminal pngcairo size " + std::to_string(width) + "," + std::to_string(height) +
-           " noenhanced font ',9'\n";
+// The picture formats, in one place: the terminal line of each file extension. PNG for the
+// pictures beside the files, SVG for the report's page, which scales it to the sheet.
+bool IsSvg(const std::string& output) {
+    const std::string svg = ".svg'";
+    return output.size() >= svg.size() &&
+           output.compare(output.size() - svg.size(), svg.size(), svg) == 0;
+}
+std::string Terminal(int width, int height, bool svg) {
+    const std::string size = std::to_string(width) + "," + std::to_string(height);
+    if (svg) {
+        return "set terminal svg size " + size +
+               " noenhanced font 'Helvetica,11' background '#ffffff'\n";
+    }
+    return "set terminal pngcairo size " + size + " noenhanced font ',9'\n";
 }
 
 // The size of the pictures: one panel, and the sixteen small panels of a histogram.
@@ -169,7 +177,7 @@ double Largest(const AnalysedFile& a) {
 
 // The lines every picture of the file begins with.
 std::string Opening(int width, int height, const std::string& output) {
-    std::string script = Terminal(width, height);
+    std::string script = Terminal(width, height, IsSvg(output));
     script += "set output " + output + "\n";
     script += "set datafile separator \"\\t\"\n";
     script += "set datafile missing '?'\n";
@@ -735,8 +743,8 @@ bool IsInput(const fs::path& path, const std::vector<AnalysedFile>& files) {
 
 }  // namespace
 
-std::vector<PlotFiles> PlotNames(const std::vector<AnalysedFile>& files,
-                                 const std::string& folder) {
+std::vector<PlotFiles> PlotNames(const std::vector<AnalysedFile>& files, const std::string& folder,
+                                 const std::string& pictureExtension) {
     std::vector<PlotFiles> names;
     std::set<std::string> used;
     for (const AnalysedFile& a : files) {
@@ -748,9 +756,9 @@ std::vector<PlotFiles> PlotNames(const std::vector<AnalysedFile>& files,
         std::string name = stem;
         for (int n = 2;; ++n) {
             const std::string base = (fs::path(folder) / name).string();
-            PlotFiles candidate{base + ".dat", base + ".gp", base + kPictureExtension, ""};
+            PlotFiles candidate{base + ".dat", base + ".gp", base + pictureExtension, ""};
             if (!ending.empty()) {
-                candidate.second = base + ending + kPictureExtension;
+                candidate.second = base + ending + pictureExtension;
             }
             // A second picture's name must not be another file's first one either.
             const bool free = used.count(name) == 0 && used.count(name + ending) == 0 &&

@@ -118,6 +118,17 @@ struct RecordedResult {
     int32_t pulses = 0;
     int32_t run = 0;
     std::string record;  // the record file the line was found in
+    // What else the line says of the run, for a report's header (0 or empty where the line
+    // does not say): its start (UTC, ISO 8601), its condition, both slots' numbers and chips,
+    // the codes it stepped and the threshold code.
+    std::string start;
+    int64_t condition = 0;
+    int64_t slots[2] = {0, 0};
+    int64_t chips[2] = {0, 0};
+    int64_t codeMin = 0;
+    int64_t codeMax = 0;
+    int64_t codeStep = 0;
+    int64_t threshold = 0;
 };
 
 // Looks for the run that wrote resultFile in the run records (kRunRecordName) of the result
