@@ -226,6 +226,27 @@ std::string FlagWord(const CountFlags& flags, const SCurveFit& fit) {
     return fit.fitted ? "" : "NO FIT";
 }
 
+// With the operator's criteria, whether the chip passed, and what failed (shortened).
+std::string VerdictNote(const AnalysedFile& a) {
+    if (!a.verdict || !a.verdict->judged) {
+        return "";
+    }
+    if (a.verdict->pass) {
+        return "chip passes the criteria of " + a.verdict->against;
+    }
+    std::string text = "chip FAILS the criteria: ";
+    for (std::size_t i = 0; i < a.verdict->failures.size(); ++i) {
+        text += (i > 0 ? "; " : "") + a.verdict->failures[i];
+    }
+    const std::size_t most = 110;
+    return text.size() > most ? text.substr(0, most - 4) + " ..." : text;
+}
+
+// Whether the channel fails the operator's criteria (false without criteria).
+bool FailsCriteria(const AnalysedFile& a, std::size_t c) {
+    return a.verdict && a.verdict->judged && !a.verdict->channelFailures[c].empty();
+}
+
 // The notes under the title, just above the plot, one a line (the first lowest).
 std::string Subtitle(const std::vector<std::string>& notes) {
     std::string script;
@@ -266,19 +287,22 @@ std::string CountPicture(const AnalysedFile& a, const std::string& data) {
         const std::string flag = FlagWord(a.flags[c], fit);
         const bool flagged = !flag.empty();
         std::string label = "ch " + std::to_string(ch);
+        // A channel that fits but fails the operator's criteria is drawn thick too.
+        const bool fails = FailsCriteria(a, c);
         if (flagged) {
             label += " " + flag;
             notes.push_back("ch " + std::to_string(ch) + " " + flag);
         } else {
-            label += ": " + Fixed(fit.halfPoint, 2) + " +- " + Fixed(fit.width, 2);
+            label += std::string(fails ? " FAIL" : "") + ": " + Fixed(fit.halfPoint, 2) + " +- " +
+                     Fixed(fit.width, 2);
         }
         plot << (ch > 0 ? ", \\\n     " : "") << data << " using 1:" << ch + 2;
         if (flagged) {
             plot << " with linespoints " << Style(ch, true) << " title " << Quoted(label);
         } else {
-            plot << " with points " << Style(ch, false) << " notitle, \\\n     erfcurve(x, "
+            plot << " with points " << Style(ch, fails) << " notitle, \\\n     erfcurve(x, "
                  << Number(fit.halfPoint) << ", " << Number(fit.width) << ", "
-                 << Number(fit.plateau) << ") with lines " << Style(ch, false, false) << " title "
+                 << Number(fit.plateau) << ") with lines " << Style(ch, fails, false) << " title "
                  << Quoted(label);
         }
     }
@@ -292,7 +316,14 @@ std::string CountPicture(const AnalysedFile& a, const std::string& data) {
     for (const std::string& note : notes) {
         flagged += (flagged.empty() ? "" : "; ") + note;
     }
-    script += Subtitle(flagged.empty() ? std::vector<std::string>{} : std::vector{flagged});
+    std::vector<std::string> lines;
+    if (!flagged.empty()) {
+        lines.push_back(flagged);
+    }
+    if (!VerdictNote(a).empty()) {
+        lines.push_back(VerdictNote(a));
+    }
+    script += Subtitle(lines);
     return script + plot.str() + "\n";
 }
 
@@ -514,6 +545,9 @@ std::string TimePicture(const AnalysedFile& a, const std::string& data) {
                     " on noise, left out of the walk");
     note(off,
          std::string(off.count > 1 ? "points" : "point") + " far from the others, off the axis");
+    if (!VerdictNote(a).empty()) {
+        notes.push_back(VerdictNote(a));
+    }
     std::ostringstream plot;
     plot << "plot ";
     for (int ch = 0; ch < 16; ++ch) {
@@ -534,7 +568,7 @@ std::string TimePicture(const AnalysedFile& a, const std::string& data) {
         // The channel's own times: those in the axis's range that do not rest on noise.
         std::string y = "inside(column(" + std::to_string(ch + 2) + "))";
         for (const double code : noise[c]) {
-            y = "column(1) == " + Number(code) + " ? NaN : " + y;
+            y.insert(0, "column(1) == " + Number(code) + " ? NaN : ");
         }
         if (a.measurement == Measurement::kTimeVsDelay && a.lines[c].points >= 2) {
             const DelayLine& line = a.lines[c];

@@ -100,14 +100,17 @@ struct RunsOnOneFile {
 
 RunsOnOneFile SecondRunDuringFirst(const e2e::Stand& folder, const std::string& scan) {
     RunsOnOneFile runs;
-    const fs::path lock = folder.Work() / "Condition.ini.lock";
+    // The first run holds the condition file from before it reads it to its last save; its
+    // partial file is made once it holds it and has counted its run, and is there while it
+    // measures. (The lock file alone does not show that: it exists a moment before the lock
+    // is taken, and a second run started in that moment would take the lock first.)
+    const fs::path partial = folder.Work() / "1_1.txt.1.partial";
     std::thread measuring([&] { runs.first = folder.RunAs("first", scan); });
-    // The first run holds the condition file from before it reads it to its last save.
-    runs.locked = WaitFor(lock, std::chrono::seconds(60));
+    runs.locked = WaitFor(partial, std::chrono::seconds(60));
     const auto before = std::chrono::steady_clock::now();
     runs.second = folder.RunAs("second", scan);
     runs.took = std::chrono::steady_clock::now() - before;
-    runs.overlapped = runs.locked && fs::exists(lock);
+    runs.overlapped = runs.locked && fs::exists(partial);
     measuring.join();
     return runs;
 }
