@@ -107,15 +107,15 @@ int CIniFile::Open(const char* path) {
             start = kByteOrderMarkSize;
         }
         while (start < contents.size()) {
-            std::size_t end = contents.find('\n', start);
-            const bool ended = end != std::string::npos;
-            if (!ended) {
-                end = contents.size();
-            }
-            std::size_t textEnd = end;
-            // A CR directly before the LF belongs to the line end.
-            if (ended && textEnd > start && contents[textEnd - 1] == '\r') {
-                --textEnd;
+            // LF, CR LF and a lone CR (a file from an old editor) each end a line.
+            std::size_t textEnd = contents.find_first_of("\r\n", start);
+            std::size_t next = contents.size();
+            if (textEnd == std::string::npos) {
+                textEnd = contents.size();
+            } else {
+                const bool crLf = contents[textEnd] == '\r' && textEnd + 1 < contents.size() &&
+                                  contents[textEnd + 1] == '\n';
+                next = textEnd + (crLf ? 2 : 1);
             }
             std::string text = contents.substr(start, textEnd - start);
             const std::uint8_t kind = Classify(text);
@@ -124,7 +124,7 @@ int CIniFile::Open(const char* path) {
                 lastError = SystemReason(ENOMEM);
                 return 0;
             }
-            start = end + 1;
+            start = next;
         }
     } catch (const std::bad_alloc&) {
         Clear();
@@ -195,6 +195,36 @@ void CIniFile::TakeLinesOf(CIniFile& other) {
     other.firstLine = nullptr;
     other.lastLine = nullptr;
     other.Clear();
+}
+
+std::vector<CIniFile::NumberedLine> CIniFile::HeadersWithEquals() const {
+    std::vector<NumberedLine> found;
+    int number = 1;
+    for (const IniLine* line = firstLine; line != nullptr; line = line->next, ++number) {
+        if (line->kind != kIniSection) {
+            continue;
+        }
+        const std::size_t equals = line->text.find('=');
+        if (equals != std::string::npos && equals < line->text.find('[')) {
+            found.push_back({number, line->text});
+        }
+    }
+    return found;
+}
+
+std::vector<int> CIniFile::SectionLines(const char* section) const {
+    std::vector<int> found;
+    if (section == nullptr) {
+        return found;
+    }
+    const std::string pattern = ToUpper("[" + std::string(section) + "]");
+    int number = 1;
+    for (const IniLine* line = firstLine; line != nullptr; line = line->next, ++number) {
+        if (line->kind == kIniSection && ToUpper(line->text) == pattern) {
+            found.push_back(number);
+        }
+    }
+    return found;
 }
 
 IniLine* CIniFile::FindSection(const char* section) const {

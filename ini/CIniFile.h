@@ -30,8 +30,8 @@ class CIniFile {
     // The largest condition file read, in bytes; a larger one is refused unread.
     static constexpr std::size_t kLargestFile = 1U << 20;
 
-    // Replaces the store's contents by the file at path. CR LF and a lone LF both end a line;
-    // a lone CR is part of its line. A UTF-8 byte order mark at the start of the file is no
+    // Replaces the store's contents by the file at path. CR LF, a lone LF and a lone CR each
+    // end a line. A UTF-8 byte order mark at the start of the file is no
     // part of the first line; Save writes it back. 1 when the file was read to its end; 0
     // (store empty, reason in LastError) for a null path, no such file (FileMissing), a file
     // that cannot be read, one that is not a plain file (a device, a FIFO, a directory) or
@@ -77,6 +77,19 @@ class CIniFile {
     // then digits up to the first other character; no digits gives 0. A number beyond the
     // int range gives the nearest end of the range. The default when the key is not found.
     int ReadInteger(const char* section, const char* key, int defaultValue);
+
+    // A line by its number in the store (1 for the first) and its text.
+    struct NumberedLine {
+        int number;
+        std::string text;
+    };
+    // The lines that read as section headers but hold an "=" before their "[" (a key whose
+    // value holds a bracketed note, "Chip_1_Number=101 [batch 7]"): what the reading rule
+    // makes of them is seldom what was meant. Line numbers are the file's right after Open.
+    std::vector<NumberedLine> HeadersWithEquals() const;
+    // The numbers of the lines that head the section (letter case aside); only the first is
+    // read and written.
+    std::vector<int> SectionLines(const char* section) const;
 
     // The system's reason for the last failed Open or Save; empty after a success.
     const std::string& LastError() const { return lastError; }

@@ -26,12 +26,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The picture format, in one place: the terminal line and the file extension. Another
-// format (SVG for a page) changes these two and nothing else.
-const char* const kPictureExtension = ".png";
-std::string Terminal(int width, int height) {
-    return "set terminal pngcairo size " + std::to_string(width) + "," + std::to_string(height) +
-           " noenhanced font ',9'\n";
+// The picture formats, in one place: the terminal line of each file extension. PNG for the
+// pictures beside the files, SVG for the report's page, which scales it to the sheet.
+bool IsSvg(const std::string& output) {
+    const std::string svg = ".svg'";
+    return output.size() >= svg.size() &&
+           output.compare(output.size() - svg.size(), svg.size(), svg) == 0;
+}
+std::string Terminal(int width, int height, bool svg) {
+    const std::string size = std::to_string(width) + "," + std::to_string(height);
+    if (svg) {
+        return "set terminal svg size " + size +
+               " noenhanced font 'Helvetica,11' background '#ffffff'\n";
+    }
+    return "set terminal pngcairo size " + size + " noenhanced font ',9'\n";
 }
 
 // The size of the pictures: one panel, and the sixteen small panels of a histogram.
@@ -169,7 +177,7 @@ double Largest(const AnalysedFile& a) {
 
 // The lines every picture of the file begins with.
 std::string Opening(int width, int height, const std::string& output) {
-    std::string script = Terminal(width, height);
+    std::string script = Terminal(width, height, IsSvg(output));
     script += "set output " + output + "\n";
     script += "set datafile separator \"\\t\"\n";
     script += "set datafile missing '?'\n";
@@ -218,6 +226,27 @@ std::string FlagWord(const CountFlags& flags, const SCurveFit& fit) {
     return fit.fitted ? "" : "NO FIT";
 }
 
+// With the operator's criteria, whether the chip passed, and what failed (shortened).
+std::string VerdictNote(const AnalysedFile& a) {
+    if (!a.verdict || !a.verdict->judged) {
+        return "";
+    }
+    if (a.verdict->pass) {
+        return "chip passes the criteria of " + a.verdict->against;
+    }
+    std::string text = "chip FAILS the criteria: ";
+    for (std::size_t i = 0; i < a.verdict->failures.size(); ++i) {
+        text += (i > 0 ? "; " : "") + a.verdict->failures[i];
+    }
+    const std::size_t most = 110;
+    return text.size() > most ? text.substr(0, most - 4) + " ..." : text;
+}
+
+// Whether the channel fails the operator's criteria (false without criteria).
+bool FailsCriteria(const AnalysedFile& a, std::size_t c) {
+    return a.verdict && a.verdict->judged && !a.verdict->channelFailures[c].empty();
+}
+
 // The notes under the title, just above the plot, one a line (the first lowest).
 std::string Subtitle(const std::vector<std::string>& notes) {
     std::string script;
@@ -258,19 +287,22 @@ std::string CountPicture(const AnalysedFile& a, const std::string& data) {
         const std::string flag = FlagWord(a.flags[c], fit);
         const bool flagged = !flag.empty();
         std::string label = "ch " + std::to_string(ch);
+        // A channel that fits but fails the operator's criteria is drawn thick too.
+        const bool fails = FailsCriteria(a, c);
         if (flagged) {
             label += " " + flag;
             notes.push_back("ch " + std::to_string(ch) + " " + flag);
         } else {
-            label += ": " + Fixed(fit.halfPoint, 2) + " +- " + Fixed(fit.width, 2);
+            label += std::string(fails ? " FAIL" : "") + ": " + Fixed(fit.halfPoint, 2) + " +- " +
+                     Fixed(fit.width, 2);
         }
         plot << (ch > 0 ? ", \\\n     " : "") << data << " using 1:" << ch + 2;
         if (flagged) {
             plot << " with linespoints " << Style(ch, true) << " title " << Quoted(label);
         } else {
-            plot << " with points " << Style(ch, false) << " notitle, \\\n     erfcurve(x, "
+            plot << " with points " << Style(ch, fails) << " notitle, \\\n     erfcurve(x, "
                  << Number(fit.halfPoint) << ", " << Number(fit.width) << ", "
-                 << Number(fit.plateau) << ") with lines " << Style(ch, false, false) << " title "
+                 << Number(fit.plateau) << ") with lines " << Style(ch, fails, false) << " title "
                  << Quoted(label);
         }
     }
@@ -284,7 +316,14 @@ std::string CountPicture(const AnalysedFile& a, const std::string& data) {
     for (const std::string& note : notes) {
         flagged += (flagged.empty() ? "" : "; ") + note;
     }
-    script += Subtitle(flagged.empty() ? std::vector<std::string>{} : std::vector{flagged});
+    std::vector<std::string> lines;
+    if (!flagged.empty()) {
+        lines.push_back(flagged);
+    }
+    if (!VerdictNote(a).empty()) {
+        lines.push_back(VerdictNote(a));
+    }
+    script += Subtitle(lines);
     return script + plot.str() + "\n";
 }
 
@@ -506,6 +545,9 @@ std::string TimePicture(const AnalysedFile& a, const std::string& data) {
                     " on noise, left out of the walk");
     note(off,
          std::string(off.count > 1 ? "points" : "point") + " far from the others, off the axis");
+    if (!VerdictNote(a).empty()) {
+        notes.push_back(VerdictNote(a));
+    }
     std::ostringstream plot;
     plot << "plot ";
     for (int ch = 0; ch < 16; ++ch) {
@@ -526,7 +568,7 @@ std::string TimePicture(const AnalysedFile& a, const std::string& data) {
         // The channel's own times: those in the axis's range that do not rest on noise.
         std::string y = "inside(column(" + std::to_string(ch + 2) + "))";
         for (const double code : noise[c]) {
-            y = "column(1) == " + Number(code) + " ? NaN : " + y;
+            y.insert(0, "column(1) == " + Number(code) + " ? NaN : ");
         }
         if (a.measurement == Measurement::kTimeVsDelay && a.lines[c].points >= 2) {
             const DelayLine& line = a.lines[c];
@@ -701,8 +743,8 @@ bool IsInput(const fs::path& path, const std::vector<AnalysedFile>& files) {
 
 }  // namespace
 
-std::vector<PlotFiles> PlotNames(const std::vector<AnalysedFile>& files,
-                                 const std::string& folder) {
+std::vector<PlotFiles> PlotNames(const std::vector<AnalysedFile>& files, const std::string& folder,
+                                 const std::string& pictureExtension) {
     std::vector<PlotFiles> names;
     std::set<std::string> used;
     for (const AnalysedFile& a : files) {
@@ -714,9 +756,9 @@ std::vector<PlotFiles> PlotNames(const std::vector<AnalysedFile>& files,
         std::string name = stem;
         for (int n = 2;; ++n) {
             const std::string base = (fs::path(folder) / name).string();
-            PlotFiles candidate{base + ".dat", base + ".gp", base + kPictureExtension, ""};
+            PlotFiles candidate{base + ".dat", base + ".gp", base + pictureExtension, ""};
             if (!ending.empty()) {
-                candidate.second = base + ending + kPictureExtension;
+                candidate.second = base + ending + pictureExtension;
             }
             // A second picture's name must not be another file's first one either.
             const bool free = used.count(name) == 0 && used.count(name + ending) == 0 &&

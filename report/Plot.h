@@ -25,7 +25,9 @@ struct PlotFiles {
 // The names of the plot files for each input file inside folder: the input's name without
 // its extension (the second picture's with "-spread" or "-map" after it), made unique with "-2",
 // "-3", ... when two inputs share it or when a plot file would replace an input file.
-std::vector<PlotFiles> PlotNames(const std::vector<AnalysedFile>& files, const std::string& folder);
+// The pictures are PNG; pictureExtension ".svg" makes them SVG (for the report's page).
+std::vector<PlotFiles> PlotNames(const std::vector<AnalysedFile>& files, const std::string& folder,
+                                 const std::string& pictureExtension = ".png");
 
 // The gnuplot script that draws analysed from the data file into the picture. False, with
 // problem, for a path gnuplot could not be given safely (a control character in it).

@@ -145,12 +145,12 @@ std::vector<PagePicture> PagePictures(const AnalysedFile& analysed,
         return pictures;
     }
     std::vector<AnalysedFile> one{analysed};
-    PlotFiles files = PlotNames(one, folder.string()).front();
+    PlotFiles files = PlotNames(one, folder.string(), ".svg").front();
     std::string reason;
     if (!WritePlotFiles(analysed, files, reason) || !RunGnuplot(*gnuplot, files.script, reason)) {
         pictures.push_back({name, "", "", "The picture could not be drawn: " + reason});
     } else {
-        for (const std::string& picture : {files.picture}) {
+        for (const std::string& picture : {files.picture, files.second}) {
             if (picture.empty()) {
                 continue;
             }
@@ -170,6 +170,11 @@ PageContent PageOf(const std::vector<AnalysedFile>& files, const std::vector<Pag
                    const std::optional<std::string>& gnuplot) {
     PageContent page;
     page.title = "Pelorin report";
+    for (const PageFact& fact : facts) {
+        if (fact.name == "chips") {
+            page.title += ": chips " + fact.value;
+        }
+    }
     page.facts = facts;
     int judged = 0;
     std::vector<std::string> failed;

@@ -1,9 +1,11 @@
 #include "report/ReportRun.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 
+#include "crate/MeasurementTable.h"
 #include "report/ChipHistory.h"
 #include "report/Criteria.h"
 #include "report/Plot.h"
@@ -196,6 +198,7 @@ void PrintReportHelp(std::ostream& out) {
            "\n"
            "pelorin-report [options] FILE [-rms RMSFILE] [FILE ...]\n"
            "pelorin-report -chip N [RECORD | FILE | FOLDER ...]\n"
+           "pelorin-report -watch PAGE [options] FILE [-rms RMSFILE] [FILE ...]\n"
            "\n"
            "  -measurement NAME  what the files hold: CountVsDac, TimeVsDac, TimeVsDelay,\n"
            "                     CountVsTime, OutOfWindowVsDac, OutOfWindowVsThresholdUp,\n"
@@ -209,6 +212,13 @@ void PrintReportHelp(std::ostream& out) {
            "  -plot DIR          gnuplot scripts, data and (with gnuplot) PNG pictures in DIR\n"
            "  -criteria FILE     judge each channel and chip (slot file) against the limits\n"
            "                     of FILE, an INI file: [CountVsDac] half_code_min = 4, ...\n"
+           "  -html PAGE         also one self-contained HTML page of the files (tables,\n"
+           "                     verdict, pictures embedded; opens in any browser, prints\n"
+           "                     on A4); without gnuplot the page says the pictures need it\n"
+           "  -watch PAGE        follow a running scan: FILE are the run's result files (as\n"
+           "                     the run names them); every 2 s their partial files' whole\n"
+           "                     rows go into PAGE, which reloads itself, until the run has\n"
+           "                     written its final files; PAGE is then what -html writes\n"
            "  -chip N            every run of the run records (pelorin-runs.jsonl given, or\n"
            "                     beside the files and folders given, or in the current\n"
            "                     folder) that measured chip N, with the summary of each of\n"
@@ -226,16 +236,46 @@ void PrintReportHelp(std::ostream& out) {
 std::vector<PageFact> RecordedFacts(const std::vector<ReportInput>& inputs) {
     std::vector<PageFact> facts;
 #if defined(PELORIN_WITH_RECORD)
+    std::vector<std::string> chips;
+    std::vector<PageFact> files;
     for (const ReportInput& input : inputs) {
         RecordedResult found;
         std::string note;
-        if (FindRecordedResult(input.path, found, note)) {
-            facts.push_back({input.path, "run " + std::to_string(found.run) + ", " +
-                                             found.measurement + ", " +
-                                             std::to_string(found.pulses) + " pulses per point (" +
-                                             found.record + ")"});
+        if (!FindRecordedResult(input.path, found, note)) {
+            continue;
         }
+        for (int k = 0; k < 2; ++k) {
+            const std::string chip =
+                std::to_string(found.chips[k]) + " (slot " + std::to_string(found.slots[k]) + ")";
+            if (std::find(chips.begin(), chips.end(), chip) == chips.end()) {
+                chips.push_back(chip);
+            }
+        }
+        // "2026-12-20T16:17:22.807Z" shown to the minute.
+        const std::string date = found.start.size() >= 16 ? found.start.substr(0, 10) + " " +
+                                                                found.start.substr(11, 5) + " UTC"
+                                                          : found.start;
+        std::string settings =
+            "run " + std::to_string(found.run) + ", " + date + ", " + found.measurement;
+        const stand_crate::MeasurementRow* row =
+            stand_crate::FindMeasurement(found.measurement.c_str());
+        if (row != nullptr && row->stepped == stand_crate::Stepped::kCode) {
+            settings += ", codes " + std::to_string(found.codeMin) + " to " +
+                        std::to_string(found.codeMax) + " step " + std::to_string(found.codeStep);
+        }
+        settings += ", " + std::to_string(found.pulses) + " pulses per point, threshold " +
+                    std::to_string(found.threshold) + ", condition " +
+                    std::to_string(found.condition) + " (" + found.record + ")";
+        files.push_back({input.path, settings});
     }
+    if (!chips.empty()) {
+        std::string list;
+        for (const std::string& chip : chips) {
+            list += (list.empty() ? "" : ", ") + chip;
+        }
+        facts.push_back({"chips", list});
+    }
+    facts.insert(facts.end(), files.begin(), files.end());
 #else
     (void)inputs;
 #endif

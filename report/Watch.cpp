@@ -7,6 +7,7 @@
 
 #include "platform/ReplaceFile.h"
 #include "platform/SmallFile.h"
+#include "report/Criteria.h"
 #include "report/Plot.h"
 #include "report/ReportPage.h"
 
@@ -156,6 +157,14 @@ int WatchScan(const ReportOptions& options, std::ostream& err) {
     err << "pelorin: watching " << Joined(names, ", ") << " (the run's partial files, every "
         << kWatchSeconds << " s) into " << *options.watchPage
         << ", until the run has written its final files" << std::endl;
+    Criteria criteria;
+    if (options.criteria) {
+        std::string reason;
+        if (!ReadCriteria(*options.criteria, criteria, reason)) {
+            err << "pelorin: " << reason << std::endl;
+            return kReportBadInput;
+        }
+    }
     const std::optional<std::string> gnuplot = FindGnuplot();
     for (;;) {
         bool finished = true;
@@ -191,6 +200,9 @@ int WatchScan(const ReportOptions& options, std::ostream& err) {
             std::string reason;
             if (AnalyseResult(std::move(*look.rows), std::move(rms), input.facts, options.settings,
                               analysed, reason)) {
+                if (options.criteria) {
+                    Judge(analysed, criteria);
+                }
                 files.push_back(std::move(analysed));
             } else {
                 states.push_back(reason);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <limits>
 #include <utility>
+#include <vector>
 
 #include "platform/SmallFile.h"
 
@@ -72,7 +73,7 @@ bool ConditionFileTransaction::Take(std::ostream& err) {
     return false;
 }
 
-ConditionRead ConditionFileTransaction::Read() {
+ConditionRead ConditionFileTransaction::Read(std::ostream& err) {
     storeFilled = true;
     ConditionRead read;
     read.opened = conditionFile.Open(name.c_str()) == 1;
@@ -96,7 +97,49 @@ ConditionRead ConditionFileTransaction::Read() {
         numbers.runNumber = read.lastRun + 1;
     }
     read.directory = conditionFile.ReadString(kDirectories, "Raw_Del_Directory", "");
+    if (read.opened) {
+        WarnAboutReading(read, err);
+    }
     return read;
+}
+
+void ConditionFileTransaction::WarnAboutReading(const ConditionRead& read, std::ostream& err) {
+    for (const CIniFile::NumberedLine& line : conditionFile.HeadersWithEquals()) {
+        err << "pelorin: warning: " << name << " line " << line.number << ": \"" << line.text
+            << "\" reads as a section header, not as a key (a line holding \"[\" and \"]\" "
+               "before any \";\" is a header); the keys below it are not read\n";
+    }
+    for (const char* section : {kParameters, kDirectories}) {
+        const std::vector<int> lines = conditionFile.SectionLines(section);
+        if (lines.size() > 1) {
+            err << "pelorin: warning: " << name << ": [" << section << "] appears " << lines.size()
+                << " times (lines";
+            for (std::size_t i = 0; i < lines.size(); ++i) {
+                err << (i == 0 ? " " : (i + 1 == lines.size() ? " and " : ", ")) << lines[i];
+            }
+            err << "); only the first is read and written\n";
+        }
+    }
+    // ReadString gives the default pointer itself when the key is not found.
+    static const char* const kNotFound = "";
+    const char* text = conditionFile.ReadString(kParameters, "Run_Number", kNotFound);
+    const std::string number = std::to_string(read.numbers.runNumber);
+    if (text == kNotFound) {
+        err << "pelorin: warning: " << name << ": there is no Run_Number in [" << kParameters
+            << "]; the numbering starts again at " << number << "\n";
+        return;
+    }
+    const char* digits = text;
+    while (*digits == ' ' || *digits == '\t') {
+        ++digits;
+    }
+    if (*digits == '+' || *digits == '-') {
+        ++digits;
+    }
+    if (*digits < '0' || *digits > '9') {
+        err << "pelorin: warning: " << name << ": Run_Number \"" << text
+            << "\" is no number; the numbering starts again at " << number << "\n";
+    }
 }
 
 bool ConditionFileTransaction::SaveCount(const Bookkeeping& numbers, std::ostream& err) {

@@ -39,8 +39,11 @@ class ConditionFileTransaction {
     bool Take(std::ostream& err);
 
     // Opens the condition file and reads the run's numbers, the run number already counted,
-    // and the result directory. A file that is missing starts a new numbering.
-    ConditionRead Read();
+    // and the result directory. A file that is missing starts a new numbering. What the
+    // reading rules make of the file otherwise than it was probably meant is said on err
+    // as warnings: a key line that reads as a section header, a section of the run's that
+    // appears twice, a numbering that starts again since Run_Number is missing or no number.
+    ConditionRead Read(std::ostream& err);
 
     // Saves the run's number before the first pulse, with Measurement_Done=0: a run that is
     // killed has used its number. False, with the reason on err, when it could not be saved.
@@ -51,6 +54,7 @@ class ConditionFileTransaction {
     bool SaveOutcome(const Bookkeeping& numbers, bool measured, std::ostream& err);
 
   private:
+    void WarnAboutReading(const ConditionRead& read, std::ostream& err);
     bool Save(const Bookkeeping& numbers, bool measured, std::ostream& err);
 
     std::string name;

@@ -69,6 +69,7 @@ bool FilesHaveOneRoleEach(const std::vector<PlannedFile>& files, const std::stri
                           std::ostream& err) {
     bool apart = true;
     std::vector<platform::FileIdentity> identities;
+    identities.reserve(files.size());
     for (const PlannedFile& file : files) {
         identities.push_back(platform::IdentifyFile(file.path));
     }

@@ -9,6 +9,7 @@
 #include "camac/Camac_73a.h"
 #include "platform/NewFile.h"
 #include "platform/PathSeparator.h"
+#include "platform/ReplaceFile.h"
 #include "run_control/EarlierResults.h"
 #include "run_control/FileRoles.h"
 #include "run_control/FileTemplate.h"
@@ -69,8 +70,10 @@ bool FilesApart(const RunOptions& options, const MeasurementRow& row, const RunF
     bool apart = FilesHaveOneRoleEach(planned, options.iniFileName, err);
     if (!planned.empty() && !files.directory.empty() &&
         !platform::IsDirectory(DirectoryItself(files.directory))) {
-        err << "pelorin: " << files.directoryFrom << ": the result directory \""
-            << DirectoryItself(files.directory) << "\" does not exist\n";
+        const std::string directory = DirectoryItself(files.directory);
+        err << "pelorin: " << files.directoryFrom << ": the result directory \"" << directory
+            << (platform::FileExists(directory) ? "\" is not a directory\n"
+                                                : "\" does not exist\n");
         apart = false;
     }
     return apart && EarlierResultsStay(planned, options.iniFileName, run, err);

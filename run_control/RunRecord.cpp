@@ -303,6 +303,9 @@ std::string RecordLine(const RunRecord& r) {
         if (file.rowsLost > 0) {
             entry["rows_lost"] = file.rowsLost;
         }
+        if (!file.why.empty()) {
+            entry["why"] = Text(file.why);
+        }
         files.push_back(entry);
     }
     line["files"] = files;
@@ -388,6 +391,17 @@ bool LineNames(const Json& line, const fs::path& target, Match& match) {
         match.result.measurementNumber = static_cast<int32_t>(number);
         match.result.pulses = static_cast<int32_t>(pulses);
         match.result.run = static_cast<int32_t>(run);
+        RecordedResult& r = match.result;
+        TextField(line, "start", r.start);
+        IntegerField(line, "condition", r.condition);
+        IntegerField(line, "slot_1", r.slots[0]);
+        IntegerField(line, "slot_2", r.slots[1]);
+        IntegerField(line, "chip_1", r.chips[0]);
+        IntegerField(line, "chip_2", r.chips[1]);
+        IntegerField(line, "code_min", r.codeMin);
+        IntegerField(line, "code_max", r.codeMax);
+        IntegerField(line, "code_step", r.codeStep);
+        IntegerField(line, "threshold", r.threshold);
         match.bytes = bytes;
         match.end.clear();
         TextField(line, "end", match.end);

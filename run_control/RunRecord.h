@@ -30,9 +30,10 @@ struct RecordedFile {
     std::string path;         // as the run wrote it: the directory followed by the name
     int64_t rows = 0;         // the rows in the file; for a file not written, in partialPath
     int64_t bytes = 0;        // what the file holds after the run
-    bool written = false;     // false: the run could not write it (the reason is in messages)
+    bool written = false;     // false: no file was written (why says why)
     std::string partialPath;  // a file not written: where its rows are kept, if anywhere
     int64_t rowsLost = 0;     // a file not written: the rows measured that reached no file
+    std::string why{};        // a file not written: why (no row measured, or the failure)
 };
 
 struct RunRecord {
@@ -118,6 +119,17 @@ struct RecordedResult {
     int32_t pulses = 0;
     int32_t run = 0;
     std::string record;  // the record file the line was found in
+    // What else the line says of the run, for a report's header (0 or empty where the line
+    // does not say): its start (UTC, ISO 8601), its condition, both slots' numbers and chips,
+    // the codes it stepped and the threshold code.
+    std::string start;
+    int64_t condition = 0;
+    int64_t slots[2] = {0, 0};
+    int64_t chips[2] = {0, 0};
+    int64_t codeMin = 0;
+    int64_t codeMax = 0;
+    int64_t codeStep = 0;
+    int64_t threshold = 0;
 };
 
 // Looks for the run that wrote resultFile in the run records (kRunRecordName) of the result

@@ -55,7 +55,7 @@ int RunMeasurement(const RunOptions& options, CIniFile& conditionFile, stand_cra
         err << std::flush;
         return kRunRefused;
     }
-    const ConditionRead read = condition.Read();
+    const ConditionRead read = condition.Read(err);
     const RunFiles files = NameFiles(options, read.numbers, read.directory);
     const stand_crate::MeasurementRow* row = stand_crate::MeasurementNumber(options.measurement);
     if (!CheckRun(options, row, read, files, err)) {

@@ -4,7 +4,7 @@
 # between its marker lines (start and end times aside; of an example whose figures depend on
 # the machine, only the words). Also fails on an example that stands
 # nowhere in the docs and on marker lines that no example fills. Status 77 (a skip): gnuplot
-# is not installed, so the example picture cannot be made.
+# or headless Chromium is not installed, so the example pictures cannot be made.
 #
 #   docs/examples/check-examples.sh BUILD_DIR
 set -euo pipefail
@@ -18,6 +18,10 @@ build="$(cd "$1" && pwd)"
 . "$here/docs/examples/markers.sh"
 if ! command -v gnuplot >/dev/null; then
     echo "check-examples: gnuplot is not installed (Debian gnuplot-nox): skipped" >&2
+    exit 77
+fi
+if ! command -v chromium-headless-shell >/dev/null && ! command -v chromium >/dev/null; then
+    echo "check-examples: no headless Chromium (Debian chromium-headless-shell): skipped" >&2
     exit 77
 fi
 out="$(mktemp -d)"

@@ -7,7 +7,7 @@
 # BUILD_DIR is a native build with the run record and pelorin-report
 # (-DPELORIN_WITH_RECORD=ON -DPELORIN_BUILD_REPORT=ON; speed-times also needs
 # -DPELORIN_BUILD_BENCH=ON, valgrind, strace and /usr/bin/time; scurve-example and
-# report-pictures need gnuplot).
+# report-pictures need gnuplot; report-page needs gnuplot and headless Chromium).
 # Without EXAMPLE names every example is made; --checked makes those the check compares, and
 # `make-examples.sh --list` names them all. Then
 #
@@ -35,6 +35,10 @@
 #   report-pictures     docs/report.md       the report's pictures of a count scan's spread,
 #                                            a time scan, a hit-time histogram and the map of
 #                                            out-of-window counts (images/report-*.png)
+#   report-page         docs/report.md       the page of a chip pair's count and time scans,
+#                                            judged against report/criteria-example.ini: the
+#                                            commands, a screenshot in headless Chromium
+#                                            (images/report-page.png) and the page's verdict
 #   speed-instructions  docs/speed.md        the callgrind figures recorded in
 #                                            bench/instructions-per-pulse.txt (which CI's speed
 #                                            guard holds to the program's own)
@@ -49,8 +53,8 @@
 # are never compared.
 set -euo pipefail
 
-examples=(record-line progress-line noise-window scurve-example report-pictures speed-instructions
-    speed-times)
+examples=(record-line progress-line noise-window scurve-example report-pictures report-page
+    speed-instructions speed-times)
 unchecked=(speed-times)
 words_only=(progress-line)
 
@@ -339,6 +343,54 @@ example_speed-times() {
             "$load_after; times depend on the machine and its load, instruction and call counts" \
             "do not." | prose
     } >"$out/speed-times.md"
+}
+
+# The browser that draws the page: headless Chromium on the PATH.
+chromium_program() {
+    command -v chromium-headless-shell || command -v chromium
+}
+
+# The page of a chip pair's count and time scans with the verdict against the example
+# criteria, as a browser shows it, and the verdict line at its top.
+example_report-page() {
+    command -v gnuplot >/dev/null || fail "report-page: gnuplot is not on the PATH"
+    local browser
+    browser="$(chromium_program)" || fail "report-page: no headless Chromium on the PATH"
+    local count=(-codes 0 15 1 -pulses 200 -files run_slot.txt)
+    local times=(-measurement TimeVsDac -codes 0 15 1 -pulses 100 -files run_slot.txt
+        -files_add run_slot_rms.txt)
+    "$pelorin" "${count[@]}" >/dev/null || fail "report-page: the count scan failed"
+    "$pelorin" "${times[@]}" >/dev/null || fail "report-page: the time scan failed"
+    cp "$here/report/criteria-example.ini" .
+    local report_args=(-criteria criteria-example.ini -html chips.html 1_1.txt 1_2.txt 2_1.txt
+        -rms 2_1_rms.txt 2_2.txt -rms 2_2_rms.txt)
+    "$report" "${report_args[@]}" >/dev/null || fail "report-page: pelorin-report failed"
+    local verdict
+    verdict="$(sed -n 's/.*id="verdict">\([^<]*\)<.*/\1/p' chips.html)"
+    [ -n "$verdict" ] || fail "report-page: the page has no verdict"
+    local sandbox=()
+    [ "$(id -u)" -ne 0 ] || sandbox=(--no-sandbox)
+    mkdir -p "$out/images"
+    "$browser" --headless --disable-gpu --no-first-run --disable-background-networking \
+        --disable-component-update --disable-sync --user-data-dir="$PWD/profile" "${sandbox[@]}" \
+        --hide-scrollbars --window-size=1000,1300 --screenshot="$out/images/report-page.png" \
+        "file://$PWD/chips.html" 2>/dev/null || fail "report-page: the browser made no screenshot"
+    {
+        echo "A page of a chip pair's count and time scans, made in an empty folder with"
+        echo
+        echo '```'
+        echo "/path/to/checkout/run ${count[*]}"
+        echo "/path/to/checkout/run ${times[*]}"
+        echo "cp /path/to/checkout/report/criteria-example.ini ."
+        echo "/path/to/checkout/build/pelorin-report ${report_args[*]}"
+        echo '```'
+        echo
+        echo "The top of \`chips.html\` in a browser:"
+        echo
+        echo "![The report's page of two chips: the verdict, the runs, each file's summary, table and pictures](images/report-page.png)"
+        echo
+        echo "Its first line, the verdict over both chips: \"$verdict\"." | prose
+    } >"$out/report-page.md"
 }
 
 for name in "$@"; do

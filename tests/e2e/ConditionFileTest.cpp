@@ -100,14 +100,17 @@ struct RunsOnOneFile {
 
 RunsOnOneFile SecondRunDuringFirst(const e2e::Stand& folder, const std::string& scan) {
     RunsOnOneFile runs;
-    const fs::path lock = folder.Work() / "Condition.ini.lock";
+    // The first run holds the condition file from before it reads it to its last save; its
+    // partial file is made once it holds it and has counted its run, and is there while it
+    // measures. (The lock file alone does not show that: it exists a moment before the lock
+    // is taken, and a second run started in that moment would take the lock first.)
+    const fs::path partial = folder.Work() / "1_1.txt.1.partial";
     std::thread measuring([&] { runs.first = folder.RunAs("first", scan); });
-    // The first run holds the condition file from before it reads it to its last save.
-    runs.locked = WaitFor(lock, std::chrono::seconds(60));
+    runs.locked = WaitFor(partial, std::chrono::seconds(60));
     const auto before = std::chrono::steady_clock::now();
     runs.second = folder.RunAs("second", scan);
     runs.took = std::chrono::steady_clock::now() - before;
-    runs.overlapped = runs.locked && fs::exists(lock);
+    runs.overlapped = runs.locked && fs::exists(partial);
     measuring.join();
     return runs;
 }
@@ -301,6 +304,54 @@ TEST(ConditionFile, AsAWindowsEditorSavesItAndAsItIsTyped) {
               "  Chip_1_Number\t= 17\r\n"
               "[Dirrectory_and_File_Templates]\r\n"
               "Raw_Del_Directory = data \r\n");
+}
+
+// A condition file that the reading rules read otherwise than it was meant: the run goes on
+// as before, with the numbering the rules give, and says what it read.
+TEST(ConditionFile, WhatIsReadOtherwiseThanMeantIsSaid) {
+    const std::string p = "[Current_Measurements_Parameters]";
+    const struct {
+        const char* what;
+        std::string file;
+        int run;  // the run number the run takes
+        std::string warnings;
+    } cases[] = {
+        {"a bracketed note on a key line",
+         p + "\r\nChip_1_Number=101 [batch 7]\r\nRun_Number=7\r\n", 1,
+         "pelorin: warning: Condition.ini line 2: \"Chip_1_Number=101 [batch 7]\" reads as a "
+         "section header, not as a key (a line holding \"[\" and \"]\" before any \";\" is a "
+         "header); the keys below it are not read\n"
+         "pelorin: warning: Condition.ini: there is no Run_Number in "
+         "[Current_Measurements_Parameters]; the numbering starts again at 1\n"},
+        {"lone CR line ends", p + "\rChip_1_Number=101\rRun_Number=7\r", 8, ""},
+        {"a Run_Number that is no number", p + "\r\nRun_Number=abc\r\n", 1,
+         "pelorin: warning: Condition.ini: Run_Number \"abc\" is no number; the numbering "
+         "starts again at 1\n"},
+        {"no Run_Number", p + "\r\nChip_1_Number=101\r\n", 1,
+         "pelorin: warning: Condition.ini: there is no Run_Number in "
+         "[Current_Measurements_Parameters]; the numbering starts again at 1\n"},
+        {"the run's section twice", p + "\r\nRun_Number=3\r\n" + p + "\r\nRun_Number=9\r\n", 4,
+         "pelorin: warning: Condition.ini: [Current_Measurements_Parameters] appears 2 times "
+         "(lines 1 and 3); only the first is read and written\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const e2e::Stand folder("cond-misread");
+        const fs::path file = folder.Work() / "Condition.ini";
+        WriteBytes(file, c.file);
+        const Started run = folder.Run("-codes 0 1 1 -pulses 5 -files run_slot.txt");
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, c.warnings);
+        EXPECT_EQ(PrintedRun(run.out), c.run);
+        const std::string n = std::to_string(c.run);
+        EXPECT_TRUE(fs::exists(folder.Work() / (n + "_1.txt")));
+        // Saved line by line with CR LF, and counted where the run read it.
+        const std::string saved = ReadBytes(file);
+        EXPECT_EQ(std::regex_replace(saved, std::regex("\r\n"), "").find('\r'), std::string::npos)
+            << saved;
+        EXPECT_EQ(saved.find(p + "\r\nTest_Done=0\r\nMeasurement_Done=1\r\n"), 0U) << saved;
+        EXPECT_TRUE(Contains(saved, "Run_Number=" + n + "\r\n"));
+    }
 }
 
 TEST(ConditionFile, NoFileButAPlainFileOfAtMostOneMebibyteIsRead) {
@@ -505,6 +556,11 @@ TEST_P(StandardOutputSink, AStandardOutputThatCannotBeWrittenEndsTheRunWithStatu
     ASSERT_TRUE(WIFEXITED(result)) << "ended by signal " << WTERMSIG(result);
     EXPECT_EQ(WEXITSTATUS(result), 3);
     EXPECT_TRUE(Contains(ReadBytes(err), "pelorin: cannot write standard output: "));
+    // The run record keeps what the run said, this message included.
+    if (RunRecordKept()) {
+        EXPECT_TRUE(Contains(ReadBytes(folder.Work() / kRunRecordName),
+                             "\"pelorin: cannot write standard output: "));
+    }
     // Measured, written and counted all the same: the file under its final name, the run
     // counted as measured.
     EXPECT_TRUE(fs::exists(folder.Work() / "a.txt"));

@@ -4,6 +4,7 @@
 // is left as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -18,7 +19,6 @@ namespace fs = std::filesystem;
 using e2e::Stand;
 using e2e::Started;
 using test_files::Contains;
-using test_files::Names;
 using test_files::ReadBytes;
 using test_files::ReadResultRows;
 using test_files::WriteBytes;

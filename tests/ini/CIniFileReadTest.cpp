@@ -194,4 +194,25 @@ TEST_F(IniRead, LinesAreClassified) {
     EXPECT_EQ(line, nullptr);
 }
 
+// What the reading rules make of a line is seldom what was meant when a key's value holds a
+// bracketed note (the line reads as a header), or when a section is written twice (only the
+// first is read): both are found by their line numbers.
+TEST_F(IniRead, HeadersWithAnEqualsSignAndRepeatedSectionsAreFound) {
+    const auto headers = store.HeadersWithEquals();
+    ASSERT_EQ(headers.size(), 1U);
+    EXPECT_EQ(headers[0].number, 24);
+    EXPECT_EQ(headers[0].text, "Header=[x]");
+    EXPECT_EQ(store.SectionLines("Twice"), (std::vector<int>{26, 28}));
+    EXPECT_EQ(store.SectionLines("TWICE"), (std::vector<int>{26, 28}));
+    EXPECT_EQ(store.SectionLines(kCmp), (std::vector<int>{2}));
+    EXPECT_TRUE(store.SectionLines("NoSuchSection").empty());
+    // "[x]=1" is a header as it stands ("[" first); a bracket after ";" makes none.
+    test_files::WriteBytes(path, "[x]=1\r\nChip_1_Number=101 [batch 7]\rA=1 ;[n]\r\n");
+    ASSERT_EQ(store.Open(path.c_str()), 1);
+    const auto cr = store.HeadersWithEquals();
+    ASSERT_EQ(cr.size(), 1U);
+    EXPECT_EQ(cr[0].number, 2);
+    EXPECT_EQ(cr[0].text, "Chip_1_Number=101 [batch 7]");
+}
+
 }  // namespace

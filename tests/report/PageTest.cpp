@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "e2e/ProgramStand.h"
+#include "report/ReportBench.h"
 #include "support/Browser.h"
 #include "support/TestFiles.h"
 
@@ -23,14 +24,11 @@ using test_files::Contains;
 using test_files::ReadBytes;
 using test_files::WriteBytes;
 
-fs::path ReportProgram() {
-    return (fs::path(PELORIN_TEST_EXE_DIR) / PELORIN_REPORT_FILE).make_preferred();
-}
+using report_bench::ReportProgram;
 
-class PageBench : public e2e::Stand {
+class PageBench : public report_bench::Bench {
   public:
-    PageBench() : e2e::Stand("page") {}
-    Started Report(const std::string& args) const { return Run(args, nullptr, ReportProgram()); }
+    PageBench() : report_bench::Bench("page") {}
 };
 
 int Count(const std::string& text, const std::string& what) {
@@ -255,6 +253,21 @@ TEST(ReportPage, TheWatcherFollowsARunningScanAndEndsWithTheFinalPage) {
     expected.push_back("pelorin-runs.jsonl");
 #endif
     EXPECT_EQ(test_files::Names(bench.Work()), expected);
+    // A page of the running scan opens in the browser with its tables and pictures.
+    if (const std::optional<fs::path> chromium = browser::Find()) {
+        const fs::path mid = bench.Root() / "mid.html";
+        WriteBytes(mid, runningPages.back());
+        const browser::Rendered rendered = browser::DumpDom(*chromium, mid, bench.Root());
+        ASSERT_TRUE(rendered.ran);
+        EXPECT_EQ(Count(rendered.dom, "<section>"), 2);
+        EXPECT_EQ(ChannelRows(rendered.dom), 17);
+        const int pictures = Count(rendered.dom, "<img ");
+        EXPECT_GE(pictures, 2);
+        EXPECT_EQ(Count(rendered.dom, "data-loaded=\"yes\""), pictures);
+        EXPECT_TRUE(Contains(rendered.dom, "The scan is running"));
+    } else if (browser::Required()) {
+        ADD_FAILURE() << "no headless Chromium on the PATH";
+    }
     // The page -html makes of the final files is the watcher's final page.
     const Started html = bench.Report("-html final.html 1_1.txt 1_2.txt");
     ASSERT_EQ(html.status, 0) << html.err;

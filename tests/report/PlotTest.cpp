@@ -275,6 +275,44 @@ TEST(ReportPictures, EachKindIsDrawnWithoutAnErrorAndAFileWithoutHitsSaysSo) {
     }
 }
 
+// With the operator's criteria, the count scan's picture says whether the chip passed and
+// draws a channel that fits but fails them thick, "FAIL" in its legend entry.
+TEST(ReportPictures, TheVerdictStandsAboveTheCountScan) {
+    TempDir dir("picture-verdict");
+    WriteBytes(dir / "1_1.txt", DoctoredCountScan());
+    report::FileFacts facts;
+    facts.measurement = report::Measurement::kCountVsDac;
+    facts.pulses = 200;
+    report::AnalysedFile analysed;
+    std::string problem;
+    ASSERT_TRUE(report::AnalyseFile((dir / "1_1.txt").string(), facts, {}, analysed, problem))
+        << problem;
+    const report::PlotFiles files = report::PlotNames({analysed}, dir.Path().string()).front();
+    std::string script;
+    ASSERT_TRUE(report::GnuplotScript(analysed, files, script, problem)) << problem;
+    EXPECT_FALSE(Contains(script, "criteria")) << script;
+
+    report::Verdict verdict;
+    verdict.judged = true;
+    verdict.pass = false;
+    verdict.against = "limits.ini [CountVsDac]";
+    verdict.channelFailures[4] = "half_code 6.90 below half_code_min 7";
+    verdict.failures = {"half_code of ch 4 below half_code_min 7"};
+    analysed.verdict = verdict;
+    ASSERT_TRUE(report::GnuplotScript(analysed, files, script, problem)) << problem;
+    EXPECT_TRUE(
+        Contains(script, "'chip FAILS the criteria: half_code of ch 4 below half_code_min 7'"))
+        << script;
+    // Its curve thick, as the flagged channels' points.
+    EXPECT_TRUE(Contains(script, "lw 3.5 title 'ch 4 FAIL: ")) << script;
+
+    analysed.verdict->pass = true;
+    analysed.verdict->channelFailures = {};
+    ASSERT_TRUE(report::GnuplotScript(analysed, files, script, problem)) << problem;
+    EXPECT_TRUE(Contains(script, "'chip passes the criteria of limits.ini [CountVsDac]'"))
+        << script;
+}
+
 // The second picture has a name of its own, which another file's pictures never take.
 TEST(ReportPictures, TheSecondPictureTakesAFreeName) {
     TempDir dir("picture-names");

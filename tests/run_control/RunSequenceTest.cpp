@@ -285,8 +285,22 @@ TEST(RunMeasurement, DirectoryOptionWinsAndTheSeparatorIsAlwaysAppended) {
     fromKey.slot1Name = "a.txt";
     const Outcome first = RunOnce(fromKey, *crate);
     EXPECT_EQ(first.status, kRunRefused);
-    EXPECT_EQ(first.err, "pelorin: Raw_Del_Directory: the result directory \"" +
+    // A file without Run_Number starts the numbering again, and says so.
+    EXPECT_EQ(first.err, "pelorin: warning: " + fromKey.iniFileName +
+                             ": there is no Run_Number in [Current_Measurements_Parameters]; the "
+                             "numbering starts again at 1\n"
+                             "pelorin: Raw_Del_Directory: the result directory \"" +
                              (dir / "fromkey").string() + "\" does not exist\n");
+    // A file where the directory should be is named as what it is.
+    RunOptions onFile = ShortRun(dir);
+    WriteBytes(dir / "plain", "");
+    onFile.directory = (dir / "plain").string();
+    onFile.slot1Name = "a.txt";
+    const Outcome notDirectory = RunOnce(onFile, *crate);
+    EXPECT_EQ(notDirectory.status, kRunRefused);
+    EXPECT_TRUE(Contains(notDirectory.err, "pelorin: -dir: the result directory \"" +
+                                               (dir / "plain").string() +
+                                               "\" is not a directory\n"));
     test_files::fs::create_directory(dir / "fromkey");
     const Outcome again = RunOnce(fromKey, *crate);
     EXPECT_EQ(again.status, kRunCompleted) << again.err;
