@@ -1,6 +1,7 @@
 #include "camac/CCntlDel.h"
 
 #include "camac/PortLibrary.h"
+#include "camac/StandLibraries.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ bool CCntlDel::DriverOpen() {
 std::string CCntlDel::Problem() {
     const std::string library = port_library::PortLibraryProblem();
     if (!library.empty()) {
-        return "the port library is not loaded (" + library + ")";
+        return "the port library is not loaded (" + library + "; " + StandLibrariesAdvice() + ")";
     }
     if (!driverOpen) {
         return std::string("the port driver is not open (") + port_library::PortLibraryName() +

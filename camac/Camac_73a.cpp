@@ -81,7 +81,7 @@ void CamacOpen() {
         return;
     }
     if (!link.library.Load(link.libraryName)) {
-        link.problem = link.library.LastError();
+        link.problem = link.library.LastError() + "; " + StandLibrariesAdvice();
         return;
     }
     if (!ResolveEntryPoints(link.library, kControllerEntries, link.entry, link.problem)) {

@@ -1,5 +1,7 @@
 #include "camac/StandLibraries.h"
 
+#include "platform/DynamicLibrary.h"
+
 #ifndef PELORIN_CAMAC_LIBRARY
 #error "PELORIN_CAMAC_LIBRARY names the CAMAC controller library"
 #endif
@@ -22,4 +24,13 @@ const char* BuiltInPortLibrary() {
 
 const char* BuiltInControllerNode() {
     return PELORIN_CAMAC_NODE;
+}
+
+std::string StandLibrariesAdvice() {
+    const std::string beside = platform::ExecutableDirectory();
+    return std::string("a stand library is looked for beside the program (") +
+           (beside.empty() ? std::string("its folder") : beside) +
+           "), then on the system's search path; put the controller library " +
+           BuiltInControllerLibrary() + " and the port library " + BuiltInPortLibrary() +
+           " in one of those places";
 }

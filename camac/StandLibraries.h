@@ -5,6 +5,8 @@
 // layer and the port library's loader knows which library answers.
 #pragma once
 
+#include <string>
+
 #include <type_traits>
 
 // Calling convention of every entry point. On 32-bit Windows it is a build setting
@@ -166,3 +168,7 @@ inline constexpr StandEntry<PortEntryPoints> kPortEntries[5] = {
 const char* BuiltInControllerLibrary();
 const char* BuiltInPortLibrary();
 const char* BuiltInControllerNode();
+
+// Where a stand library that did not load was looked for and what to do, naming both
+// libraries (as the build set them), for the message of a failed load.
+std::string StandLibrariesAdvice();

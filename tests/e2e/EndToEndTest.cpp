@@ -347,6 +347,13 @@ TEST(Program, WithoutTheControllerLibraryHelpWorksAndAMeasurementIsRefused) {
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out, Banner() + kHelp);
     EXPECT_TRUE(BeginsWith(help.err, "pelorin: no CAMAC controller: "));
+    // Where it was looked for, and what to do: both libraries named.
+    EXPECT_TRUE(
+        Contains(help.err, "a stand library is looked for beside the program (" + alone.string()));
+    EXPECT_TRUE(Contains(help.err,
+                         "), then on the system's search path; put the controller "
+                         "library "));
+    EXPECT_TRUE(Contains(help.err, " and the port library "));
 
     const Started run = stand.Run("-slot1 a.txt -pulses 10", nullptr, program);
     EXPECT_EQ(run.status, 2);
