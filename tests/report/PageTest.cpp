@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "e2e/ProgramStand.h"
+#include "report/ReportBench.h"
 #include "support/Browser.h"
 #include "support/TestFiles.h"
 
@@ -23,14 +24,11 @@ using test_files::Contains;
 using test_files::ReadBytes;
 using test_files::WriteBytes;
 
-fs::path ReportProgram() {
-    return (fs::path(PELORIN_TEST_EXE_DIR) / PELORIN_REPORT_FILE).make_preferred();
-}
+using report_bench::ReportProgram;
 
-class PageBench : public e2e::Stand {
+class PageBench : public report_bench::Bench {
   public:
-    PageBench() : e2e::Stand("page") {}
-    Started Report(const std::string& args) const { return Run(args, nullptr, ReportProgram()); }
+    PageBench() : report_bench::Bench("page") {}
 };
 
 int Count(const std::string& text, const std::string& what) {

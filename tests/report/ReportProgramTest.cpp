@@ -12,6 +12,7 @@
 #include "ReportFixtures.h"
 #include "e2e/ProgramStand.h"
 #include "report/Plot.h"
+#include "report/ReportBench.h"
 #include "run_control/RunRecord.h"
 #include "sim/SimControl.h"
 #include "support/TestFiles.h"
@@ -29,17 +30,7 @@ using test_files::Contains;
 using test_files::ReadBytes;
 using test_files::WriteBytes;
 
-fs::path Report() {
-    return (fs::path(PELORIN_TEST_EXE_DIR) / PELORIN_REPORT_FILE).make_preferred();
-}
-
-// The simulated stand's folder for a count scan and the report after it.
-class Bench : public e2e::Stand {
-  public:
-    Bench() : e2e::Stand("report") {}
-
-    Started Report(const std::string& args) const { return Run(args, nullptr, ::Report()); }
-};
+using report_bench::Bench;
 
 std::vector<std::vector<std::string>> TsvRows(const std::string& text) {
     std::vector<std::vector<std::string>> rows;
