@@ -28,12 +28,16 @@ MessageKeeper::int_type MessageKeeper::overflow(int_type c) {
     }
     const char ch = traits_type::to_char_type(c);
     Keep(&ch, 1);
-    return target->sputc(ch);
+    // A standard error that cannot be written (the terminal gone after a hang-up) must not
+    // fail the stream: every later message is still kept for the run record.
+    target->sputc(ch);
+    return c;
 }
 
 std::streamsize MessageKeeper::xsputn(const char* s, std::streamsize n) {
     Keep(s, n);
-    return target->sputn(s, n);
+    target->sputn(s, n);
+    return n;
 }
 
 int MessageKeeper::sync() {

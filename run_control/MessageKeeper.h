@@ -1,6 +1,7 @@
 // The messages of a run as it says them: a stream buffer that passes everything on to the
 // standard error stream unchanged and at once, and keeps each complete line that begins with
-// "pelorin: " for the run record.
+// "pelorin: " for the run record. A target that fails (a standard error that cannot be
+// written) does not fail the stream: the lines are kept all the same.
 #pragma once
 
 #include <streambuf>

@@ -28,6 +28,20 @@ ProgressLine::~ProgressLine() {
     Clear();
 }
 
+void ProgressLine::ScanSteps(stand_crate::ScanQuantity quantity) {
+    switch (quantity) {
+        case stand_crate::ScanQuantity::kDacCode:
+            codeLabel = "code";
+            break;
+        case stand_crate::ScanQuantity::kDelayCode:
+            codeLabel = "delay";
+            break;
+        case stand_crate::ScanQuantity::kThreshold:
+            codeLabel = "threshold";
+            break;
+    }
+}
+
 void ProgressLine::ScanStarted(int32_t scanPoints, int32_t pulses) {
     points = scanPoints;
     pulsesPerPoint = pulses;
@@ -105,7 +119,8 @@ void ProgressLine::Compose(std::chrono::steady_clock::duration elapsed, std::siz
         pointPart += '/';
         pointPart += std::to_string(points);
     }
-    const std::string codePart = codeKnown ? " code " + std::to_string(code) : std::string();
+    const std::string codePart =
+        codeKnown ? " " + std::string(codeLabel) + " " + std::to_string(code) : std::string();
     const std::string pulsePart =
         " pulses " + std::to_string(pulsesDone) + '/' + std::to_string(pulsesPerPoint);
 

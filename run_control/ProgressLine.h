@@ -11,7 +11,8 @@
 #include "platform/Terminal.h"
 
 // Draws one line on the screen stream while the scan measures: the measurement, the points
-// done of all, the code of the last point stored, the pulses done at the current point, the
+// done of all, the key of the last point stored, named by what the scan steps ("code 12",
+// "delay 7", "threshold 120"), the pulses done at the current point, the
 // time elapsed and an estimate of the time left. The line is redrawn in place at most ten
 // times a second and removed by Clear(), which the destructor also calls, so that nothing of
 // it stays on the screen whichever way the scan ends.
@@ -39,6 +40,7 @@ class ProgressLine : public stand_crate::ScanObserver {
     ProgressLine(const ProgressLine&) = delete;
     ProgressLine& operator=(const ProgressLine&) = delete;
 
+    void ScanSteps(stand_crate::ScanQuantity quantity) override;
     void ScanStarted(int32_t points, int32_t pulsesPerPoint) override;
     void PointStored(int32_t pointsDone, int32_t code) override;
     void PulsesFired(int32_t pulsesDone) override;
@@ -70,6 +72,7 @@ class ProgressLine : public stand_crate::ScanObserver {
     int32_t pulsesDone = 0;
     int32_t code = 0;
     bool codeKnown = false;
+    const char* codeLabel = "code";  // what the scan steps
     // Characters of the line now on the screen; 0 when none is drawn.
     std::size_t shown = 0;
     std::string text;

@@ -79,14 +79,19 @@ bool RunOutputs::Finish(std::vector<RecordedFile>& written) {
                 << WhereTheRowsAre(*output) << std::endl;
             saved = false;
         }
-        if (output->Rows() == 0) {
-            continue;
-        }
         RecordedFile file;
         file.path = output->Path();
+        if (output->Rows() == 0) {
+            // A file the run was to write that got no row: none is written, and the record
+            // says so, so that no one looks for it.
+            file.why = "no row: the scan measured no point";
+            written.push_back(file);
+            continue;
+        }
         file.written = wrote;
         file.rows = static_cast<int64_t>(output->Rows());
         if (!wrote) {
+            file.why = reason;
             // What is on disk: the whole rows in the partial file, if it is kept.
             const bool kept = platform::FileExists(output->PartialPath());
             const std::size_t inFile = kept ? output->RowsInFile() : 0;

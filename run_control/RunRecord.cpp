@@ -303,6 +303,9 @@ std::string RecordLine(const RunRecord& r) {
         if (file.rowsLost > 0) {
             entry["rows_lost"] = file.rowsLost;
         }
+        if (!file.why.empty()) {
+            entry["why"] = Text(file.why);
+        }
         files.push_back(entry);
     }
     line["files"] = files;

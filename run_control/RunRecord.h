@@ -30,9 +30,10 @@ struct RecordedFile {
     std::string path;         // as the run wrote it: the directory followed by the name
     int64_t rows = 0;         // the rows in the file; for a file not written, in partialPath
     int64_t bytes = 0;        // what the file holds after the run
-    bool written = false;     // false: the run could not write it (the reason is in messages)
+    bool written = false;     // false: no file was written (why says why)
     std::string partialPath;  // a file not written: where its rows are kept, if anywhere
     int64_t rowsLost = 0;     // a file not written: the rows measured that reached no file
+    std::string why{};        // a file not written: why (no row measured, or the failure)
 };
 
 struct RunRecord {

@@ -26,27 +26,27 @@ int main(int argc, char* argv[]) {
     platform::FailWritesToClosedPipes();
     CIniFile conditionFile;
     RunOptions options;
+    // Every message of the program goes to standard error and is kept for the run record,
+    // from the first one on.
+    MessageKeeper said(std::cerr.rdbuf());
+    std::ostream err(&said);
     if (!camac_controller::CamacConnected()) {
-        std::cerr << "pelorin: no CAMAC controller: " << camac_controller::CamacConnectionProblem()
-                  << "; a measurement cannot run" << std::endl;
+        err << "pelorin: no CAMAC controller: " << camac_controller::CamacConnectionProblem()
+            << "; a measurement cannot run" << std::endl;
     }
 
     // A text that does not reach standard output is a failure, whatever the path.
     PrintBanner(std::cout);
-    OutputReached(std::cout, std::cerr);
+    OutputReached(std::cout, err);
     if (argc < 2) {
         PrintHint(std::cout);
         platform::WaitForKey();
-        return OutputReached(std::cout, std::cerr) ? 0 : kRunNotSaved;
+        return OutputReached(std::cout, err) ? 0 : kRunNotSaved;
     }
-    // The notices about the arguments and the run's messages go to standard error and are
-    // kept for the run record.
-    MessageKeeper said(std::cerr.rdbuf());
-    std::ostream err(&said);
     switch (ReadArguments(argc, argv, options, err)) {
         case ReadOutcome::Help:
             PrintHelp(std::cout);
-            return OutputReached(std::cout, std::cerr) ? 0 : kRunNotSaved;
+            return OutputReached(std::cout, err) ? 0 : kRunNotSaved;
         case ReadOutcome::Refused:
             return kRunRefused;
         case ReadOutcome::Run:

@@ -556,6 +556,11 @@ TEST_P(StandardOutputSink, AStandardOutputThatCannotBeWrittenEndsTheRunWithStatu
     ASSERT_TRUE(WIFEXITED(result)) << "ended by signal " << WTERMSIG(result);
     EXPECT_EQ(WEXITSTATUS(result), 3);
     EXPECT_TRUE(Contains(ReadBytes(err), "pelorin: cannot write standard output: "));
+    // The run record keeps what the run said, this message included.
+    if (RunRecordKept()) {
+        EXPECT_TRUE(Contains(ReadBytes(folder.Work() / kRunRecordName),
+                             "\"pelorin: cannot write standard output: "));
+    }
     // Measured, written and counted all the same: the file under its final name, the run
     // counted as measured.
     EXPECT_TRUE(fs::exists(folder.Work() / "a.txt"));

@@ -233,6 +233,29 @@ TEST(RunRecord, TheWarningsAboutTheArgumentsAreInTheLine) {
     EXPECT_EQ(lines[0].at("messages").get<std::vector<std::string>>(), Lines(run.err));
 }
 
+// A run that measures no point keeps its warnings in the line, and lists the files it was
+// to write with no row and not written, and why; none of them is on disk.
+TEST(RunRecord, AFileThatGotNoRowIsListedAsNotWritten) {
+    const Stand stand("record-norow");
+    const Started run = stand.Run("-codes 5 0 1 -pulses 5 -files run_slot.txt -pulse 9");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Lines(run.err).size(), 3u) << run.err;
+    const std::vector<Json> lines = RecordLines(stand.Work());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].at("messages").get<std::vector<std::string>>(), Lines(run.err));
+    const Json& files = lines[0].at("files");
+    ASSERT_EQ(files.size(), 2u);
+    for (int slot = 0; slot < 2; ++slot) {
+        const std::string name = "1_" + std::to_string(slot + 1) + ".txt";
+        EXPECT_EQ(files[slot].at("path"), name);
+        EXPECT_EQ(files[slot].at("rows"), 0);
+        EXPECT_EQ(files[slot].at("bytes"), 0);
+        EXPECT_EQ(files[slot].at("written"), false);
+        EXPECT_EQ(files[slot].at("why"), "no row: the scan measured no point");
+        EXPECT_FALSE(fs::exists(stand.Work() / name));
+    }
+}
+
 #if !defined(_WIN32)
 // As a new user tries it: a completed run, a run stopped with Ctrl-C at the terminal and a
 // refused run in one folder leave two lines, the second marked as stopped.

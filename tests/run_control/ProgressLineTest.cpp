@@ -56,6 +56,34 @@ TEST_F(ProgressLineTest, SaysPointsCodePulsesElapsedAndLeft) {
               "CountVsDac point 1/2001 code 0 pulses 250/500 elapsed 0:00:02 left 0:55:32");
 }
 
+// The key of the last point is named by what the scan steps, as the scan tells it.
+TEST_F(ProgressLineTest, NamesWhatTheScanSteps) {
+    const struct {
+        const char* measurement;
+        stand_crate::ScanQuantity steps;
+        int32_t key;
+        const char* shown;
+    } cases[] = {
+        {"CountVsDac", stand_crate::ScanQuantity::kDacCode, 12,
+         "CountVsDac point 1/3 code 12 pulses 0/5 elapsed 0:00:01 left 0:00:02"},
+        {"TimeVsDelay", stand_crate::ScanQuantity::kDelayCode, 7,
+         "TimeVsDelay point 1/3 delay 7 pulses 0/5 elapsed 0:00:01 left 0:00:02"},
+        {"OutOfWindowVsThresholdUp", stand_crate::ScanQuantity::kThreshold, 120,
+         "OutOfWindowVsThresholdUp point 1/3 threshold 120 pulses 0/5 elapsed 0:00:01 left "
+         "0:00:02"},
+    };
+    for (const auto& c : cases) {
+        screen.str("");
+        auto line = Make(c.measurement);
+        line->ScanSteps(c.steps);
+        line->ScanStarted(3, 5);
+        now += seconds(1);
+        line->PointStored(1, c.key);
+        EXPECT_EQ(Shown(), c.shown);
+        line.reset();
+    }
+}
+
 TEST_F(ProgressLineTest, TheTimeLeftOfLongAndOfOpenEndedScans) {
     struct Case {
         const char* what;
