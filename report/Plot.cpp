@@ -796,14 +796,14 @@ std::string PlotData(const AnalysedFile& a) {
 }
 
 bool GnuplotScript(const AnalysedFile& a, const PlotFiles& files, std::string& script,
-                   std::string& problem) {
+                   std::string& reason) {
     std::string picture;
     std::string second;
     std::string data;
     if (!Quote(files.picture, picture) || !Quote(files.data, data) ||
         !Quote(files.second, second)) {
-        problem = "cannot name the plot files of " + a.file.path +
-                  " to gnuplot: a control character in the path";
+        reason = "cannot name the plot files of " + a.file.path +
+                 " to gnuplot: a control character in the path";
         return false;
     }
     std::string heading = a.file.path + ": " + MeasurementName(a.measurement);
@@ -866,9 +866,9 @@ bool GnuplotScript(const AnalysedFile& a, const PlotFiles& files, std::string& s
     return true;
 }
 
-bool WritePlotFiles(const AnalysedFile& a, const PlotFiles& files, std::string& problem) {
+bool WritePlotFiles(const AnalysedFile& a, const PlotFiles& files, std::string& reason) {
     std::string script;
-    if (!GnuplotScript(a, files, script, problem)) {
+    if (!GnuplotScript(a, files, script, reason)) {
         return false;
     }
     const std::pair<const std::string*, std::string> outputs[] = {{&files.data, PlotData(a)},
@@ -877,15 +877,15 @@ bool WritePlotFiles(const AnalysedFile& a, const PlotFiles& files, std::string& 
         errno = 0;
         std::FILE* out = std::fopen(each.first->c_str(), "wb");
         if (out == nullptr) {
-            problem = "cannot write " + *each.first + ": " + std::strerror(errno);
+            reason = "cannot write " + *each.first + ": " + std::strerror(errno);
             return false;
         }
         const bool written =
             std::fwrite(each.second.data(), 1, each.second.size(), out) == each.second.size();
-        const int reason = errno;
+        const int error = errno;
         if (std::fclose(out) != 0 || !written) {
-            problem = "cannot write " + *each.first + ": " +
-                      (reason != 0 ? std::strerror(reason) : "the file was not written completely");
+            reason = "cannot write " + *each.first + ": " +
+                     (error != 0 ? std::strerror(error) : "the file was not written completely");
             return false;
         }
     }
@@ -959,42 +959,42 @@ std::string WindowsArgument(const std::string& text) {
 
 }  // namespace
 
-bool RunGnuplot(const std::string& program, const std::string& script, std::string& problem) {
+bool RunGnuplot(const std::string& program, const std::string& script, std::string& reason) {
     const std::string name = WindowsArgument(program);
     const std::string argument = WindowsArgument(script);
     const char* const argv[] = {name.c_str(), argument.c_str(), nullptr};
     errno = 0;
     const intptr_t status = _spawnv(_P_WAIT, program.c_str(), argv);
     if (status == -1) {
-        problem = "cannot start " + program + ": " + std::strerror(errno);
+        reason = "cannot start " + program + ": " + std::strerror(errno);
         return false;
     }
     if (status != 0) {
-        problem = "gnuplot ended with status " + std::to_string(status) + " on " + script;
+        reason = "gnuplot ended with status " + std::to_string(status) + " on " + script;
         return false;
     }
     return true;
 }
 #else
-bool RunGnuplot(const std::string& program, const std::string& script, std::string& problem) {
+bool RunGnuplot(const std::string& program, const std::string& script, std::string& reason) {
     std::string name = program;
     std::string argument = script;
     char* const argv[] = {name.data(), argument.data(), nullptr};
     pid_t child = 0;
     const int started = posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, environ);
     if (started != 0) {
-        problem = "cannot start " + program + ": " + std::strerror(started);
+        reason = "cannot start " + program + ": " + std::strerror(started);
         return false;
     }
     int status = 0;
     while (waitpid(child, &status, 0) == -1) {
         if (errno != EINTR) {
-            problem = "cannot wait for " + program + ": " + std::strerror(errno);
+            reason = "cannot wait for " + program + ": " + std::strerror(errno);
             return false;
         }
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        problem =
+        reason =
             "gnuplot did not draw " + script +
             (WIFEXITED(status) ? ": it ended with status " + std::to_string(WEXITSTATUS(status))
                                : ": it was ended by a signal");

@@ -30,20 +30,20 @@ std::vector<PlotFiles> PlotNames(const std::vector<AnalysedFile>& files, const s
                                  const std::string& pictureExtension = ".png");
 
 // The gnuplot script that draws analysed from the data file into the picture. False, with
-// problem, for a path gnuplot could not be given safely (a control character in it).
+// reason, for a path gnuplot could not be given safely (a control character in it).
 bool GnuplotScript(const AnalysedFile& analysed, const PlotFiles& files, std::string& script,
-                   std::string& problem);
+                   std::string& reason);
 // The data file's text: the key and the 16 values per line, a missing time as "?".
 std::string PlotData(const AnalysedFile& analysed);
 
-// Writes the data file and the script. False, with problem, when one cannot be written.
-bool WritePlotFiles(const AnalysedFile& analysed, const PlotFiles& files, std::string& problem);
+// Writes the data file and the script. False, with reason, when one cannot be written.
+bool WritePlotFiles(const AnalysedFile& analysed, const PlotFiles& files, std::string& reason);
 
 // The full path of gnuplot on the PATH (gnuplot.exe on Windows), or nothing.
 std::optional<std::string> FindGnuplot();
 
 // Runs program with the script as its one argument, without a shell, and waits for it.
-// False, with problem, when it could not be started or did not end with status 0.
-bool RunGnuplot(const std::string& program, const std::string& script, std::string& problem);
+// False, with reason, when it could not be started or did not end with status 0.
+bool RunGnuplot(const std::string& program, const std::string& script, std::string& reason);
 
 }  // namespace report
