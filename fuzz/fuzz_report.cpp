@@ -64,7 +64,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             report::PrintTsv(out, {a});
             report::PrintAligned(out, {a});
             std::string script;
-            Require(report::GnuplotScript(a, {"p.dat", "p.gp", "p.png"}, script, reason),
+            // The names the program gives, with a second picture where the measurement
+            // draws one.
+            const report::PlotFiles names = report::PlotNames({a}, "plots").front();
+            Require(report::GnuplotScript(a, names, script, reason),
                     "no script for plain file names");
             Require(!report::PlotData(a).empty(), "no plot data");
         }

@@ -31,6 +31,7 @@ struct Size {
     unsigned height;
 };
 
+#if !defined(_WIN32)
 // PNG: the signature, then the IHDR chunk with the width and height.
 void ExpectPng(const std::string& path, Size size) {
     const std::string png = ReadBytes(path);
@@ -47,6 +48,7 @@ void ExpectPng(const std::string& path, Size size) {
     // Text and axes at the least: far more than an empty frame.
     EXPECT_GT(png.size(), 8000u) << path;
 }
+#endif
 
 // A count scan of 16 channels at 200 pulses, channel 3 dead, 5 hot (150 %), 9 stuck.
 std::string DoctoredCountScan() {
@@ -143,6 +145,7 @@ struct Case {
     bool second;  // a second picture beside the first
 };
 
+#if !defined(_WIN32)
 // gnuplot's messages on standard error, for the script (POSIX shell: the test's tool only).
 std::string Gnuplot(const std::string& gnuplot, const std::string& script, int& status) {
     const std::string messages = script + ".err";
@@ -150,6 +153,7 @@ std::string Gnuplot(const std::string& gnuplot, const std::string& script, int& 
     status = std::system(command.c_str());
     return ReadBytes(messages);
 }
+#endif
 
 TEST(ReportPictures, EachKindIsDrawnWithoutAnErrorAndAFileWithoutHitsSaysSo) {
     const Size wide{900, 540};
