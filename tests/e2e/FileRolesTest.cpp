@@ -23,6 +23,9 @@ using test_files::ReadBytes;
 using test_files::ReadResultRows;
 using test_files::WriteBytes;
 
+// What the program puts between -dir and a name.
+const std::string kSeparator(1, static_cast<char>(fs::path::preferred_separator));
+
 const std::string kCondition =
     "[Current_Measurements_Parameters]\r\nRun_Number=4\r\nMeasurement_Done=1\r\n";
 
@@ -68,8 +71,9 @@ TEST(FileRoles, ResultFilesThatAreOneFileOrTheBookkeepingsAreRefused) {
         {"an additional file in a folder of -dir",
          "-dir sub -measurement TimeVsDac -slot1 m.txt "
          "-slot2 n.txt -add1 ../sub/m.txt -add2 r.txt",
-         "pelorin: the slot 1 file (-slot1), sub/m.txt, and the additional slot 1 file (-add1), "
-         "sub/../sub/m.txt, are one file"},
+         "pelorin: the slot 1 file (-slot1), sub" + kSeparator +
+             "m.txt, and the additional slot 1 file (-add1), sub" + kSeparator +
+             "../sub/m.txt, are one file"},
         {"the condition file", "-slot1 a.txt -slot2 Condition.ini",
          "pelorin: the slot 2 file (-slot2), Condition.ini, is the condition file, Condition.ini; "
          "a result file needs a file of its own\n"},
