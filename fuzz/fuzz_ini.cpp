@@ -35,17 +35,19 @@ std::string ReadBytes(const std::filesystem::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The lines of the bytes, each ending in CR LF: LF ends a line, a CR before it goes with it.
-// A UTF-8 byte order mark at the start stays where it is, before the first line.
+// The lines of the bytes, each ending in CR LF: CR LF, a lone LF and a lone CR each end a
+// line. A UTF-8 byte order mark at the start stays where it is, before the first line.
 std::string Normalised(const std::string& bytes) {
     const std::string mark = "\xEF\xBB\xBF";
     const bool marked = bytes.compare(0, mark.size(), mark) == 0;
     std::string out = marked ? mark : "";
     std::string line;
-    for (char each : bytes.substr(marked ? mark.size() : 0)) {
-        if (each == '\n') {
-            if (!line.empty() && line.back() == '\r') {
-                line.pop_back();
+    const std::string text = bytes.substr(marked ? mark.size() : 0);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char each = text[i];
+        if (each == '\r' || each == '\n') {
+            if (each == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+                ++i;
             }
             out += line + "\r\n";
             line.clear();
@@ -59,14 +61,14 @@ std::string Normalised(const std::string& bytes) {
     return out;
 }
 
-// A name or value taken from the input. It holds no LF, since a line end in a value would
-// make two lines of it, and no brackets, which would make a header of the line once read
-// back.
+// A name or value taken from the input. It holds no CR or LF, since a line end in a value
+// would make two lines of it, and no brackets, which would make a header of the line once
+// read back.
 std::string Word(const std::string& bytes, std::size_t from, std::size_t length) {
     std::string word;
     for (std::size_t i = from; i < bytes.size() && word.size() < length; ++i) {
         const char each = bytes[i];
-        if (each != '\n' && each != '[' && each != ']' && each != '\0') {
+        if (each != '\r' && each != '\n' && each != '[' && each != ']' && each != '\0') {
             word += each;
         }
     }
