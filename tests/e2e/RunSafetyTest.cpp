@@ -345,8 +345,17 @@ TEST(RunSafety, ASecondStopSignalEndsTheProgramAtOnce) {
 // (or, stopped before the handlers were in place, by the signal itself).
 TEST(RunSafety, AStopInTheFirstMillisecondsIsNeverLost) {
     const Stand stand("early");
+    // The moments span three times what the program takes to start and end with nothing to
+    // do, at least 30 ms: a build with sanitizers starts far more slowly.
+    const auto helpStart = std::chrono::steady_clock::now();
+    const pid_t help = Start(stand, {"-help"});
+    ASSERT_GT(help, 0);
+    Wait(help);
+    const auto helpTook = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now() - helpStart);
+    const int latest = std::max(30000, 3 * static_cast<int>(helpTook.count()));
     std::mt19937 random(20261221u);
-    std::uniform_int_distribution<int> moment(0, 30000);
+    std::uniform_int_distribution<int> moment(0, latest);
     int stoppedBy130 = 0;
     for (int attempt = 0; attempt < 60; ++attempt) {
         const int waitUs = attempt < 5 ? 0 : moment(random);
