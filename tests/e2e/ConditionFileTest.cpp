@@ -428,13 +428,18 @@ TEST(ConditionFile, AnEditMadeWhileTheScanRunsIsKept) {
     const fs::path file = folder.Work() / "Condition.ini";
     WriteBytes(file, "[Current_Measurements_Parameters]\r\nChip_1_Number=101\r\nRun_Number=7\r\n");
     Started run{};
-    std::thread measuring([&] { run = folder.RunAs("scan", kLongScan); });
-    // Once the run has counted itself, the operator enters the next chip.
+    // A scan of seconds, so that a look four times a second finds it counted and measuring.
+    std::thread measuring(
+        [&] { run = folder.RunAs("scan", "-codes 0 15 1 -pulses 400000 -files run_slot.txt"); });
+    // Once the run has counted itself, the operator enters the next chip. The file is looked
+    // at four times a second, as an editor would: on Windows a reader that holds the file
+    // open makes its replacement wait, and one that opens it again and again under a slow
+    // emulator can outlast the save's two seconds of retries.
     bool counted = false;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!counted && std::chrono::steady_clock::now() < until) {
         counted = Contains(ReadBytes(file), "Measurement_Done=0");
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
     }
     const std::string edited =
         "[Current_Measurements_Parameters]\r\nMeasurement_Done=0\r\nTest_Done=0\r\n"
