@@ -64,22 +64,23 @@ std::string Upper(std::string text) {
     return text;
 }
 
-// The lines of a file without their line ends (LF, and a CR before it), after the mark.
+// The lines of a file without their line ends (CR LF, a lone LF or a lone CR), after the
+// mark.
 std::vector<std::string> Lines(const std::string& bytes) {
     std::vector<std::string> lines;
     std::size_t start = bytes.compare(0, 3, kMark) == 0 ? 3 : 0;
     while (start < bytes.size()) {
-        std::size_t end = bytes.find('\n', start);
-        const bool ended = end != std::string::npos;
-        if (!ended) {
+        std::size_t end = bytes.find_first_of("\r\n", start);
+        std::size_t next = bytes.size();
+        if (end == std::string::npos) {
             end = bytes.size();
+        } else {
+            const bool crLf =
+                bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n';
+            next = end + (crLf ? 2 : 1);
         }
-        std::size_t textEnd = end;
-        if (ended && textEnd > start && bytes[textEnd - 1] == '\r') {
-            --textEnd;
-        }
-        lines.push_back(bytes.substr(start, textEnd - start));
-        start = end + 1;
+        lines.push_back(bytes.substr(start, end - start));
+        start = next;
     }
     return lines;
 }
