@@ -213,7 +213,13 @@ TEST(ReportPage, TheWatcherFollowsARunningScanAndEndsWithTheFinalPage) {
     const std::string report = e2e::Quoted(ReportProgram());
     const fs::path live = bench.Work() / "live.html";
     std::thread watcher([&] {
-        const std::string command = "cd " + e2e::Quoted(bench.Work()) + " && " + report +
+#if defined(_WIN32)
+        // The folder may be on another drive than the test's: cd /d changes the drive too.
+        const std::string change = "cd /d ";
+#else
+        const std::string change = "cd ";
+#endif
+        const std::string command = change + e2e::Quoted(bench.Work()) + " && " + report +
                                     " -watch live.html 1_1.txt 1_2.txt > " +
                                     e2e::Quoted(bench.Root() / "watch-out.txt") + " 2> " +
                                     e2e::Quoted(bench.Root() / "watch-err.txt");
