@@ -3,12 +3,9 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
-#include "platform/NewFile.h"
-#include "platform/ReplaceFile.h"
+#include "platform/SmallFile.h"
 #include "report/Plot.h"
 #include "report/SlotSummary.h"
 
@@ -26,11 +23,15 @@ int ColumnNamed(const Table& table, const std::string& name) {
     return -1;
 }
 
-std::string ReadWhole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
+// The picture gnuplot drew; empty when it cannot be read.
+std::string ReadPicture(const std::string& path) {
+    std::string bytes;
+    std::string reason;
+    if (platform::ReadSmallFile(path, kLargestResultFile, bytes, reason) !=
+        platform::ReadOutcome::Read) {
+        bytes.clear();
+    }
+    return bytes;
 }
 
 // A folder of its own in the system's temporary folder, for one file's pictures.
@@ -154,7 +155,7 @@ std::vector<PagePicture> PagePictures(const AnalysedFile& analysed,
             if (picture.empty()) {
                 continue;
             }
-            std::string bytes = ReadWhole(picture);
+            std::string bytes = ReadPicture(picture);
             const bool svg = fs::path(picture).extension() == ".svg";
             pictures.push_back({fs::path(picture).filename().string(), bytes,
                                 svg ? "image/svg+xml" : "image/png",
@@ -210,23 +211,9 @@ PageContent PageOf(const std::vector<AnalysedFile>& files, const std::vector<Pag
 }
 
 bool WritePage(const std::string& path, const PageContent& page, std::string& reason) {
-    const std::string temporary = path + ".writing";
-    const std::string html = HtmlPage(page);
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(html.data(), static_cast<std::streamsize>(html.size()));
-        out.close();
-        if (!out) {
-            reason = "cannot write the page " + temporary;
-            std::string ignored;
-            platform::RemoveFile(temporary, ignored);
-            return false;
-        }
-    }
-    if (!platform::ReplaceExistingFile(temporary, path, reason)) {
-        reason = "cannot put the page in place as " + path + ": " + reason;
-        std::string ignored;
-        platform::RemoveFile(temporary, ignored);
+    // The condition file's save: a reader sees the old page or the new one, never half.
+    if (!platform::SaveSmallFile(path, HtmlPage(page), reason)) {
+        reason = "cannot write the page " + path + ": " + reason;
         return false;
     }
     return true;

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "ReportFixtures.h"
 #include "e2e/ProgramStand.h"
 #include "report/ReportBench.h"
 #include "support/Browser.h"
@@ -132,26 +133,8 @@ TEST(ReportPage, AFlaggedChannelStandsOutOnThePage) {
     const Started count = bench.Run("-codes 0 15 1 -pulses 200 -files run_slot.txt");
     ASSERT_EQ(count.status, 0) << count.err;
     // Channel 5 of slot 1 made dead: no hit at any code.
-    std::string text = ReadBytes(bench.Work() / "1_1.txt");
-    std::string doctored;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = text.find("\r\n", start);
-        std::string line = text.substr(start, end - start);
-        std::vector<std::string> fields;
-        std::size_t at = 0;
-        while (at < line.size()) {
-            const std::size_t tab = line.find('\t', at);
-            fields.push_back(line.substr(at, tab - at));
-            at = tab + 1;
-        }
-        fields[1 + 5] = "0";
-        for (const std::string& field : fields) {
-            doctored += field + "\t";
-        }
-        doctored += "\r\n";
-        start = end + 2;
-    }
+    const std::string doctored =
+        report_fixture::WithDeadChannel(ReadBytes(bench.Work() / "1_1.txt"), 5);
     WriteBytes(bench.Work() / "doctored.txt", doctored);
     const std::string criteria = std::string("\"") + PELORIN_CRITERIA_EXAMPLE + "\"";
     const Started report =

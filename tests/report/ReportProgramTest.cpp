@@ -240,23 +240,8 @@ TEST(ReportProgram, TheSimulatedChipsPassTheExampleCriteriaAndADoctoredFileFails
     EXPECT_FALSE(Contains(report.out, "fail")) << report.out;
 
     // Channel 3 of slot 1 never fires.
-    std::istringstream lines(ReadBytes(bench.Work() / "1_1.txt"));
-    std::string line;
-    std::string doctored;
-    while (std::getline(lines, line)) {
-        std::vector<std::string> fields;
-        std::size_t start = 0;
-        for (std::size_t tab = line.find('\t'); tab != std::string::npos;
-             tab = line.find('\t', start)) {
-            fields.push_back(line.substr(start, tab - start));
-            start = tab + 1;
-        }
-        fields[4] = "0";
-        for (const std::string& field : fields) {
-            doctored += field + "\t";
-        }
-        doctored += "\r\n";
-    }
+    const std::string doctored =
+        report_fixture::WithDeadChannel(ReadBytes(bench.Work() / "1_1.txt"), 3);
     WriteBytes(bench.Work() / "doctored.txt", doctored);
     const Started failed = bench.Report(criteria + "-pulses 400 doctored.txt 1_2.txt");
     EXPECT_EQ(failed.status, 5) << failed.err;

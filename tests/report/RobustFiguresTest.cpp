@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "AnalysedFixture.h"
 #include "ReportFixtures.h"
 #include "report/Analysis.h"
 #include "report/SCurveFit.h"
@@ -21,30 +22,8 @@ using report_fixture::ErfHits;
 using report_fixture::Line;
 using report_fixture::Same;
 
-report::AnalysedFile Analysed(const std::string& text, report::FileFacts facts = {},
-                              const std::string& rmsText = "") {
-    test_files::TempDir dir("report-robust");
-    const std::string path = (dir / "scan.txt").string();
-    test_files::WriteBytes(path, text);
-    if (!rmsText.empty()) {
-        facts.rmsPath = (dir / "scan_rms.txt").string();
-        test_files::WriteBytes(facts.rmsPath, rmsText);
-    }
-    report::AnalysedFile a;
-    std::string reason;
-    EXPECT_TRUE(report::AnalyseFile(path, facts, {}, a, reason)) << reason;
-    return a;
-}
-
-std::string Cell(const report::AnalysedFile& a, std::size_t channel, const std::string& column) {
-    for (std::size_t i = 0; i < a.table.header.size(); ++i) {
-        if (a.table.header[i] == column) {
-            return a.table.rows.at(channel).at(i);
-        }
-    }
-    ADD_FAILURE() << "no column " << column;
-    return "";
-}
+using report_fixture::Analysed;
+using report_fixture::Cell;
 
 // The simulated stand's case: channel 6 has one hit at 301 ns at code 1 (RMS 0), and its
 // real hits from code 5 on, falling from 72 to 60 ns; code 5 is a single real hit.

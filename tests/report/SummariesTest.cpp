@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "AnalysedFixture.h"
 #include "ReportFixtures.h"
 #include "report/Analysis.h"
 #include "support/TestFiles.h"
@@ -14,33 +15,8 @@ namespace {
 using report_fixture::Line;
 using report_fixture::Same;
 
-// Analyses text written to a file of that name in a new folder; the RMS text too if given.
-report::AnalysedFile Analysed(const std::string& text, report::FileFacts facts = {},
-                              const std::string& rmsText = "",
-                              report::AnalysisSettings settings = {}) {
-    test_files::TempDir dir("report-summary");
-    const std::string path = (dir / "scan.txt").string();
-    test_files::WriteBytes(path, text);
-    if (!rmsText.empty()) {
-        facts.rmsPath = (dir / "scan_rms.txt").string();
-        test_files::WriteBytes(facts.rmsPath, rmsText);
-    }
-    report::AnalysedFile a;
-    std::string reason;
-    EXPECT_TRUE(report::AnalyseFile(path, facts, settings, a, reason)) << reason;
-    return a;
-}
-
-// The cell of a channel's row under a column of the table.
-std::string Cell(const report::AnalysedFile& a, std::size_t channel, const std::string& column) {
-    for (std::size_t i = 0; i < a.table.header.size(); ++i) {
-        if (a.table.header[i] == column) {
-            return a.table.rows.at(channel).at(i);
-        }
-    }
-    ADD_FAILURE() << "no column " << column;
-    return "";
-}
+using report_fixture::Analysed;
+using report_fixture::Cell;
 
 TEST(TimeScan, WalkBetweenTheLowestAndHighestCodeWithHitsAndTheMedianRms) {
     // Channel 0: hits from code 4 on, times falling; codes 2 and 3 written 0.00 (no hits).
