@@ -18,7 +18,8 @@ void KeepPace(State& s) {
                           std::chrono::duration<double>(static_cast<double>(s.pacedPulses) /
                                                         static_cast<double>(s.settings.pulseRate)));
     ++s.pacedPulses;
-    if (now < due) {
+    // Some systems' sleeps end a little early: slept again until the time has come.
+    while (std::chrono::steady_clock::now() < due) {
         std::this_thread::sleep_until(due);
     }
 }
