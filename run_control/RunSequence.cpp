@@ -98,8 +98,9 @@ int RunMeasurement(const RunOptions& options, CIniFile& conditionFile, stand_cra
         outputs.SetProgressLine(&*progressLine);
         tally.progressLine = &*progressLine;
     }
+    RecordSettings(options, *row, read.numbers, record);
     Measure(crate, options, *row, *results, observers);
-    RecordScan(options, row->name, read.numbers, crate, tally.points, tally.pointsDone, record);
+    RecordScanEnd(crate.StopRequest().load(), tally.points, tally.pointsDone, record);
     // Off the screen before anything else is written there.
     if (progressLine) {
         progressLine->Clear();
