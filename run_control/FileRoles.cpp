@@ -8,6 +8,7 @@
 #include "platform/SmallFile.h"
 #include "run_control/ResultFile.h"
 #include "run_control/RunRecord.h"
+#include "run_control/RunState.h"
 
 namespace {
 
@@ -56,6 +57,9 @@ std::vector<KeptFile> BookkeepingFiles(const std::string& conditionFile) {
         {"the condition file's temporary save file",
          platform::TemporaryNameFor(platform::FollowLinks(conditionFile))},
         {"the run record", RunRecordPath(conditionFile)},
+        {"the run's state file", RunStatePath(conditionFile)},
+        {"the run's state file's temporary file",
+         platform::TemporaryNameFor(RunStatePath(conditionFile))},
     };
 }
 

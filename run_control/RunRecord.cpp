@@ -259,6 +259,14 @@ int KeepRecord(RunRecord& record, int status, const std::string& iniFileName,
 
 #if defined(PELORIN_WITH_RECORD)
 
+Json RecordText(const std::string& text) {
+    return Text(text);
+}
+
+bool RecordTextBytes(const Json& value, std::string& bytes) {
+    return TextBytes(value, bytes);
+}
+
 std::string RecordLine(const RunRecord& r) {
     // One flat object: every setting and number is a column of its own for a table reader.
     Json line = Json::object();
