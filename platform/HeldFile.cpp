@@ -52,8 +52,9 @@ bool HeldFile::Create(const std::string& path, const std::string& contents, std:
     Close();
     const std::string temporary = TemporaryNameFor(path);
     DeleteFileA(temporary.c_str());
-    // Readers may read it, and it may be renamed while open; nobody else writes to it.
-    HANDLE made = CreateFileA(temporary.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+    // Readers may read it, and it may be renamed while open; nobody else writes to it. (No
+    // leave to delete is asked for here: a reader that does not share it could not open it.)
+    HANDLE made = CreateFileA(temporary.c_str(), GENERIC_READ | GENERIC_WRITE,
                               FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (made == INVALID_HANDLE_VALUE) {

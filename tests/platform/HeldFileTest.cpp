@@ -64,6 +64,8 @@ TEST_F(Held, ItReplacesAnEarlierFileWholeAndIsHeldUntilClosed) {
     EXPECT_FALSE(held.WriteAt(0, "x", reason));
 }
 
+#if !defined(_WIN32)
+// (Windows renames nothing onto a file that is open; there the former holder has ended.)
 TEST_F(Held, ANextHolderTakesOverTheNameWhileTheFormerIsStillOpen) {
     HeldFile first;
     ASSERT_TRUE(first.Create(file, "first\n", reason)) << reason;
@@ -76,6 +78,7 @@ TEST_F(Held, ANextHolderTakesOverTheNameWhileTheFormerIsStillOpen) {
     second.Close();
     EXPECT_EQ(HolderOf(file, reason), Holder::Gone) << reason;
 }
+#endif
 
 TEST_F(Held, NothingIsHeldWhereTheFileCannotBeMade) {
     HeldFile held;
