@@ -1,16 +1,16 @@
-// The separator appended to the result directory, and the characters that end a folder's
-// part of a path.
+// How this system writes paths: the separator appended to the result directory, and the
+// characters after which a path's file name starts.
 #pragma once
 
 namespace platform {
 
 #if defined(_WIN32)
 inline constexpr char kPathSeparator = '\\';
-// A drive's colon too: "D:Condition.ini" lies in drive D's current folder.
-inline constexpr const char* kPathSeparators = "\\/:";
+// A folder ends at either slash, a drive ("C:name") at its colon.
+inline constexpr const char* kFolderEnds = "\\/:";
 #else
 inline constexpr char kPathSeparator = '/';
-inline constexpr const char* kPathSeparators = "/";
+inline constexpr const char* kFolderEnds = "/";
 #endif
 
 }  // namespace platform
