@@ -306,8 +306,7 @@ Decision Decide(const std::vector<AnalysedFile>& files, const std::vector<FileOr
     if (!decision.criteria) {
         decision.banner = "NOT JUDGED: no criteria were given (-criteria FILE); " + given;
     } else if (!failedNames.empty()) {
-        decision.banner = "FAIL: " + Joined(failedNames, ", ") +
-                          (failedNames.size() == 1 ? " failed" : " failed") + " (" +
+        decision.banner = "FAIL: " + Joined(failedNames, ", ") + " failed (" +
                           std::to_string(passed) + " of " + std::to_string(chips) +
                           (chips == 1 ? " chip" : " chips") + " passed; " + given + ")";
     } else if (decision.passed) {
