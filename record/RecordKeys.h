@@ -52,6 +52,8 @@ inline constexpr char kWritten[] = "written";
 inline constexpr char kPartial[] = "partial";
 inline constexpr char kRowsLost[] = "rows_lost";
 inline constexpr char kWhy[] = "why";
+inline constexpr char kFileSlot[] = "slot";
+inline constexpr char kFileChip[] = "chip";
 
 // The key of a text kept as escaped bytes: {"escaped": "..."}.
 inline constexpr char kEscaped[] = "escaped";

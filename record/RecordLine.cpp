@@ -20,6 +20,11 @@ class LineWriter {
     }
     void operator()(const char* key, int32_t number, Kept kept) { Number(key, number, kept); }
     void operator()(const char* key, int64_t number, Kept kept) { Number(key, number, kept); }
+    void operator()(const char* key, const std::optional<int32_t>& number, Kept) {
+        if (number) {
+            object[key] = *number;
+        }
+    }
     void operator()(const char* key, bool flag, Kept kept) {
         if (kept == Kept::kAlways || flag) {
             object[key] = flag;

@@ -37,6 +37,15 @@ class LineReader {
             keys.Add(key);
         }
     }
+    void operator()(const char* key, std::optional<int32_t>& number, Kept kept) {
+        int32_t read = 0;
+        KeysRead held;
+        LineReader(object, held)(key, read, kept);
+        if (held.Has(key)) {
+            number = read;
+            keys.Add(key);
+        }
+    }
     void operator()(const char* key, int64_t& number, Kept) {
         const Json* value = Find(key);
         if (value != nullptr && value->is_number_integer()) {

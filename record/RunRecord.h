@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,7 +51,8 @@ class KeysRead {
     std::vector<const char*> keys;
 };
 
-// Whether an entry is on every line, or only when its value is not the empty or zero one.
+// Whether an entry is on every line, or only when its value is not the empty or zero one (a
+// member that may be unknown, a std::optional, is written only when it is known).
 enum class Kept { kAlways, kWhenSet };
 
 // One result file the run was to write.
@@ -62,7 +64,12 @@ struct RecordedFile {
     std::string partialPath;  // a file not written: where its rows are kept, if anywhere
     int64_t rowsLost = 0;     // a file not written: the rows measured that reached no file
     std::string why{};        // a file not written: why (no row measured, or the failure)
-    KeysRead keys{};          // read back: the keys its entry held
+    // The slot and the chip whose rows the file holds, where the line says (lines that do
+    // not say list a measurement's files in the run's order: the slot files of slots 1 and
+    // 2, then their additional files).
+    std::optional<int32_t> slot{};
+    std::optional<int32_t> chip{};
+    KeysRead keys{};  // read back: the keys its entry held
 };
 
 // The numbers of the run from the condition file.
@@ -175,6 +182,8 @@ void VisitFileKeys(File& f, Visit&& visit) {
     visit(k::kPartial, f.partialPath, Kept::kWhenSet);
     visit(k::kRowsLost, f.rowsLost, Kept::kWhenSet);
     visit(k::kWhy, f.why, Kept::kWhenSet);
+    visit(k::kFileSlot, f.slot, Kept::kWhenSet);
+    visit(k::kFileChip, f.chip, Kept::kWhenSet);
 }
 
 // The path of the run record beside the condition file: the condition file's directory, as

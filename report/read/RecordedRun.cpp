@@ -5,6 +5,7 @@
 #include <system_error>
 #include <vector>
 
+#include "crate/MeasurementTable.h"
 #include "record/RecordReader.h"
 
 namespace report {
@@ -12,11 +13,43 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The bytes the run's line says it wrote to target, when the line names it among its files
-// and says what the report needs of the run.
-bool LineNames(const RunRecord& line, const fs::path& target, int64_t& bytes) {
+// Whose file of the line the one at index is (RecordedRun::position).
+int FilePosition(const RunRecord& line, std::size_t index) {
+    const RecordedFile& file = line.files[index];
+    const RecordedNumbers& n = line.numbers;
+    if (file.slot && file.chip) {
+        const struct {
+            const char* slotKey;
+            const char* chipKey;
+            int32_t slot;
+            int32_t chip;
+        } positions[] = {{record_key::kSlot1, record_key::kChip1, n.slot1Number, n.chip1Number},
+                         {record_key::kSlot2, record_key::kChip2, n.slot2Number, n.chip2Number}};
+        for (int k = 0; k < 2; ++k) {
+            const auto& p = positions[k];
+            if (line.keys.Has(p.slotKey) && line.keys.Has(p.chipKey) && p.slot == *file.slot &&
+                p.chip == *file.chip) {
+                return k + 1;
+            }
+        }
+        return 0;
+    }
+    const stand_crate::MeasurementRow* row =
+        stand_crate::FindMeasurement(line.measurementName.c_str());
+    if (row == nullptr) {
+        return 0;
+    }
+    std::size_t expected = row->slotFiles != stand_crate::Results::kNone ? 2 : 0;
+    expected += row->additionalFiles != stand_crate::Results::kNone ? 2 : 0;
+    return expected > 0 && line.files.size() == expected ? static_cast<int>(index % 2) + 1 : 0;
+}
+
+// The bytes the run's line says it wrote to target and the file's position, when the line
+// names it among its files and says what the report needs of the run.
+bool LineNames(const RunRecord& line, const fs::path& target, int64_t& bytes, int& position) {
     namespace k = record_key;
-    for (const RecordedFile& file : line.files) {
+    for (std::size_t index = 0; index < line.files.size(); ++index) {
+        const RecordedFile& file = line.files[index];
         // A file the run could not write is what an earlier run left, if anything.
         if (!file.keys.Has(k::kBytes) || !file.written) {
             continue;
@@ -33,6 +66,7 @@ bool LineNames(const RunRecord& line, const fs::path& target, int64_t& bytes) {
             continue;
         }
         bytes = file.bytes;
+        position = FilePosition(line, index);
         return line.keys.Has(k::kMeasurement) && line.keys.Has(k::kMeasurementNumber) &&
                line.keys.Has(k::kPulses) && line.keys.Has(k::kRun);
     }
@@ -78,10 +112,13 @@ bool FindRecordedRun(const std::string& resultFile, RecordedRun& found, std::str
         records.push_back(record);
         const auto look = [&](const RunRecord& line) {
             int64_t bytes = 0;
-            if (!LineNames(line, target, bytes) || (matched && line.endTime < best.run.endTime)) {
+            int position = 0;
+            if (!LineNames(line, target, bytes, position) ||
+                (matched && line.endTime < best.run.endTime)) {
                 return;
             }
             best.run = line;
+            best.position = position;
             bestBytes = bytes;
             // Named as the operator would name it from the current folder.
             const fs::path shown = currentKnown ? record.lexically_relative(current) : fs::path();

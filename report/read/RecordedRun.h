@@ -12,6 +12,10 @@ namespace report {
 struct RecordedRun {
     RunRecord run;       // the line of the run that wrote the file
     std::string record;  // the record file the line was found in
+    // Whose file it is: 1 (slot_1, chip_1) or 2 (slot_2, chip_2), from the file's own slot
+    // and chip keys or, on a line without them, from the order the run lists its files in
+    // when it lists all its measurement writes; 0 when the line cannot tell.
+    int position = 0;
 };
 
 // Looks for the run that wrote resultFile in the run records (kRunRecordName) of the result

@@ -97,7 +97,7 @@ RunRecord FullRecord() {
     r.numbers.chip2Number = -1;
     r.files = {{"data/r 42 3.txt", 2001, 180090, true, ""},
                {"data/r 42 4.txt", 1500, 0, false, "data/r 42 4.txt.42.partial", 501,
-                "No space left on device"}};
+                "No space left on device", 4, -1}};
     r.status = 130;
     r.reason = "stopped by the operator";
     r.stopped = true;
@@ -163,6 +163,9 @@ TEST(RunRecord, TheLineParsesBackFieldByField) {
     EXPECT_EQ(lost.at("partial"), "data/r 42 4.txt.42.partial");
     EXPECT_EQ(lost.at("rows_lost"), 501);
     EXPECT_EQ(lost.at("why"), "No space left on device");
+    EXPECT_EQ(lost.at("slot"), 4);
+    EXPECT_EQ(lost.at("chip"), -1);
+    EXPECT_EQ(lost.size(), 9u);
     EXPECT_EQ(j.at("status"), 130);
     EXPECT_EQ(j.at("reason"), "stopped by the operator");
     EXPECT_EQ(j.at("stopped"), true);
@@ -226,6 +229,8 @@ void ExpectSameRun(const RunRecord& read, const RunRecord& r, const std::string&
         EXPECT_EQ(read.files[i].partialPath, r.files[i].partialPath) << what;
         EXPECT_EQ(read.files[i].rowsLost, r.files[i].rowsLost) << what;
         EXPECT_EQ(read.files[i].why, r.files[i].why) << what;
+        EXPECT_EQ(read.files[i].slot, r.files[i].slot) << what;
+        EXPECT_EQ(read.files[i].chip, r.files[i].chip) << what;
     }
 }
 
