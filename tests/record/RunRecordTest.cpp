@@ -33,6 +33,8 @@ TEST(RunRecord, TimesAreUtcInIso8601ToTheMillisecond) {
         {951868800000LL, "2000-03-01T00:00:00.000Z"},
         {4107542400000LL, "2100-03-01T00:00:00.000Z"},  // 2100 has no leap day
         {1798761599999LL, "2026-12-31T23:59:59.999Z"},
+        {2147483648000LL, "2038-01-19T03:14:08.000Z"},  // past a 32-bit time_t, on every build
+        {-1, "1969-12-31T23:59:59.999Z"},
     };
     for (const auto& each : cases) {
         EXPECT_EQ(UtcTimestamp(system_clock::time_point{milliseconds(each.sinceEpoch)}), each.text)
