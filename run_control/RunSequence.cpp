@@ -3,12 +3,15 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "crate/MeasurementTable.h"
 #include "platform/StopSignal.h"
 #include "run_control/ConditionFileTransaction.h"
 #include "run_control/Console.h"
+#include "run_control/InputWarnings.h"
 #include "run_control/MessageKeeper.h"
 #include "run_control/ObserverList.h"
 #include "run_control/ProgressLine.h"
@@ -18,6 +21,7 @@
 #include "run_control/RunRecord.h"
 #include "run_control/RunSummary.h"
 #include "run_control/ScanTally.h"
+#include "run_control/StrictStand.h"
 
 namespace {
 
@@ -49,16 +53,40 @@ int RunMeasurement(const RunOptions& options, CIniFile& conditionFile, stand_cra
     MessageKeeper& said = callerKeeper != nullptr ? *callerKeeper : ownKeeper;
     std::ostream err(&said);
 
-    // Held until the run returns: the reading, both saves and the run record's line.
-    ConditionFileTransaction condition(options.iniFileName, conditionFile);
-    if (!condition.Take(err)) {
-        err << std::flush;
+    // What the operator gave that is not taken as meant is said once it is known whether the
+    // stand is strict, where it refuses the run.
+    InputWarnings inputs(options.warnings);
+    Strictness stand;
+    std::string notAStand;
+    if (!ReadStrictEnvironment(stand, notAStand)) {
+        inputs.Say(err, stand);
+        err << "pelorin: " << notAStand << std::endl;
         return kRunRefused;
     }
-    const ConditionRead read = condition.Read(err);
+
+    // Held until the run returns: the reading, both saves and the run record's line.
+    ConditionFileTransaction condition(options.iniFileName, conditionFile);
+    std::ostringstream notTaken;
+    if (!condition.Take(notTaken)) {
+        inputs.Say(err, stand);
+        err << notTaken.str() << std::flush;
+        return kRunRefused;
+    }
+    const ConditionRead read = condition.Read(inputs, stand);
     const RunFiles files = NameFiles(options, read.numbers, read.directory);
     const stand_crate::MeasurementRow* row = stand_crate::MeasurementNumber(options.measurement);
-    if (!CheckRun(options, row, read, files, err)) {
+    WarnWhenTheConditionFileIsNew(options, read, inputs);
+    WarnAboutTemplateNumbers(options, read, files, inputs);
+    if (row != nullptr) {
+        WarnWhenNothingIsKept(*row, files, inputs);
+    }
+    bool accepted = inputs.Say(err, read.stand);
+    for (const std::string& problem : read.standProblems) {
+        err << "pelorin: " << problem << "\n";
+        accepted = false;
+    }
+    accepted = CheckRun(options, row, read, files, err) && accepted;
+    if (!accepted) {
         err << std::flush;
         return kRunRefused;
     }
@@ -81,7 +109,6 @@ int RunMeasurement(const RunOptions& options, CIniFile& conditionFile, stand_cra
         outputs.Discard();
         return kRunRefused;
     }
-    WarnWhenNothingIsKept(*row, files, err);
     PrintSummary(options, read.opened, read.numbers, out);
     bool printed = OutputReached(out, err);
 

@@ -18,7 +18,9 @@ namespace {
 namespace fs = std::filesystem;
 using e2e::Stand;
 using e2e::Started;
+using test_files::BeginsWith;
 using test_files::Contains;
+using test_files::Contents;
 using test_files::ReadBytes;
 using test_files::ReadResultRows;
 using test_files::WriteBytes;
@@ -28,19 +30,6 @@ const std::string kSeparator(1, static_cast<char>(fs::path::preferred_separator)
 
 const std::string kCondition =
     "[Current_Measurements_Parameters]\r\nRun_Number=4\r\nMeasurement_Done=1\r\n";
-
-// Every file below work/ with its bytes, to compare a folder before and after a run.
-std::vector<std::pair<std::string, std::string>> Contents(const fs::path& folder) {
-    std::vector<std::pair<std::string, std::string>> contents;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        const std::string name = fs::relative(entry.path(), folder).string();
-        contents.emplace_back(name, entry.is_symlink() ? "-> " + fs::read_symlink(entry).string()
-                                    : entry.is_regular_file() ? ReadBytes(entry.path())
-                                                              : "(folder)");
-    }
-    std::sort(contents.begin(), contents.end());
-    return contents;
-}
 
 TEST(FileRoles, ResultFilesThatAreOneFileOrTheBookkeepingsAreRefused) {
     struct Case {
@@ -191,7 +180,12 @@ TEST(FileRoles, AResultFileThatTheRecordGivesToAnEarlierRunStays) {
     const Started other = stand.Run("-ini Other.ini -files run_slot.txt -codes 0 3 1 -pulses 5");
     EXPECT_EQ(other.status, 0) << other.err;
     EXPECT_TRUE(Contains(other.out, "Files Saved : 1_1.txt , 1_2.txt\n"));
-    EXPECT_EQ(other.err, "");
+    // Only the new condition file is said.
+    EXPECT_TRUE(BeginsWith(other.err,
+                           "pelorin: warning: -ini: there is no condition file "
+                           "Other.ini; a new one is made at "))
+        << other.err;
+    EXPECT_EQ(other.err.find('\n'), other.err.size() - 1) << other.err;
 }
 
 // Without a record nothing is known of earlier runs: the run replaces the file as it always
