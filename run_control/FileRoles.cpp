@@ -8,25 +8,14 @@
 #include "platform/SmallFile.h"
 #include "run_control/ResultFile.h"
 #include "run_control/RunRecord.h"
+#include "run_control/RunState.h"
 
 namespace {
 
 // A path as the system finds the file: "a/./b" and "a/b" are one file, and on Windows
 // letter case and the kind of slash make no difference.
 std::string SameFileKey(const std::string& path) {
-    std::string key;
-    for (const char c : path) {
-        char k = c;
-#if defined(_WIN32)
-        if (k == '/') {
-            k = '\\';
-        }
-        if (k >= 'A' && k <= 'Z') {
-            k = static_cast<char>(k - 'A' + 'a');
-        }
-#endif
-        key += k;
-    }
+    std::string key = platform::SpelledAsCompared(path);
     const char s = platform::kPathSeparator;
     const std::string here = {s, '.', s};  // a/./b is a/b
     const std::string start = {'.', s};    // ./a is a
@@ -56,6 +45,9 @@ std::vector<KeptFile> BookkeepingFiles(const std::string& conditionFile) {
         {"the condition file's temporary save file",
          platform::TemporaryNameFor(platform::FollowLinks(conditionFile))},
         {"the run record", RunRecordPath(conditionFile)},
+        {"the run's state file", RunStatePath(conditionFile)},
+        {"the run's state file's temporary file",
+         platform::TemporaryNameFor(RunStatePath(conditionFile))},
     };
 }
 

@@ -1,7 +1,7 @@
 // One file, one role: no two result files of a run are one file, and no result file is one
 // of the files the bookkeeping keeps (the condition file, its lock file, its temporary save
-// file, the run record) or a partial file. Files are compared by what they are on disk, so
-// "sub/../x.txt", an absolute path and a link to x.txt are all x.txt.
+// file, the run record, the run's state file) or a partial file. Files are compared by what they
+// are on disk, so "sub/../x.txt", an absolute path and a link to x.txt are all x.txt.
 #pragma once
 
 #include <ostream>

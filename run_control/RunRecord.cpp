@@ -6,9 +6,12 @@
 #include <system_error>
 
 #include "crate/CCrate.h"
+#include "crate/MeasurementTable.h"
 #include "platform/AppendFile.h"
 #include "platform/FileIdentity.h"
+#include "platform/PathSeparator.h"
 #include "platform/ReplaceFile.h"
+#include "platform/UtcTime.h"
 #include "run_control/RunStatus.h"
 
 #if defined(PELORIN_WITH_RECORD)
@@ -170,12 +173,7 @@ std::string UtcTimestamp(std::chrono::system_clock::time_point time) {
     const auto since = duration_cast<milliseconds>(time.time_since_epoch()).count();
     const auto seconds = static_cast<std::time_t>(since / 1000);
     const auto milli = static_cast<int>(since % 1000);
-    std::tm parts{};
-#if defined(_WIN32)
-    gmtime_s(&parts, &seconds);
-#else
-    gmtime_r(&seconds, &parts);
-#endif
+    const std::tm parts = platform::UtcCalendarTime(seconds);
     char text[64];
     std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", parts.tm_year + 1900,
                   parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec,
@@ -184,12 +182,7 @@ std::string UtcTimestamp(std::chrono::system_clock::time_point time) {
 }
 
 std::string RunRecordPath(const std::string& conditionFile) {
-#if defined(_WIN32)
-    const char* const separators = "\\/:";
-#else
-    const char* const separators = "/";
-#endif
-    const std::size_t last = conditionFile.find_last_of(separators);
+    const std::size_t last = conditionFile.find_last_of(platform::kFolderEnds);
     const std::string directory =
         last == std::string::npos ? std::string() : conditionFile.substr(0, last + 1);
     return directory + kRunRecordName;
@@ -258,6 +251,14 @@ int KeepRecord(RunRecord& record, int status, const std::string& iniFileName,
 }
 
 #if defined(PELORIN_WITH_RECORD)
+
+Json RecordText(const std::string& text) {
+    return Text(text);
+}
+
+bool RecordTextBytes(const Json& value, std::string& bytes) {
+    return TextBytes(value, bytes);
+}
 
 std::string RecordLine(const RunRecord& r) {
     // One flat object: every setting and number is a column of its own for a table reader.
@@ -349,6 +350,36 @@ struct Match {
     int64_t bytes = 0;
 };
 
+// Whose file of the line the one at index is: 1 or 2 (the chip of slot_1 or of slot_2), 0 when
+// the line cannot tell. A file that names its slot and chip says it; on an older line the
+// run's order tells (the slot files of slots 1 and 2, then their additional files) when the
+// line lists every file its measurement writes.
+int FilePosition(const Json& line, const Json& files, const Json& file, std::size_t index) {
+    int64_t slot = 0;
+    int64_t chip = 0;
+    if (IntegerField(file, "slot", slot) && IntegerField(file, "chip", chip)) {
+        for (const int k : {1, 2}) {
+            int64_t slotK = 0;
+            int64_t chipK = 0;
+            if (IntegerField(line, k == 1 ? "slot_1" : "slot_2", slotK) &&
+                IntegerField(line, k == 1 ? "chip_1" : "chip_2", chipK) && slotK == slot &&
+                chipK == chip) {
+                return k;
+            }
+        }
+        return 0;
+    }
+    std::string name;
+    TextField(line, "measurement", name);
+    const stand_crate::MeasurementRow* row = stand_crate::FindMeasurement(name.c_str());
+    if (row == nullptr) {
+        return 0;
+    }
+    std::size_t expected = row->slotFiles != stand_crate::Results::kNone ? 2 : 0;
+    expected += row->additionalFiles != stand_crate::Results::kNone ? 2 : 0;
+    return expected > 0 && files.size() == expected ? static_cast<int>(index % 2) + 1 : 0;
+}
+
 // Whether line names target among its files; fills match from it when it does.
 bool LineNames(const Json& line, const fs::path& target, Match& match) {
     const auto files = line.find("files");
@@ -357,7 +388,9 @@ bool LineNames(const Json& line, const fs::path& target, Match& match) {
     }
     std::string directory;
     TextField(line, "working_directory", directory);
+    std::size_t index = 0;
     for (const Json& file : *files) {
+        const std::size_t at = index++;
         std::string path;
         int64_t bytes = 0;
         if (!file.is_object() || !TextField(file, "path", path) ||
@@ -402,6 +435,12 @@ bool LineNames(const Json& line, const fs::path& target, Match& match) {
         IntegerField(line, "code_max", r.codeMax);
         IntegerField(line, "code_step", r.codeStep);
         IntegerField(line, "threshold", r.threshold);
+        IntegerField(line, "status", r.status);
+        const auto stopped = line.find("stopped");
+        r.stopped = stopped != line.end() && stopped->is_boolean() && stopped->get<bool>();
+        IntegerField(line, "points_done", r.pointsDone);
+        IntegerField(line, "points", r.points);
+        r.position = FilePosition(line, *files, file, at);
         match.bytes = bytes;
         match.end.clear();
         TextField(line, "end", match.end);

@@ -18,6 +18,10 @@
 #include "run_control/MessageKeeper.h"
 #include "run_control/RunOptions.h"
 
+#if defined(PELORIN_WITH_RECORD)
+#include <nlohmann/json_fwd.hpp>
+#endif
+
 namespace stand_crate {
 class CCrate;
 }
@@ -112,6 +116,13 @@ int KeepRecord(RunRecord& record, int status, const std::string& iniFileName,
 // The record as one JSON object on one line, ending in '\n'.
 std::string RecordLine(const RunRecord& record);
 
+// A text as a record line keeps it: a JSON string when it is valid UTF-8, otherwise
+// {"escaped": ...} (the top of this header).
+nlohmann::ordered_json RecordText(const std::string& text);
+// The bytes of a text as a record line keeps it (a JSON string or {"escaped": ...}); false
+// when value is neither or its escapes are not of the form \xHH.
+bool RecordTextBytes(const nlohmann::ordered_json& value, std::string& bytes);
+
 // What the run record says about one result file.
 struct RecordedResult {
     std::string measurement;  // the measurement's name
@@ -130,6 +141,16 @@ struct RecordedResult {
     int64_t codeMax = 0;
     int64_t codeStep = 0;
     int64_t threshold = 0;
+    // Whose file it is: 1 (slot_1, chip_1) or 2 (slot_2, chip_2), from the file's own slot
+    // and chip keys or, on an older line, from the order the run lists its files in when it
+    // lists all its measurement writes; 0 when the line cannot tell.
+    int position = 0;
+    // How the run ended: its exit status, whether it was stopped, the points it measured of
+    // those it set out to measure.
+    int64_t status = 0;
+    bool stopped = false;
+    int64_t pointsDone = 0;
+    int64_t points = 0;
 };
 
 // Looks for the run that wrote resultFile in the run records (kRunRecordName) of the result
