@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "report/Analysis.h"
-#include "report/Measurement.h"
+#include "report/analysis/Analysis.h"
+#include "report/analysis/Measurement.h"
 
 namespace report {
 
