@@ -224,8 +224,10 @@ std::vector<const KeptFile*> KeptFiles::Matching(const std::string& target) {
     std::vector<const KeptFile*> found;
     bool partial = false;
     for (KeptFile& file : files) {
-        // One that was not there when it was found may be now (the run's own lock file).
-        if (!file.identity.exists) {
+        // What a name stands for now: a file that was not there when it was found may be
+        // now (the run's own lock file), and a save of a condition file renames its
+        // temporary file onto it. Result files that records name stay what they are.
+        if (file.kind != Kept::kRecordedResult) {
             file.identity = platform::IdentifyFile(file.path);
         }
         if (platform::SameFile(identity, file.identity)) {
