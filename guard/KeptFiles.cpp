@@ -7,6 +7,7 @@
 
 #include "guard/StandFileNames.h"
 #include "platform/FileLock.h"
+#include "platform/PathSeparator.h"
 #include "platform/SmallFile.h"
 
 namespace guard {
@@ -17,6 +18,10 @@ namespace fs = std::filesystem;
 
 std::string SaveFileFor(const std::string& conditionFile) {
     return platform::TemporaryNameFor(platform::FollowLinks(conditionFile));
+}
+
+std::string StateSaveFileFor(const std::string& conditionFile) {
+    return platform::TemporaryNameFor(RunStatePathFor(conditionFile));
 }
 
 const char* const kPartialWhat = "named as a partial file of a run (<name>.<run>.partial)";
@@ -54,6 +59,8 @@ std::string FolderKey(const std::string& folder) {
 const std::vector<BesideConditionFile> kBesideConditionFile = {
     {"the condition file's lock file", &platform::LockFileNameFor, ".lock"},
     {"the condition file's temporary save file", &SaveFileFor, ".saving"},
+    {"the run's state file", &RunStatePathFor, ".state.json"},
+    {"the run's state file's temporary file", &StateSaveFileFor, ".state.json.saving"},
 };
 
 const std::vector<FolderFile> kFolderFiles = {
@@ -61,22 +68,20 @@ const std::vector<FolderFile> kFolderFiles = {
 };
 
 std::string ConditionFileOf(const std::string& name) {
+    // The longest suffix that fits: "C.ini.state.json.saving" is C.ini's.
+    std::size_t longest = 0;
     for (const BesideConditionFile& row : kBesideConditionFile) {
         const std::size_t length = std::strlen(row.suffix);
-        if (name.size() > length && name.compare(name.size() - length, length, row.suffix) == 0) {
-            return name.substr(0, name.size() - length);
+        if (name.size() > length && length > longest &&
+            name.compare(name.size() - length, length, row.suffix) == 0) {
+            longest = length;
         }
     }
-    return {};
+    return longest == 0 ? std::string() : name.substr(0, name.size() - longest);
 }
 
 std::string FolderPrefix(const std::string& path) {
-#if defined(_WIN32)
-    const char* const separators = "\\/:";
-#else
-    const char* const separators = "/";
-#endif
-    const std::size_t last = path.find_last_of(separators);
+    const std::size_t last = path.find_last_of(platform::kFolderEnds);
     return last == std::string::npos ? std::string() : path.substr(0, last + 1);
 }
 

@@ -1,5 +1,8 @@
 #include "guard/StandFileNames.h"
 
+#include "platform/PathSeparator.h"
+#include "platform/SmallFile.h"
+
 namespace guard {
 
 namespace {
@@ -41,15 +44,14 @@ std::size_t ResultNameEnd(const std::string& name) {
 }  // namespace
 
 std::string RunRecordPath(const std::string& conditionFile) {
-#if defined(_WIN32)
-    const char* const separators = "\\/:";
-#else
-    const char* const separators = "/";
-#endif
-    const std::size_t last = conditionFile.find_last_of(separators);
+    const std::size_t last = conditionFile.find_last_of(platform::kFolderEnds);
     const std::string directory =
         last == std::string::npos ? std::string() : conditionFile.substr(0, last + 1);
     return directory + kRunRecordName;
+}
+
+std::string RunStatePathFor(const std::string& conditionFile) {
+    return platform::FollowLinks(conditionFile) + ".state.json";
 }
 
 bool IsPartialName(const std::string& name, const std::string& resultName) {

@@ -14,6 +14,10 @@ inline constexpr const char* kRunRecordName = "pelorin-runs.jsonl";
 // its name gives it, followed by kRunRecordName.
 std::string RunRecordPath(const std::string& conditionFile);
 
+// The state file that a running run keeps beside its condition file: beside the file that
+// the condition file's symbolic links lead to, as its lock file is.
+std::string RunStatePathFor(const std::string& conditionFile);
+
 // Whether name (without its folder) is what a run names a partial file of one of its result
 // files: "<name>.<run>.partial" or "<name>.<run>-<n>.partial". Of resultName in particular
 // when that is not empty.

@@ -8,19 +8,7 @@ namespace {
 // A path as the system finds the file: "a/./b" and "a/b" are one file, and on Windows
 // letter case and the kind of slash make no difference.
 std::string SameFileKey(const std::string& path) {
-    std::string key;
-    for (const char c : path) {
-        char k = c;
-#if defined(_WIN32)
-        if (k == '/') {
-            k = '\\';
-        }
-        if (k >= 'A' && k <= 'Z') {
-            k = static_cast<char>(k - 'A' + 'a');
-        }
-#endif
-        key += k;
-    }
+    std::string key = platform::SpelledAsCompared(path);
     const char s = platform::kPathSeparator;
     const std::string here = {s, '.', s};  // a/./b is a/b
     const std::string start = {'.', s};    // ./a is a

@@ -1,8 +1,8 @@
 // One file, one role: no two result files of a run are one file, and no result file is one
-// of the files the stand keeps (the condition files with their lock and temporary save files,
-// the run record, a partial file, a result file of another condition file's run: the write
-// guard's) or something that is no plain file. Files are compared by what they are on disk, so
-// "sub/../x.txt", an absolute path and a link to x.txt are all x.txt.
+// of the files the stand keeps (the condition files with their lock, temporary save and state
+// files, the run record, a partial file, a result file of another condition file's run: the
+// write guard's) or something that is no plain file. Files are compared by what they
+// are on disk, so "sub/../x.txt", an absolute path and a link to x.txt are all x.txt.
 #pragma once
 
 #include <ostream>

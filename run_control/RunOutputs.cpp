@@ -28,6 +28,7 @@ RunOutputs::RunOutputs(const stand_crate::MeasurementRow& row, const RunResults&
         results.With(ResultsOfFile(row, i), i % 2, [&](const auto& storage) {
             outputs.push_back(std::make_unique<ResultFile>(path, storage));
             behind.push_back(false);
+            fileOf.push_back(i);
         });
     }
 }
@@ -43,6 +44,18 @@ bool RunOutputs::Create(int32_t run, guard::KeptFiles& kept) {
         }
     }
     return true;
+}
+
+std::vector<GrowingFile> RunOutputs::Files() const {
+    std::vector<GrowingFile> files;
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        GrowingFile file;
+        file.path = outputs[i]->Path();
+        file.partial = outputs[i]->PartialPath();
+        file.file = fileOf[i];
+        files.push_back(file);
+    }
+    return files;
 }
 
 void RunOutputs::Discard() {

@@ -16,6 +16,7 @@
 #include "run_control/ResultFile.h"
 #include "run_control/RunFiles.h"
 #include "run_control/RunRecord.h"
+#include "run_control/RunState.h"
 
 // The eight result containers of one run, two slots by four kinds.
 struct RunResults {
@@ -72,10 +73,13 @@ class RunOutputs : public stand_crate::ScanObserver {
     void PointStored(int32_t, int32_t) override;
     // The progress line on the error stream, removed before a message is written there.
     void SetProgressLine(ProgressLine* line) { progressLine = line; }
+    // Once created: each file's final name, its partial file and which of the four it is.
+    std::vector<GrowingFile> Files() const;
 
   private:
     std::ostream& err;
     std::vector<std::unique_ptr<ResultFile>> outputs;
     std::vector<bool> behind;  // for each output: rows are waiting to be written
+    std::vector<int> fileOf;   // for each output: which of the run's four files it is
     ProgressLine* progressLine = nullptr;
 };

@@ -8,7 +8,9 @@
 #include "crate/CCrate.h"
 #include "platform/AppendFile.h"
 #include "platform/FileIdentity.h"
+#include "platform/PathSeparator.h"
 #include "platform/ReplaceFile.h"
+#include "platform/UtcTime.h"
 #include "run_control/RunStatus.h"
 
 #if defined(PELORIN_WITH_RECORD)
@@ -170,12 +172,7 @@ std::string UtcTimestamp(std::chrono::system_clock::time_point time) {
     const auto since = duration_cast<milliseconds>(time.time_since_epoch()).count();
     const auto seconds = static_cast<std::time_t>(since / 1000);
     const auto milli = static_cast<int>(since % 1000);
-    std::tm parts{};
-#if defined(_WIN32)
-    gmtime_s(&parts, &seconds);
-#else
-    gmtime_r(&seconds, &parts);
-#endif
+    const std::tm parts = platform::UtcCalendarTime(seconds);
     char text[64];
     std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", parts.tm_year + 1900,
                   parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec,
@@ -246,6 +243,14 @@ int KeepRecord(RunRecord& record, int status, const std::string& iniFileName,
 }
 
 #if defined(PELORIN_WITH_RECORD)
+
+Json RecordText(const std::string& text) {
+    return Text(text);
+}
+
+bool RecordTextBytes(const Json& value, std::string& bytes) {
+    return TextBytes(value, bytes);
+}
 
 std::string RecordLine(const RunRecord& r) {
     // One flat object: every setting and number is a column of its own for a table reader.

@@ -19,6 +19,10 @@
 #include "run_control/MessageKeeper.h"
 #include "run_control/RunOptions.h"
 
+#if defined(PELORIN_WITH_RECORD)
+#include <nlohmann/json_fwd.hpp>
+#endif
+
 namespace stand_crate {
 class CCrate;
 }
@@ -109,6 +113,13 @@ int KeepRecord(RunRecord& record, int status, const std::string& iniFileName,
 #if defined(PELORIN_WITH_RECORD)
 // The record as one JSON object on one line, ending in '\n'.
 std::string RecordLine(const RunRecord& record);
+
+// A text as a record line keeps it: a JSON string when it is valid UTF-8, otherwise
+// {"escaped": ...} (the top of this header).
+nlohmann::ordered_json RecordText(const std::string& text);
+// The bytes of a text as a record line keeps it (a JSON string or {"escaped": ...}); false
+// when value is neither or its escapes are not of the form \xHH.
+bool RecordTextBytes(const nlohmann::ordered_json& value, std::string& bytes);
 
 // What the run record says about one result file.
 struct RecordedResult {

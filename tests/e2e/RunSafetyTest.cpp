@@ -334,9 +334,13 @@ TEST(RunSafety, ASecondStopSignalEndsTheProgramAtOnce) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 130);
     EXPECT_TRUE(Contains(ReadBytes(stand.Work() / "Condition.ini"), "Measurement_Done=0\r\n"));
-    // As after a kill, the lock file stays, no longer locked: the next run takes it over.
-    EXPECT_EQ(Names(stand.Work()), (std::vector<std::string>{"1_1.txt", "1_2.txt", "Condition.ini",
-                                                             "Condition.ini.lock"}));
+    // As after a kill, the lock file stays, no longer locked: the next run takes it over; so
+    // does the run's state file, which says the run was running.
+    std::vector<std::string> left = {"1_1.txt", "1_2.txt", "Condition.ini", "Condition.ini.lock"};
+    if (RunRecordKept()) {
+        left.push_back("Condition.ini.state.json");
+    }
+    EXPECT_EQ(Names(stand.Work()), left);
     EXPECT_TRUE(FinishedPoints(stand.Work() / "1_1.txt"));
 }
 

@@ -240,6 +240,7 @@ TEST(ReportPage, TheWatcherFollowsARunningScanAndEndsWithTheFinalPage) {
     std::vector<std::string> expected = {"1_1.txt", "1_2.txt", "Condition.ini", "live.html"};
 #if defined(PELORIN_WITH_RECORD)
     expected.push_back("pelorin-runs.jsonl");
+    expected.insert(expected.begin() + 3, "Condition.ini.state.json");
 #endif
     EXPECT_EQ(test_files::Names(bench.Work()), expected);
     // A page of the running scan opens in the browser with its tables and pictures.
