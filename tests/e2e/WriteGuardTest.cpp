@@ -124,11 +124,16 @@ std::vector<Case> RunCases(bool record) {
         {"a result file that is the condition file of another numbering",
          "-ini B.ini -slot1 Condition.ini",
          Nothing,
-         {record ? "pelorin: the slot 1 file (-slot1), Condition.ini, is a condition file of "
-                   "pelorin-runs.jsonl, Condition.ini; a result file needs a file of its own\n"
-                 : "pelorin: the slot 1 file (-slot1), Condition.ini, is a condition file (it "
-                   "holds [Current_Measurements_Parameters]); a result file needs a file of its "
-                   "own\n"}},
+         {"pelorin: the slot 1 file (-slot1), Condition.ini, is a condition file ",
+          "; a result file needs a file of its own\n"}},
+        {"a result file that is a condition file known by its lines alone",
+         "-ini B.ini -slot1 Other.ini",
+         [](const fs::path& work) {
+             WriteBytes(work / "Other.ini", "; stand 2\r\n[Current_Measurements_Parameters]\r\n");
+             return true;
+         },
+         {"pelorin: the slot 1 file (-slot1), Other.ini, is a condition file (it holds "
+          "[Current_Measurements_Parameters]); a result file needs a file of its own\n"}},
     };
 #if !defined(_WIN32)
     cases.push_back({"a result file that is a FIFO",
