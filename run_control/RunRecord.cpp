@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "crate/CCrate.h"
+#include "crate/MeasurementTable.h"
 #include "platform/AppendFile.h"
 #include "platform/FileIdentity.h"
 #include "platform/PathSeparator.h"
@@ -342,6 +343,36 @@ struct Match {
     int64_t bytes = 0;
 };
 
+// Whose file of the line the one at index is: 1 or 2 (the chip of slot_1 or of slot_2), 0 when
+// the line cannot tell. A file that names its slot and chip says it; on an older line the
+// run's order tells (the slot files of slots 1 and 2, then their additional files) when the
+// line lists every file its measurement writes.
+int FilePosition(const Json& line, const Json& files, const Json& file, std::size_t index) {
+    int64_t slot = 0;
+    int64_t chip = 0;
+    if (IntegerField(file, "slot", slot) && IntegerField(file, "chip", chip)) {
+        for (const int k : {1, 2}) {
+            int64_t slotK = 0;
+            int64_t chipK = 0;
+            if (IntegerField(line, k == 1 ? "slot_1" : "slot_2", slotK) &&
+                IntegerField(line, k == 1 ? "chip_1" : "chip_2", chipK) && slotK == slot &&
+                chipK == chip) {
+                return k;
+            }
+        }
+        return 0;
+    }
+    std::string name;
+    TextField(line, "measurement", name);
+    const stand_crate::MeasurementRow* row = stand_crate::FindMeasurement(name.c_str());
+    if (row == nullptr) {
+        return 0;
+    }
+    std::size_t expected = row->slotFiles != stand_crate::Results::kNone ? 2 : 0;
+    expected += row->additionalFiles != stand_crate::Results::kNone ? 2 : 0;
+    return expected > 0 && files.size() == expected ? static_cast<int>(index % 2) + 1 : 0;
+}
+
 // Whether line names target among its files; fills match from it when it does.
 bool LineNames(const Json& line, const fs::path& target, Match& match) {
     const auto files = line.find("files");
@@ -350,7 +381,9 @@ bool LineNames(const Json& line, const fs::path& target, Match& match) {
     }
     std::string directory;
     TextField(line, "working_directory", directory);
+    std::size_t index = 0;
     for (const Json& file : *files) {
+        const std::size_t at = index++;
         std::string path;
         int64_t bytes = 0;
         if (!file.is_object() || !TextField(file, "path", path) ||
@@ -395,6 +428,12 @@ bool LineNames(const Json& line, const fs::path& target, Match& match) {
         IntegerField(line, "code_max", r.codeMax);
         IntegerField(line, "code_step", r.codeStep);
         IntegerField(line, "threshold", r.threshold);
+        IntegerField(line, "status", r.status);
+        const auto stopped = line.find("stopped");
+        r.stopped = stopped != line.end() && stopped->is_boolean() && stopped->get<bool>();
+        IntegerField(line, "points_done", r.pointsDone);
+        IntegerField(line, "points", r.points);
+        r.position = FilePosition(line, *files, file, at);
         match.bytes = bytes;
         match.end.clear();
         TextField(line, "end", match.end);

@@ -139,6 +139,16 @@ struct RecordedResult {
     int64_t codeMax = 0;
     int64_t codeStep = 0;
     int64_t threshold = 0;
+    // Whose file it is: 1 (slot_1, chip_1) or 2 (slot_2, chip_2), from the file's own slot
+    // and chip keys or, on an older line, from the order the run lists its files in when it
+    // lists all its measurement writes; 0 when the line cannot tell.
+    int position = 0;
+    // How the run ended: its exit status, whether it was stopped, the points it measured of
+    // those it set out to measure.
+    int64_t status = 0;
+    bool stopped = false;
+    int64_t pointsDone = 0;
+    int64_t points = 0;
 };
 
 // Looks for the run that wrote resultFile in the run records (kRunRecordName) of the result
