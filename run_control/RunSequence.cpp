@@ -62,9 +62,17 @@ int RunMeasurement(const RunOptions& options, CIniFile& conditionFile, stand_cra
         return kRunRefused;
     }
 
+    // Nothing the stand keeps is written in another role: asked before the condition file's
+    // lock file is made beside it. A refusal here is said after the warnings.
+    guard::WriteGuard guard;
+    std::ostringstream notTaken;
+    if (!CheckConditionFileRoles(options.iniFileName, guard, notTaken)) {
+        inputs.Say(err, stand);
+        err << notTaken.str() << std::flush;
+        return kRunRefused;
+    }
     // Held until the run returns: the reading, both saves and the run record's line.
     ConditionFileTransaction condition(options.iniFileName, conditionFile);
-    std::ostringstream notTaken;
     if (!condition.Take(notTaken)) {
         inputs.Say(err, stand);
         err << notTaken.str() << std::flush;
@@ -83,7 +91,7 @@ int RunMeasurement(const RunOptions& options, CIniFile& conditionFile, stand_cra
         err << "pelorin: " << problem << "\n";
         accepted = false;
     }
-    accepted = CheckRun(options, row, read, files, err) && accepted;
+    accepted = CheckRun(options, row, read, files, guard, err) && accepted;
     if (!accepted) {
         err << std::flush;
         return kRunRefused;
@@ -97,7 +105,7 @@ int RunMeasurement(const RunOptions& options, CIniFile& conditionFile, stand_cra
 
     auto results = std::make_unique<RunResults>();
     RunOutputs outputs(*row, *results, files, err);
-    if (!outputs.Create(read.numbers.runNumber)) {
+    if (!outputs.Create(read.numbers.runNumber, guard.Kept())) {
         err << std::flush;
         return kRunRefused;
     }

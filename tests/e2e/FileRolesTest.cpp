@@ -18,7 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 using e2e::Stand;
 using e2e::Started;
-using test_files::BeginsWith;
 using test_files::Contains;
 using test_files::Contents;
 using test_files::ReadBytes;
@@ -171,21 +170,11 @@ TEST(FileRoles, AResultFileThatTheRecordGivesToAnEarlierRunStays) {
     EXPECT_EQ(ReadBytes(work / "1_1.txt"), earlier);
     EXPECT_EQ(ReadResultRows(work / "2_1.txt").size(), 4U);
 
-    // A file the record does not name, and one of another condition file, are replaced as
-    // before.
+    // A file the record does not name is replaced as before.
     WriteBytes(work / "mine.txt", "by hand\r\n");
     const Started unnamed = stand.Run("-slot1 mine.txt -codes 0 3 1 -pulses 5");
     EXPECT_EQ(unnamed.status, 0) << unnamed.err;
     EXPECT_EQ(ReadResultRows(work / "mine.txt").size(), 4U);
-    const Started other = stand.Run("-ini Other.ini -files run_slot.txt -codes 0 3 1 -pulses 5");
-    EXPECT_EQ(other.status, 0) << other.err;
-    EXPECT_TRUE(Contains(other.out, "Files Saved : 1_1.txt , 1_2.txt\n"));
-    // Only the new condition file is said.
-    EXPECT_TRUE(BeginsWith(other.err,
-                           "pelorin: warning: -ini: there is no condition file "
-                           "Other.ini; a new one is made at "))
-        << other.err;
-    EXPECT_EQ(other.err.find('\n'), other.err.size() - 1) << other.err;
 }
 
 // Without a record nothing is known of earlier runs: the run replaces the file as it always
