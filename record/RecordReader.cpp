@@ -1,6 +1,11 @@
 #include "record/RecordReader.h"
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <limits>
+#include <system_error>
 #include <utility>
 
 #if defined(PELORIN_WITH_RECORD)
@@ -125,25 +130,37 @@ bool ReadRecordLine(const std::string& line, RunRecord& run) {
 platform::ReadOutcome ReadRunRecord(const std::string& path,
                                     const std::function<void(const RunRecord&)>& each,
                                     std::string& reason) {
-    std::string text;
-    const platform::ReadOutcome outcome =
-        platform::ReadSmallFile(path, kLargestRunRecord, text, reason);
-    if (outcome != platform::ReadOutcome::Read) {
-        return outcome;
+    // Looked at before it is opened: a FIFO would hold the reader until a writer came.
+    if (!platform::PlainFileOrNone(path, reason)) {
+        return platform::ReadOutcome::Refused;
     }
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) {
-            end = text.size();
-        }
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) {
+        // Nothing there, or a link that leads nowhere: said in the platform's words for a
+        // file that is not there.
+        std::string nothing;
+        platform::ReadSmallFile(path, 0, nothing, reason);
+        return platform::ReadOutcome::Missing;
+    }
+    // Read line by line, however long the record has grown over the stand's years.
+    errno = 0;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        reason = errno != 0 ? std::strerror(errno) : "it cannot be opened";
+        return platform::ReadOutcome::Refused;
+    }
+    std::string text;
+    while (std::getline(in, text)) {
         RunRecord run;
-        if (ReadRecordLine(text.substr(start, end - start), run)) {
+        if (ReadRecordLine(text, run)) {
             each(run);
         }
-        start = end + 1;
     }
-    return outcome;
+    if (in.bad()) {
+        reason = errno != 0 ? std::strerror(errno) : "it could not be read to its end";
+        return platform::ReadOutcome::Refused;
+    }
+    return platform::ReadOutcome::Read;
 }
 
 #else

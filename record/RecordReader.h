@@ -2,15 +2,11 @@
 // for the run's check of earlier results and for the report.
 #pragma once
 
-#include <cstddef>
 #include <functional>
 #include <string>
 
 #include "platform/SmallFile.h"
 #include "record/RunRecord.h"
-
-// A run record is read whole: up to this size (some 200,000 runs).
-inline constexpr std::size_t kLargestRunRecord = std::size_t{256} << 20;
 
 // Reads one line of a run record into run: every key the line holds with a value of its
 // kind, and which keys those were (run.keys, and each file's keys). A line of an earlier
@@ -22,10 +18,11 @@ inline constexpr std::size_t kLargestRunRecord = std::size_t{256} << 20;
 // a build that keeps no record.
 bool ReadRecordLine(const std::string& line, RunRecord& run);
 
-// Reads the run record at path and hands each run it records, in the record's order, to
-// each. Read: the record was read (lines that describe no run passed over); Missing: there
-// is none; Refused: it is there but cannot be read (not a plain file, larger than
-// kLargestRunRecord, a read that failed; reason says why). A build that keeps no record reads
+// Reads the run record at path, line by line whatever its size, and hands each run it
+// records, in the record's order, to each. Read: the record was read (lines that describe
+// no run passed over); Missing: there is none (a link that leads nowhere included); Refused:
+// it is there but cannot be read (not a plain file, an open or a read that failed; reason
+// says why). A build that keeps no record reads
 // none: Refused, with the reason saying so.
 platform::ReadOutcome ReadRunRecord(const std::string& path,
                                     const std::function<void(const RunRecord&)>& each,

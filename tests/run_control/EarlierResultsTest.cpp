@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "guard/KeptFiles.h"
 #include "record/RecordLine.h"
 #include "run_control/EarlierResults.h"
 #include "support/TestFiles.h"
@@ -43,8 +44,10 @@ TEST(EarlierResults, TheHighestRunThatWroteTheFileIsNamedAndTheNumberingGoesPast
     const std::vector<PlannedFile> files = {{file, "slot 1 file", "-files"}};
 
     // Run_Number set back from 5 to 0: this run is run 1.
+    guard::KeptFiles kept;
+    kept.AddConditionFile(condition);
     std::ostringstream err;
-    EXPECT_FALSE(EarlierResultsStay(files, condition, 1, err));
+    EXPECT_FALSE(EarlierResultsStay(files, condition, 1, kept, err));
     EXPECT_EQ(err.str(), "pelorin: the slot 1 file (-files) " + file +
                              " holds the results of run 5 of " + condition +
                              ", ended 2026-12-20T15:00:00.000Z (by " + RunRecordPath(condition) +
@@ -54,11 +57,11 @@ TEST(EarlierResults, TheHighestRunThatWroteTheFileIsNamedAndTheNumberingGoesPast
     // Runs above every one that wrote the file go on; the run's own number is refused.
     for (const int32_t run : {6, 8}) {
         std::ostringstream quiet;
-        EXPECT_TRUE(EarlierResultsStay(files, condition, run, quiet)) << run;
+        EXPECT_TRUE(EarlierResultsStay(files, condition, run, kept, quiet)) << run;
         EXPECT_EQ(quiet.str(), "") << run;
     }
     std::ostringstream same;
-    EXPECT_FALSE(EarlierResultsStay(files, condition, 5, same));
+    EXPECT_FALSE(EarlierResultsStay(files, condition, 5, kept, same));
 }
 
 #endif
