@@ -181,13 +181,6 @@ std::string UtcTimestamp(std::chrono::system_clock::time_point time) {
     return text;
 }
 
-std::string RunRecordPath(const std::string& conditionFile) {
-    const std::size_t last = conditionFile.find_last_of(platform::kFolderEnds);
-    const std::string directory =
-        last == std::string::npos ? std::string() : conditionFile.substr(0, last + 1);
-    return directory + kRunRecordName;
-}
-
 void TakeCrateSettings(const stand_crate::CCrate& crate, RunRecord& record) {
     record.measurement = crate.GetMeasurement();
     record.codeMin = crate.codeMin;
@@ -516,73 +509,6 @@ bool FindRecordedResult(const std::string& resultFile, RecordedResult& found, st
     }
     found = best.result;
     return true;
-}
-
-namespace {
-
-// A path of a record line as the system finds it: taken from the folder the run was started
-// in when it is relative.
-fs::path FromRunFolder(const std::string& path, const std::string& folder) {
-    const fs::path given(path);
-    return given.is_relative() && !folder.empty() ? fs::path(folder) / given : given;
-}
-
-}  // namespace
-
-bool FindEarlierWrite(const std::string& conditionFile, const std::string& resultFile, int32_t run,
-                      EarlierWrite& found) {
-    std::error_code error;
-    if (!fs::is_regular_file(fs::path(resultFile), error)) {
-        return false;
-    }
-    const std::string record = RunRecordPath(conditionFile);
-    if (!fs::is_regular_file(fs::path(record), error)) {
-        return false;
-    }
-    std::ifstream in(record, std::ios::binary);
-    std::string text;
-    bool matched = false;
-    while (std::getline(in, text)) {
-        const Json line = Json::parse(text, nullptr, false);
-        int64_t number = 0;
-        std::string folder;
-        std::string condition;
-        if (line.is_discarded() || !line.is_object() || !IntegerField(line, "run", number) ||
-            number < run || (matched && number < found.run) ||
-            !TextField(line, "condition_file", condition)) {
-            continue;
-        }
-        TextField(line, "working_directory", folder);
-        if (!platform::SameFile(FromRunFolder(condition, folder).string(), conditionFile)) {
-            continue;
-        }
-        const auto files = line.find("files");
-        if (files == line.end() || !files->is_array()) {
-            continue;
-        }
-        for (const Json& file : *files) {
-            std::string path;
-            const auto wrote = file.is_object() ? file.find("written") : file.end();
-            if (!file.is_object() || !TextField(file, "path", path) ||
-                (wrote != file.end() && wrote->is_boolean() && !wrote->get<bool>()) ||
-                !platform::SameFile(FromRunFolder(path, folder).string(), resultFile)) {
-                continue;
-            }
-            found.run = static_cast<int32_t>(number);
-            found.end.clear();
-            TextField(line, "end", found.end);
-            found.record = record;
-            matched = true;
-            break;
-        }
-    }
-    return matched;
-}
-
-#else
-
-bool FindEarlierWrite(const std::string&, const std::string&, int32_t, EarlierWrite&) {
-    return false;
 }
 
 #endif

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "guard/StandFileNames.h"
 #include "run_control/Bookkeeping.h"
 #include "run_control/MessageKeeper.h"
 #include "run_control/RunOptions.h"
@@ -26,8 +27,9 @@ namespace stand_crate {
 class CCrate;
 }
 
-// The file name of the run record, beside the condition file.
-inline constexpr const char* kRunRecordName = "pelorin-runs.jsonl";
+// The file name of the run record, beside the condition file, and its path there.
+using guard::kRunRecordName;
+using guard::RunRecordPath;
 
 // One result file the run wrote.
 struct RecordedFile {
@@ -88,10 +90,6 @@ constexpr bool RunRecordKept() {
 
 // The time as UTC in ISO 8601, to the millisecond: "2026-12-20T13:05:09.042Z".
 std::string UtcTimestamp(std::chrono::system_clock::time_point time);
-
-// The path of the run record beside the condition file: the condition file's directory, as
-// its name gives it, followed by kRunRecordName.
-std::string RunRecordPath(const std::string& conditionFile);
 
 // Copies the measurement settings from the crate as SetParameters and SetMeasurement left
 // them: codes, pulses, the time window (the crate holds it in TDC counts of 0.5 ns, the
@@ -161,18 +159,3 @@ struct RecordedResult {
 // cannot be used, and with note empty when no record names it.
 bool FindRecordedResult(const std::string& resultFile, RecordedResult& found, std::string& note);
 #endif
-
-// A run that, by the run record, wrote a result file.
-struct EarlierWrite {
-    int32_t run = 0;
-    std::string end;     // when it ended, as the record has it
-    std::string record;  // the run record that says so
-};
-
-// Whether, by the run record beside conditionFile, a run of that same condition file with a
-// number of at least run wrote the result file that is at resultFile now (paths in the
-// record taken from the folder each run was started in; a file a run could not write is
-// not its). The highest such number goes into found. False when no line says so, when
-// there is no record or no such file, and in a build that keeps no record.
-bool FindEarlierWrite(const std::string& conditionFile, const std::string& resultFile, int32_t run,
-                      EarlierWrite& found);

@@ -47,6 +47,13 @@ int RunMeasurement(const RunOptions& options, CIniFile& conditionFile, stand_cra
     MessageKeeper& said = callerKeeper != nullptr ? *callerKeeper : ownKeeper;
     std::ostream err(&said);
 
+    // Nothing the stand keeps is written in another role: asked before the condition file's
+    // lock file is made beside it.
+    guard::WriteGuard guard;
+    if (!CheckConditionFileRoles(options.iniFileName, guard, err)) {
+        err << std::flush;
+        return kRunRefused;
+    }
     // Held until the run returns: the reading, both saves and the run record's line.
     ConditionFileTransaction condition(options.iniFileName, conditionFile);
     if (!condition.Take(err)) {
@@ -56,7 +63,7 @@ int RunMeasurement(const RunOptions& options, CIniFile& conditionFile, stand_cra
     const ConditionRead read = condition.Read(err);
     const RunFiles files = NameFiles(options, read.numbers, read.directory);
     const stand_crate::MeasurementRow* row = stand_crate::MeasurementNumber(options.measurement);
-    if (!CheckRun(options, row, read, files, err)) {
+    if (!CheckRun(options, row, read, files, guard, err)) {
         err << std::flush;
         return kRunRefused;
     }
@@ -69,7 +76,7 @@ int RunMeasurement(const RunOptions& options, CIniFile& conditionFile, stand_cra
 
     auto results = std::make_unique<RunResults>();
     RunOutputs outputs(*row, *results, files, err);
-    if (!outputs.Create(read.numbers.runNumber)) {
+    if (!outputs.Create(read.numbers.runNumber, guard.Kept())) {
         err << std::flush;
         return kRunRefused;
     }

@@ -1,5 +1,7 @@
 #include "run_control/RunState.h"
 
+#include "guard/StandFileNames.h"
+
 #include <cstdio>
 #include <utility>
 
@@ -11,7 +13,7 @@
 #endif
 
 std::string RunStatePath(const std::string& conditionFile) {
-    return platform::FollowLinks(conditionFile) + ".state.json";
+    return guard::RunStatePathFor(conditionFile);
 }
 
 RunState::RunState(std::ostream& err, Clock clock) : err(err), clock(std::move(clock)) {}
