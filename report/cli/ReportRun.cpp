@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 
 #include "crate/MeasurementTable.h"
 #include "report/analysis/ChipHistory.h"
@@ -447,6 +448,66 @@ int ProductionReport(const ReportOptions& options, std::ostream& out, std::ostre
     return status;
 }
 
+// -chip N: the chip's history, with -criteria each run's verdict, and its trend; with -tsv
+// only the trend's rows, with -html its page, with -plot the trend's pictures.
+int ChipReport(const ReportOptions& options, const std::vector<std::string>& records,
+               std::ostream& out, std::ostream& err) {
+    std::optional<Criteria> criteria;
+    std::string reason;
+    if (options.criteria) {
+        criteria.emplace();
+        if (!ReadCriteria(*options.criteria, *criteria, reason)) {
+            err << "pelorin: " << reason << std::endl;
+            return kReportBadInput;
+        }
+    }
+    ChipTrend trend;
+    std::ostringstream history;
+    if (!PrintChipHistory(*options.chip, records, options.settings, criteria, history, trend,
+                          reason)) {
+        err << "pelorin: " << reason << std::endl;
+        return kReportBadInput;
+    }
+    if (options.tsv) {
+        PrintTable(out, TrendTable(trend));
+    } else {
+        out << history.str();
+    }
+    out << std::flush;
+    // The chip fails when the newest run of one of its measurements failed.
+    bool failed = false;
+    for (const Measurement m : Measurements()) {
+        const TrendPoint* last = nullptr;
+        for (const TrendPoint& p : trend.points) {
+            last = p.measurement == m ? &p : last;
+        }
+        failed = failed || (last != nullptr && last->state == CellState::kFail);
+    }
+    int status = kReportDone;
+    const std::optional<std::string> gnuplot = FindGnuplot();
+    if (options.htmlPage && !WritePage(*options.htmlPage, ChipPage(trend, gnuplot), reason)) {
+        err << "pelorin: " << reason << std::endl;
+        status = kReportPlotFailed;
+    }
+    if (options.plotFolder) {
+        std::error_code error;
+        std::filesystem::create_directories(*options.plotFolder, error);
+        std::vector<std::string> reasons;
+        if (error) {
+            reasons.push_back("cannot make the plot folder " + *options.plotFolder + ": " +
+                              error.message());
+        } else {
+            DrawTrend(trend, *options.plotFolder, ".png", gnuplot, reasons);
+        }
+        for (const std::string& each : reasons) {
+            err << "pelorin: " << each << "\n";
+        }
+        err << std::flush;
+        status = reasons.empty() ? status : kReportPlotFailed;
+    }
+    return failed ? kReportChipFailed : status;
+}
+
 }  // namespace
 
 int RunReport(const ReportOptions& options, std::ostream& out, std::ostream& err) {
@@ -462,15 +523,7 @@ int RunReport(const ReportOptions& options, std::ostream& out, std::ostream& err
         for (const ReportInput& input : options.inputs) {
             arguments.push_back(input.path);
         }
-        std::string reason;
-        const bool listed =
-            PrintChipHistory(*options.chip, RecordsFor(arguments), options.settings, out, reason);
-        out << std::flush;
-        if (!listed) {
-            err << "pelorin: " << reason << std::endl;
-            return kReportBadInput;
-        }
-        return kReportDone;
+        return ChipReport(options, RecordsFor(arguments), out, err);
     }
     std::vector<AnalysedFile> files;
     if (!AnalyseInputs(options, files, err)) {

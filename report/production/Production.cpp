@@ -84,6 +84,25 @@ std::vector<std::string> ProductionRecords(const std::vector<std::string>& argum
     return records;
 }
 
+bool EpochSeconds(const std::string& time, double& seconds) {
+    if (time.size() < 19 || time[10] != 'T' || time[13] != ':' || time[16] != ':' ||
+        IsoWeek(time).empty()) {
+        return false;
+    }
+    for (const std::size_t i : {11, 12, 14, 15, 17, 18}) {
+        if (time[i] < '0' || time[i] > '9') {
+            return false;
+        }
+    }
+    const long long days = DaysFromCivil(std::stoll(time.substr(0, 4)),
+                                         static_cast<unsigned>(std::stoi(time.substr(5, 2))),
+                                         static_cast<unsigned>(std::stoi(time.substr(8, 2))));
+    seconds =
+        static_cast<double>(days * 86400 + std::stoll(time.substr(11, 2)) * 3600 +
+                            std::stoll(time.substr(14, 2)) * 60 + std::stoll(time.substr(17, 2)));
+    return true;
+}
+
 std::string IsoWeek(const std::string& date) {
     if (date.size() < 10 || date[4] != '-' || date[7] != '-') {
         return "";
@@ -299,17 +318,6 @@ bool Unchanged(const std::string& path, std::int64_t bytes, std::string& why) {
         return false;
     }
     return true;
-}
-
-std::vector<KeyFigure> KeyFigures(const AnalysedFile& a) {
-    std::vector<KeyFigure> figures;
-    for (const ChannelFigure& f : a.figures) {
-        const std::optional<FigureSpread> s = SpreadOf(f);
-        if (s) {
-            figures.push_back({f.name + "_mean", f.unit, s->mean, std::max(f.decimals, 2)});
-        }
-    }
-    return figures;
 }
 
 // The chip's last test from its files: per measurement the newest run's file, read, judged

@@ -14,16 +14,9 @@
 #include "report/analysis/Analysis.h"
 #include "report/analysis/ChipDecision.h"
 #include "report/analysis/Criteria.h"
+#include "report/analysis/SlotSummary.h"
 
 namespace report {
-
-// One key figure of a chip's measurement: the mean over the slot's channels that have it.
-struct KeyFigure {
-    std::string name;  // "half_code_mean"
-    std::string unit;  // "DAC code"
-    double value = 0;
-    int decimals = 2;
-};
 
 // What the chip's last test says of one measurement.
 struct MeasurementTest {
@@ -75,6 +68,10 @@ std::vector<std::string> ProductionRecords(const std::vector<std::string>& argum
 bool GatherProduction(const std::vector<std::string>& records,
                       const std::optional<Criteria>& criteria, const AnalysisSettings& settings,
                       Production& production, std::string& reason);
+
+// Seconds since 1970-01-01 UTC of a time "2027-01-02T19:31:05.123Z" (to the second); false
+// when it is no such time.
+bool EpochSeconds(const std::string& time, double& seconds);
 
 // The ISO week of a date "2027-01-02..." ("2026-W53"); empty when it is no date.
 std::string IsoWeek(const std::string& date);

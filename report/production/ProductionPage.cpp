@@ -36,7 +36,92 @@ fs::path ScratchFolder() {
     return {};
 }
 
+// The drawn pictures as pictures of the page, read back from folder, which is removed.
+std::vector<PagePicture> Embedded(const std::vector<DrawnPicture>& drawn,
+                                  const std::vector<std::string>& reasons, const fs::path& folder) {
+    std::vector<PagePicture> pictures;
+    for (const DrawnPicture& each : drawn) {
+        std::string bytes;
+        std::string why;
+        if (platform::ReadSmallFile(each.picture, kLargestResultFile, bytes, why) !=
+            platform::ReadOutcome::Read) {
+            bytes.clear();
+        }
+        pictures.push_back({each.caption, bytes, "image/svg+xml",
+                            bytes.empty() ? "gnuplot drew an empty picture." : ""});
+    }
+    for (const std::string& reason : reasons) {
+        pictures.push_back({"", "", "", "A picture could not be drawn: " + reason});
+    }
+    std::error_code error;
+    fs::remove_all(folder, error);
+    return pictures;
+}
+
+const char* const kNeedsGnuplot =
+    "The pictures need gnuplot, which is not on the PATH of the computer that made this page.";
+
 }  // namespace
+
+PageContent ChipPage(const ChipTrend& trend, const std::optional<std::string>& gnuplot) {
+    PageContent page;
+    page.title = "Pelorin chip " + std::to_string(trend.chip) + ": its history";
+    std::string records;
+    for (const std::string& record : trend.records) {
+        records += (records.empty() ? "" : ", ") + record;
+    }
+    page.facts.push_back({"records", records});
+    page.facts.push_back({"criteria", trend.criteria ? trend.criteria->path : "none given"});
+    // The newest run of each measurement decides.
+    std::string newest;
+    bool failed = false;
+    bool judged = true;
+    for (const Measurement m : Measurements()) {
+        const TrendPoint* last = nullptr;
+        for (const TrendPoint& p : trend.points) {
+            last = p.measurement == m ? &p : last;
+        }
+        if (last != nullptr) {
+            newest += (newest.empty() ? "" : "; ") + std::string(MeasurementName(m)) + " run " +
+                      std::to_string(last->run) + ": " + last->why;
+            failed = failed || last->state == CellState::kFail;
+            judged = judged && (last->state == CellState::kPass || last->state == CellState::kFail);
+        }
+    }
+    if (!newest.empty()) {
+        page.verdict = std::string(failed   ? "FAIL"
+                                   : judged ? "PASS"
+                                            : "NOT JUDGED") +
+                       " by its " + "newest runs: " + newest;
+        page.passed = !failed && judged;
+    }
+    PageSection runs;
+    runs.title = "Runs, oldest first";
+    PageTable table;
+    table.table.header = {"run", "date", "slot", "measurement", "file", "verdict"};
+    for (const TrendPoint& p : trend.points) {
+        table.table.rows.push_back({std::to_string(p.run), p.start, std::to_string(p.slot),
+                                    MeasurementName(p.measurement), p.file, p.why});
+        table.marked.push_back(p.state == CellState::kFail);
+    }
+    runs.tables.push_back(table);
+    page.sections.push_back(runs);
+    PageSection pictures;
+    pictures.title = "Key figures against the runs' dates";
+    const fs::path folder = gnuplot ? ScratchFolder() : fs::path();
+    if (!gnuplot || folder.empty()) {
+        pictures.pictures.push_back(
+            {"trend", "", "",
+             gnuplot ? "No scratch folder for the pictures could be made." : kNeedsGnuplot});
+    } else {
+        std::vector<std::string> reasons;
+        const std::vector<DrawnPicture> drawn =
+            DrawTrend(trend, folder.string(), ".svg", gnuplot, reasons);
+        pictures.pictures = Embedded(drawn, reasons, folder);
+    }
+    page.sections.push_back(pictures);
+    return page;
+}
 
 PageContent ProductionPage(const Production& p, const std::optional<std::string>& gnuplot) {
     PageContent page;
@@ -70,27 +155,12 @@ PageContent ProductionPage(const Production& p, const std::optional<std::string>
     if (!gnuplot || folder.empty()) {
         spread.pictures.push_back(
             {"distributions", "", "",
-             gnuplot ? "No scratch folder for the pictures could be made."
-                     : "The pictures need gnuplot, which is not on the PATH of the computer "
-                       "that made this page."});
+             gnuplot ? "No scratch folder for the pictures could be made." : kNeedsGnuplot});
     } else {
         std::vector<std::string> reasons;
-        for (const DrawnPicture& drawn :
-             DrawDistributions(p, folder.string(), ".svg", gnuplot, reasons)) {
-            std::string bytes;
-            std::string why;
-            if (platform::ReadSmallFile(drawn.picture, kLargestResultFile, bytes, why) !=
-                platform::ReadOutcome::Read) {
-                bytes.clear();
-            }
-            spread.pictures.push_back({drawn.caption, bytes, "image/svg+xml",
-                                       bytes.empty() ? "gnuplot drew an empty picture." : ""});
-        }
-        for (const std::string& reason : reasons) {
-            spread.pictures.push_back({"", "", "", "A picture could not be drawn: " + reason});
-        }
-        std::error_code error;
-        fs::remove_all(folder, error);
+        const std::vector<DrawnPicture> drawn =
+            DrawDistributions(p, folder.string(), ".svg", gnuplot, reasons);
+        spread.pictures = Embedded(drawn, reasons, folder);
     }
     page.sections.push_back(spread);
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "report/analysis/ChipHistory.h"
 #include "report/analysis/Criteria.h"
 #include "report/production/Production.h"
 
@@ -40,5 +41,13 @@ std::vector<DrawnPicture> DrawDistributions(const Production& production, const 
                                             const std::string& extension,
                                             const std::optional<std::string>& gnuplot,
                                             std::vector<std::string>& reasons);
+
+// A chip's trend: per key figure a picture of its value against the run's date, each run a
+// point named by its number, a failed run drawn red, the criteria's limits as lines. Drawn as
+// DrawDistributions draws ("chip-101-CountVsDac-half_code_mean" in folder).
+std::vector<DrawnPicture> DrawTrend(const ChipTrend& trend, const std::string& folder,
+                                    const std::string& extension,
+                                    const std::optional<std::string>& gnuplot,
+                                    std::vector<std::string>& reasons);
 
 }  // namespace report

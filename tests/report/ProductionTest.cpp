@@ -132,6 +132,57 @@ TEST(Production, TwoStandsWithAFailedChipGiveTheYieldTheChipsRowsAndTheDatabaseR
     EXPECT_EQ(chip202, 5);
 }
 
+// Chip 101 passes its first count scan; in the second its channel 5 is dead. With -criteria
+// its history gives each run's verdict and its trend shows the run where it failed: in the
+// table, in the rows for a database and in the picture of each figure against the date.
+TEST(Production, TheTrendOfAChipShowsTheRunWhereAChannelFailed) {
+    Bench bench("chip-trend");
+    WriteBytes(bench.Work() / "Condition.ini",
+               "[Current_Measurements_Parameters]\r\nChip_1_Number=101\r\nChip_2_Number=102\r\n");
+    for (int run = 0; run < 2; ++run) {
+        const Started count = bench.Run("-codes 0 15 1 -pulses 200 -files run_slot.txt");
+        ASSERT_EQ(count.status, 0) << count.err;
+    }
+    DeadChannel(bench.Work(), "2_1.txt", 5);
+    const std::string criteria = std::string("-criteria \"") + PELORIN_CRITERIA_EXAMPLE + "\" ";
+
+    const Started history = bench.Report("-chip 101 " + criteria + "-plot plots");
+    EXPECT_EQ(history.status, 5) << history.err;  // its newest count scan failed
+    const std::string& out = history.out;
+    EXPECT_TRUE(Contains(out,
+                         "[CountVsDac]: fail: dead_channels 1 (ch 5) above "
+                         "dead_channels_max 0\n"))
+        << out;
+    const std::size_t trend = out.find("\ntrend of chip 101, CountVsDac (2 runs, oldest first):\n");
+    ASSERT_NE(trend, std::string::npos) << out;
+    const std::string table = out.substr(trend);
+    const std::size_t first = table.find("\n  1   ");
+    const std::size_t second = table.find("\n  2   ");
+    ASSERT_NE(first, std::string::npos) << table;
+    ASSERT_NE(second, std::string::npos) << table;
+    EXPECT_LT(first, second);
+    const std::string older = table.substr(first, second - first);
+    EXPECT_TRUE(Contains(older, " UTC pass ")) << table;
+    EXPECT_FALSE(Contains(older, "FAIL")) << table;
+    EXPECT_TRUE(Contains(table.substr(second), " UTC FAIL: ch 5 dead ")) << table;
+
+    const Started tsv = bench.Report("-chip 101 -tsv " + criteria);
+    int failedRows = 0;
+    for (const auto& row : TsvRows(tsv.out)) {
+        if (row.size() == 9 && row[0] == "101") {
+            EXPECT_EQ(row[8], row[2] == "2" ? "fail" : "pass") << row[2] << " " << row[5];
+            failedRows += row[8] == "fail" ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(failedRows, 3);  // the 50 % point, the width, the fit's chi2
+    // The picture of the 50 % point against the date marks run 2 failed.
+    const std::string script =
+        ReadBytes(bench.Work() / "plots" / "chip-101-CountVsDac-half_code_mean.gp");
+    EXPECT_TRUE(Contains(script, "\trun 2 FAIL\n")) << script;
+    EXPECT_TRUE(Contains(script, "\trun 1\n")) << script;
+    EXPECT_TRUE(Contains(script, "half_code_max 12")) << script;
+}
+
 // The ISO week of a date, across the turn of a year.
 TEST(Production, TheWeekOfATestIsItsIsoWeek) {
     const std::pair<const char*, const char*> cases[] = {{"2027-01-02T19:00:00.000Z", "2026-W53"},
