@@ -1,6 +1,7 @@
 // The measurements of the stand, one row each: its number in the crate's table of
-// procedures, its "-measurement" name, the procedure, what it steps and which result
-// containers go to the slot files and to the additional files. Everything that asks
+// procedures, its "-measurement" name, the procedure, what it steps, which result
+// containers go to the slot files and to the additional files, and what the time window does
+// in it. Everything that asks
 // "which measurement is this?" reads a row of this table.
 #pragma once
 
@@ -29,6 +30,13 @@ enum class Results {
     kHistograms,  // hit counts per time bin keyed by the bin's time in ns
 };
 
+// What the time window ("-time") does in a measurement.
+enum class WindowUse {
+    kInside,   // only the hits inside the window count or enter the times
+    kOutside,  // only the hits outside the window count
+    kUnused,   // the window plays no part
+};
+
 struct MeasurementRow {
     int32_t number;               // entry of CCrate::measurements
     const char* name;             // the name "-measurement" takes
@@ -36,23 +44,28 @@ struct MeasurementRow {
     Stepped stepped;
     Results slotFiles;        // written to slot1Name and slot2Name
     Results additionalFiles;  // written to add1Name and add2Name
+    WindowUse window;
 };
 
 // A new measurement is a row here, its procedure in CCrate, kMeasurementCount raised by one
 // (CCrate.h) and its row in the report's table of analyses.
 inline constexpr MeasurementRow kMeasurements[] = {
-    {0, "CountVsDac", &CCrate::CountVsDac, Stepped::kCode, Results::kCounts, Results::kNone},
+    {0, "CountVsDac", &CCrate::CountVsDac, Stepped::kCode, Results::kCounts, Results::kNone,
+     WindowUse::kInside},
     {1, "OutOfWindowVsDac", &CCrate::OutOfWindowVsDac, Stepped::kCode, Results::kCounts,
-     Results::kNone},
-    {2, "TimeVsDac", &CCrate::TimeVsDac, Stepped::kCode, Results::kMeans, Results::kSpreads},
+     Results::kNone, WindowUse::kOutside},
+    {2, "TimeVsDac", &CCrate::TimeVsDac, Stepped::kCode, Results::kMeans, Results::kSpreads,
+     WindowUse::kInside},
     {3, "CountVsTime", &CCrate::CountVsTime, Stepped::kNothing, Results::kHistograms,
-     Results::kNone},
-    {4, "TimeVsDelay", &CCrate::TimeVsDelay, Stepped::kCode, Results::kMeans, Results::kSpreads},
+     Results::kNone, WindowUse::kUnused},
+    {4, "TimeVsDelay", &CCrate::TimeVsDelay, Stepped::kCode, Results::kMeans, Results::kSpreads,
+     WindowUse::kInside},
     {5, "OutOfWindowVsThresholdUp", &CCrate::OutOfWindowVsThresholdUp, Stepped::kThreshold,
-     Results::kCounts, Results::kNone},
+     Results::kCounts, Results::kNone, WindowUse::kOutside},
     {6, "OutOfWindowVsThresholdDown", &CCrate::OutOfWindowVsThresholdDown, Stepped::kThreshold,
-     Results::kCounts, Results::kNone},
-    {7, "PulseBurst", &CCrate::PulseBurst, Stepped::kNothing, Results::kNone, Results::kNone},
+     Results::kCounts, Results::kNone, WindowUse::kOutside},
+    {7, "PulseBurst", &CCrate::PulseBurst, Stepped::kNothing, Results::kNone, Results::kNone,
+     WindowUse::kUnused},
 };
 
 static_assert(std::size(kMeasurements) == static_cast<std::size_t>(kMeasurementCount),

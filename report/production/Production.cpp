@@ -3,17 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <set>
 #include <system_error>
 
 #include "crate/MeasurementTable.h"
 #include "platform/SmallFile.h"
+#include "record/RecordReader.h"
+#include "record/RunRecord.h"
 #include "report/analysis/SlotSummary.h"
-#include "run_control/RunRecord.h"
-
-#if defined(PELORIN_WITH_RECORD)
-#include <nlohmann/json.hpp>
-#endif
 
 namespace report {
 namespace {
@@ -138,111 +134,62 @@ std::string IsoWeek(const std::string& date) {
 
 namespace {
 
-using Json = nlohmann::json;
-
-bool Text(const Json& line, const char* key, std::string& value) {
-    const auto it = line.find(key);
-    if (it == line.end() || !it->is_string()) {
-        return false;
-    }
-    value = it->get<std::string>();
-    return true;
-}
-
-bool Integer(const Json& line, const char* key, std::int64_t& value) {
-    const auto it = line.find(key);
-    if (it == line.end() || !it->is_number_integer()) {
-        return false;
-    }
-    value = it->get<std::int64_t>();
-    return true;
-}
-
 // The chips' files of one record line: each slot file with its chip and slot, and the RMS
 // file of a time scan. A line whose files name their slot and chip is read by those keys; an
 // older line by the order the run writes its files in (slot 1, slot 2, then the additional
 // files), when it lists all that its measurement writes; otherwise it cannot tell whose
 // file is whose, and gives none.
-void TakeLine(const Json& line, const std::string& record, std::vector<ChipFile>& found,
-              int& unknown) {
-    std::string name;
-    if (!Text(line, "measurement", name)) {
-        return;
-    }
-    const std::optional<Measurement> measurement = MeasurementNamed(name);
-    const stand_crate::MeasurementRow* row = stand_crate::FindMeasurement(name.c_str());
-    if (!measurement || row == nullptr) {
+void TakeRun(const RunRecord& line, const std::string& record, std::vector<ChipFile>& found,
+             int& unknown) {
+    const std::optional<Measurement> measurement = MeasurementNamed(line.measurementName);
+    const stand_crate::MeasurementRow* row =
+        stand_crate::FindMeasurement(line.measurementName.c_str());
+    if (!measurement || row == nullptr || !line.keys.Has(record_key::kChip1) ||
+        !line.keys.Has(record_key::kChip2)) {
         return;
     }
     ChipFile base;
     base.measurement = *measurement;
     base.record = record;
-    Integer(line, "run", base.run);
-    Text(line, "start", base.start);
-    Integer(line, "pulses", base.pulses);
-    std::int64_t status = 0;
-    Integer(line, "status", status);
-    const auto stopped = line.find("stopped");
+    base.run = line.numbers.runNumber;
+    base.start = line.startTime;
+    base.pulses = line.pulses;
     base.origin.known = true;
     base.origin.run = base.run;
     base.origin.date = Shown(base.start);
-    base.origin.status = static_cast<int>(status);
-    base.origin.stopped = stopped != line.end() && stopped->is_boolean() && stopped->get<bool>();
-    Integer(line, "points_done", base.origin.pointsDone);
-    Integer(line, "points", base.origin.points);
-    std::string directory;
-    Text(line, "working_directory", directory);
-    std::int64_t slots[2] = {0, 0};
-    std::int64_t chips[2] = {0, 0};
-    const bool chipsKnown = Integer(line, "chip_1", chips[0]) && Integer(line, "chip_2", chips[1]);
-    Integer(line, "slot_1", slots[0]);
-    Integer(line, "slot_2", slots[1]);
+    base.origin.status = line.status;
+    base.origin.stopped = line.stopped;
+    base.origin.pointsDone = line.pointsDone;
+    base.origin.points = line.points;
+    const std::int64_t slots[2] = {line.numbers.slot1Number, line.numbers.slot2Number};
+    const std::int64_t chips[2] = {line.numbers.chip1Number, line.numbers.chip2Number};
 
-    struct Listed {
-        std::string path;
-        std::int64_t bytes = 0;
-        bool written = true;
-        std::int64_t slot = 0;
-        std::int64_t chip = 0;
-        bool named = false;  // the line names the file's slot and chip
-    };
-    std::vector<Listed> all;
-    const auto files = line.find("files");
-    if (files != line.end() && files->is_array()) {
-        for (const Json& file : *files) {
-            Listed f;
-            if (!file.is_object() || !Text(file, "path", f.path)) {
-                continue;
-            }
-            Integer(file, "bytes", f.bytes);
-            const auto wrote = file.find("written");
-            f.written = wrote == file.end() || !wrote->is_boolean() || wrote->get<bool>();
-            f.named = Integer(file, "slot", f.slot) && Integer(file, "chip", f.chip);
-            fs::path where(f.path);
-            if (where.is_relative() && !directory.empty()) {
-                where = fs::path(directory) / where;
-            }
-            f.path = where.string();
-            all.push_back(f);
+    const auto where = [&line](const RecordedFile& f) {
+        fs::path path(f.path);
+        if (path.is_relative() && !line.workingDirectory.empty()) {
+            path = fs::path(line.workingDirectory) / path;
         }
-    }
+        return path.string();
+    };
+    const std::vector<RecordedFile>& all = line.files;
     const bool spreads = row->additionalFiles == stand_crate::Results::kSpreads;
     std::size_t expected = row->slotFiles != stand_crate::Results::kNone ? 2 : 0;
     expected += row->additionalFiles != stand_crate::Results::kNone ? 2 : 0;
-    const bool named = !all.empty() &&
-                       std::all_of(all.begin(), all.end(), [](const Listed& f) { return f.named; });
+    const bool named = !all.empty() && std::all_of(all.begin(), all.end(), [](const auto& f) {
+        return f.slot.has_value() && f.chip.has_value();
+    });
     for (int k = 0; k < 2; ++k) {
         ChipFile chipFile = base;
         chipFile.slot = slots[k];
         chipFile.chip = chips[k];
         chipFile.origin.slot = slots[k];
         chipFile.origin.chip = chips[k];
-        const Listed* slotFile = nullptr;
-        const Listed* rmsFile = nullptr;
+        const RecordedFile* slotFile = nullptr;
+        const RecordedFile* rmsFile = nullptr;
         if (named) {
             // The first file of the slot is its slot file, the next its additional file.
-            for (const Listed& f : all) {
-                if (f.slot != slots[k] || f.chip != chips[k]) {
+            for (const RecordedFile& f : all) {
+                if (*f.slot != slots[k] || *f.chip != chips[k]) {
                     continue;
                 }
                 if (slotFile == nullptr) {
@@ -251,7 +198,7 @@ void TakeLine(const Json& line, const std::string& record, std::vector<ChipFile>
                     rmsFile = &f;
                 }
             }
-        } else if (chipsKnown && expected > 0 && all.size() == expected) {
+        } else if (expected > 0 && all.size() == expected) {
             slotFile = &all[static_cast<std::size_t>(k)];
             if (expected == 4) {
                 rmsFile = &all[2 + static_cast<std::size_t>(k)];
@@ -263,11 +210,11 @@ void TakeLine(const Json& line, const std::string& record, std::vector<ChipFile>
         if (slotFile == nullptr) {
             continue;
         }
-        chipFile.path = slotFile->path;
+        chipFile.path = where(*slotFile);
         chipFile.bytes = slotFile->bytes;
         chipFile.written = slotFile->written;
         if (spreads && rmsFile != nullptr && rmsFile->written) {
-            chipFile.rmsPath = rmsFile->path;
+            chipFile.rmsPath = where(*rmsFile);
             chipFile.rmsBytes = rmsFile->bytes;
         }
         found.push_back(chipFile);
@@ -283,24 +230,24 @@ bool ReadRuns(const std::string& record, std::vector<ChipFile>& found, int& unkn
         return false;
     }
     std::size_t start = 0;
+    std::string line;
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);
         if (end == std::string::npos) {
             end = text.size();
         }
-        const char* first = text.data() + start;
-        const std::size_t length = end - start;
+        const std::string_view view(text.data() + start, end - start);
+        const std::size_t first = start;
         start = end + 1;
         // A line that names no chip is no run of a chip: passed over unparsed.
-        const std::string_view view(first, length);
-        if (view.find("\"chip_1\"") == std::string_view::npos) {
+        if (view.find(std::string("\"") + record_key::kChip1 + "\"") == std::string_view::npos) {
             continue;
         }
-        const Json line = Json::parse(first, first + length, nullptr, false);
-        if (line.is_discarded() || !line.is_object()) {
-            continue;
+        line.assign(text, first, view.size());
+        RunRecord run;
+        if (ReadRecordLine(line, run)) {
+            TakeRun(run, record, found, unknown);
         }
-        TakeLine(line, record, found, unknown);
     }
     return true;
 }
