@@ -1,9 +1,9 @@
 // The measurements of the stand, one row each: its number, its "-measurement" name, what it
-// steps, which result containers go to the slot files and to the additional files, and how
-// the report draws its slot files (the axes, the scale of the values, the pictures). Both
-// programs read it: the run (options, help, run sequence, the crate's table of procedures)
-// and pelorin-report (its table of analyses, its pictures). It includes nothing of the
-// program, so that the report knows the measurements without linking the crate.
+// steps, which result containers go to the slot files and to the additional files, what the
+// time window does in it, and how the report draws its slot files (the axes, the scale of the
+// values, the pictures). Both programs read it: the run (options, help, run sequence, the crate's
+// table of procedures) and pelorin-report (its table of analyses, its pictures). It includes
+// nothing of the program, so that the report knows the measurements without linking the crate.
 //
 // Every other table over the measurements (the crate's procedures in crate/CCrate.cpp, the
 // report's analyses in report/analysis/Measurement.cpp) holds one entry per row, in the
@@ -54,6 +54,13 @@ enum class Results {
     kHistograms,  // hit counts per time bin keyed by the bin's time in ns
 };
 
+// What the time window ("-time") does in a measurement.
+enum class WindowUse {
+    kInside,   // only the hits inside the window count or enter the times
+    kOutside,  // only the hits outside the window count
+    kUnused,   // the window plays no part
+};
+
 // How the values of the slot files are laid on their picture's axis.
 enum class Scale {
     kLinear,
@@ -75,8 +82,9 @@ struct MeasurementRow {
     Stepped stepped;
     Results slotFiles;        // written to slot1Name and slot2Name
     Results additionalFiles;  // written to add1Name and add2Name
-    const char* keyAxis;      // what the slot files' keys are, on their pictures' x axis
-    const char* valueAxis;    // what their values are, on the y axis (counts: per point)
+    WindowUse window;
+    const char* keyAxis;    // what the slot files' keys are, on their pictures' x axis
+    const char* valueAxis;  // what their values are, on the y axis (counts: per point)
     Scale valueScale;
     Pictures pictures;
 };
@@ -86,24 +94,28 @@ struct MeasurementRow {
 // report's table of analyses; docs/developing.md goes through it step by step.
 inline constexpr MeasurementRow kMeasurements[] = {
     {Measurement::kCountVsDac, 0, "CountVsDac", Stepped::kCode, Results::kCounts, Results::kNone,
-     "generator DAC code", "hits in the time window", Scale::kLinear, Pictures::kWithSpread},
+     WindowUse::kInside, "generator DAC code", "hits in the time window", Scale::kLinear,
+     Pictures::kWithSpread},
     {Measurement::kOutOfWindowVsDac, 1, "OutOfWindowVsDac", Stepped::kCode, Results::kCounts,
-     Results::kNone, "generator DAC code", "hits outside the time window", Scale::kLog,
-     Pictures::kWithMap},
+     Results::kNone, WindowUse::kOutside, "generator DAC code", "hits outside the time window",
+     Scale::kLog, Pictures::kWithMap},
     {Measurement::kTimeVsDac, 2, "TimeVsDac", Stepped::kCode, Results::kMeans, Results::kSpreads,
-     "generator DAC code", "mean hit time (ns)", Scale::kLinear, Pictures::kOne},
+     WindowUse::kInside, "generator DAC code", "mean hit time (ns)", Scale::kLinear,
+     Pictures::kOne},
     {Measurement::kCountVsTime, 3, "CountVsTime", Stepped::kNothing, Results::kHistograms,
-     Results::kNone, "hit time (ns)", "hits per bin", Scale::kLinear, Pictures::kOne},
+     Results::kNone, WindowUse::kUnused, "hit time (ns)", "hits per bin", Scale::kLinear,
+     Pictures::kOne},
     {Measurement::kTimeVsDelay, 4, "TimeVsDelay", Stepped::kCode, Results::kMeans,
-     Results::kSpreads, "delay code", "mean hit time (ns)", Scale::kLinear, Pictures::kOne},
+     Results::kSpreads, WindowUse::kInside, "delay code", "mean hit time (ns)", Scale::kLinear,
+     Pictures::kOne},
     {Measurement::kOutOfWindowVsThresholdUp, 5, "OutOfWindowVsThresholdUp", Stepped::kThreshold,
-     Results::kCounts, Results::kNone, "threshold DAC code", "hits outside the time window",
-     Scale::kLog, Pictures::kWithMap},
+     Results::kCounts, Results::kNone, WindowUse::kOutside, "threshold DAC code",
+     "hits outside the time window", Scale::kLog, Pictures::kWithMap},
     {Measurement::kOutOfWindowVsThresholdDown, 6, "OutOfWindowVsThresholdDown", Stepped::kThreshold,
-     Results::kCounts, Results::kNone, "threshold DAC code", "hits outside the time window",
-     Scale::kLog, Pictures::kWithMap},
+     Results::kCounts, Results::kNone, WindowUse::kOutside, "threshold DAC code",
+     "hits outside the time window", Scale::kLog, Pictures::kWithMap},
     {Measurement::kPulseBurst, 7, "PulseBurst", Stepped::kNothing, Results::kNone, Results::kNone,
-     "", "", Scale::kLinear, Pictures::kNone},
+     WindowUse::kUnused, "", "", Scale::kLinear, Pictures::kNone},
 };
 
 // The number of measurements: the rows of the table, and the entries of every table over it.

@@ -3,12 +3,15 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "crate/MeasurementTable.h"
 #include "platform/StopSignal.h"
 #include "run_control/ConditionFileTransaction.h"
 #include "run_control/Console.h"
+#include "run_control/InputWarnings.h"
 #include "run_control/MessageKeeper.h"
 #include "run_control/ObserverList.h"
 #include "run_control/ProgressLine.h"
@@ -16,19 +19,18 @@
 #include "run_control/RunFiles.h"
 #include "run_control/RunOutputs.h"
 #include "run_control/RunRecord.h"
+#include "run_control/RunState.h"
 #include "run_control/RunSummary.h"
 #include "run_control/ScanTally.h"
+#include "run_control/StrictStand.h"
 
 namespace {
 
-// Configures the crate, hands it the containers and the observer and runs the scan. The
-// stop request was cleared when the run was accepted (and set again for one asked for
-// before), so a stop asked for at any time ends the scan at its first check point.
-void Measure(stand_crate::CCrate& crate, const RunOptions& options,
-             const stand_crate::MeasurementRow& row, RunResults& results,
-             stand_crate::ScanObserver& observer) {
-    crate.SetParameters(options.parameters);
-    crate.SetMeasurement(row.number);
+// Hands the crate, configured for the run, the containers and the observer and runs the
+// scan. The stop request was cleared when the run was accepted (and set again for one asked
+// for before), so a stop asked for at any time ends the scan at its first check point.
+void Measure(stand_crate::CCrate& crate, const stand_crate::MeasurementRow& row,
+             RunResults& results, stand_crate::ScanObserver& observer) {
     results.HandTo(crate);
     crate.SetObserver(&observer);
     crate.measurements[row.number]();
@@ -49,16 +51,48 @@ int RunMeasurement(const RunOptions& options, CIniFile& conditionFile, stand_cra
     MessageKeeper& said = callerKeeper != nullptr ? *callerKeeper : ownKeeper;
     std::ostream err(&said);
 
-    // Held until the run returns: the reading, both saves and the run record's line.
-    ConditionFileTransaction condition(options.iniFileName, conditionFile);
-    if (!condition.Take(err)) {
-        err << std::flush;
+    // What the operator gave that is not taken as meant is said once it is known whether the
+    // stand is strict, where it refuses the run.
+    InputWarnings inputs(options.warnings);
+    Strictness stand;
+    std::string notAStand;
+    if (!ReadStrictEnvironment(stand, notAStand)) {
+        inputs.Say(err, stand);
+        err << "pelorin: " << notAStand << std::endl;
         return kRunRefused;
     }
-    const ConditionRead read = condition.Read(err);
+
+    // Nothing the stand keeps is written in another role: asked before the condition file's
+    // lock file is made beside it. A refusal here is said after the warnings.
+    guard::WriteGuard guard;
+    std::ostringstream notTaken;
+    if (!CheckConditionFileRoles(options.iniFileName, guard, notTaken)) {
+        inputs.Say(err, stand);
+        err << notTaken.str() << std::flush;
+        return kRunRefused;
+    }
+    // Held until the run returns: the reading, both saves and the run record's line.
+    ConditionFileTransaction condition(options.iniFileName, conditionFile);
+    if (!condition.Take(notTaken)) {
+        inputs.Say(err, stand);
+        err << notTaken.str() << std::flush;
+        return kRunRefused;
+    }
+    const ConditionRead read = condition.Read(inputs, stand);
     const RunFiles files = NameFiles(options, read.numbers, read.directory);
     const stand_crate::MeasurementRow* row = stand_crate::MeasurementNumber(options.measurement);
-    if (!CheckRun(options, row, read, files, err)) {
+    WarnWhenTheConditionFileIsNew(options, read, inputs);
+    WarnAboutTemplateNumbers(options, read, files, inputs);
+    if (row != nullptr) {
+        WarnWhenNothingIsKept(*row, files, inputs);
+    }
+    bool accepted = inputs.Say(err, read.stand);
+    for (const std::string& problem : read.standProblems) {
+        err << "pelorin: " << problem << "\n";
+        accepted = false;
+    }
+    accepted = CheckRun(options, row, read, files, guard, err) && accepted;
+    if (!accepted) {
         err << std::flush;
         return kRunRefused;
     }
@@ -71,7 +105,7 @@ int RunMeasurement(const RunOptions& options, CIniFile& conditionFile, stand_cra
 
     auto results = std::make_unique<RunResults>();
     RunOutputs outputs(*row, *results, files, err);
-    if (!outputs.Create(read.numbers.runNumber)) {
+    if (!outputs.Create(read.numbers.runNumber, guard.Kept())) {
         err << std::flush;
         return kRunRefused;
     }
@@ -81,7 +115,15 @@ int RunMeasurement(const RunOptions& options, CIniFile& conditionFile, stand_cra
         outputs.Discard();
         return kRunRefused;
     }
-    WarnWhenNothingIsKept(*row, files, err);
+    crate.SetParameters(options.parameters);
+    crate.SetMeasurement(row->number);
+    // From here until the run ends, its state file says what it is and how far it is.
+    RunState state(err);
+    {
+        RunRecord known = record;
+        RecordScan(options, row->name, read.numbers, crate, 0, 0, known);
+        state.Begin(options.iniFileName, known, outputs.Files());
+    }
     PrintSummary(options, read.opened, read.numbers, out);
     bool printed = OutputReached(out, err);
 
@@ -91,14 +133,16 @@ int RunMeasurement(const RunOptions& options, CIniFile& conditionFile, stand_cra
     ScanTally tally(err);
     observers.Add(&outputs);
     observers.Add(&tally);
+    observers.Add(&state);
     std::optional<ProgressLine> progressLine;
     if (progress != nullptr) {
         progressLine.emplace(*progress, row->name);
         observers.Add(&*progressLine);
         outputs.SetProgressLine(&*progressLine);
         tally.progressLine = &*progressLine;
+        state.progressLine = &*progressLine;
     }
-    Measure(crate, options, *row, *results, observers);
+    Measure(crate, *row, *results, observers);
     RecordScan(options, row->name, read.numbers, crate, tally.points, tally.pointsDone, record);
     // Off the screen before anything else is written there.
     if (progressLine) {
@@ -125,5 +169,7 @@ int RunMeasurement(const RunOptions& options, CIniFile& conditionFile, stand_cra
     } else if (tally.silent) {
         status = kRunStandSilent;
     }
-    return KeepRecord(record, status, options.iniFileName, said, err);
+    status = KeepRecord(record, status, options.iniFileName, said, err);
+    state.End(record, status);
+    return status;
 }
