@@ -350,6 +350,18 @@ bool AnyChipFailed(const std::vector<AnalysedFile>& files) {
     return false;
 }
 
+void KeepReportInputs(const ReportOptions& options, guard::WriteGuard& guard) {
+    for (const ReportInput& input : options.inputs) {
+        guard.Kept().AddInput(input.path, "a result file the report reads");
+        if (!input.facts.rmsPath.empty()) {
+            guard.Kept().AddInput(input.facts.rmsPath, "an RMS file the report reads");
+        }
+    }
+    if (options.criteria) {
+        guard.Kept().AddInput(*options.criteria, "the criteria file the report reads");
+    }
+}
+
 int RunReport(const ReportOptions& options, std::ostream& out, std::ostream& err) {
     if (options.help) {
         PrintReportHelp(out);
@@ -369,6 +381,17 @@ int RunReport(const ReportOptions& options, std::ostream& out, std::ostream& err
             return kReportBadInput;
         }
         return kReportDone;
+    }
+    // The page is refused before anything is read or printed when it would replace a file
+    // the stand keeps or one of the report's inputs.
+    guard::WriteGuard guard;
+    KeepReportInputs(options, guard);
+    if (options.htmlPage) {
+        std::string reason;
+        if (!PageMayBeWritten(*options.htmlPage, guard, "the page (-html)", reason)) {
+            err << "pelorin: " << reason << std::endl;
+            return kReportBadInput;
+        }
     }
     std::vector<AnalysedFile> files;
     if (!AnalyseInputs(options, files, err)) {
@@ -408,8 +431,8 @@ int RunReport(const ReportOptions& options, std::ostream& out, std::ostream& err
     if (options.htmlPage) {
         std::string reason;
         if (!WritePage(*options.htmlPage,
-                       PageOf(files, RecordedFacts(options.inputs), FindGnuplot(), origins),
-                       reason)) {
+                       PageOf(files, RecordedFacts(options.inputs), FindGnuplot(), origins), guard,
+                       "the page (-html)", reason)) {
             err << "pelorin: " << reason << std::endl;
             return failed ? judged : kReportPlotFailed;
         }
@@ -426,10 +449,15 @@ int RunReport(const ReportOptions& options, std::ostream& out, std::ostream& err
             << std::endl;
         return failed ? judged : kReportPlotFailed;
     }
-    const std::vector<PlotFiles> names = PlotNames(files, folder);
+    std::string unnamed;
+    const std::vector<PlotFiles> names = PlotNames(files, folder, guard, unnamed);
     int status = kReportDone;
+    if (names.size() < files.size()) {
+        err << "pelorin: " << unnamed << "\n";
+        status = kReportPlotFailed;
+    }
     std::vector<const PlotFiles*> written;
-    for (std::size_t i = 0; i < files.size(); ++i) {
+    for (std::size_t i = 0; i < names.size(); ++i) {
         std::string reason;
         if (WritePlotFiles(files[i], names[i], reason)) {
             written.push_back(&names[i]);
@@ -452,7 +480,9 @@ int RunReport(const ReportOptions& options, std::ostream& out, std::ostream& err
     }
     for (const PlotFiles* each : written) {
         std::string reason;
-        if (!RunGnuplot(*gnuplot, each->script, reason)) {
+        // What gnuplot is told to draw is asked about once more before it starts.
+        if (PlotFilesFree(*each, guard, reason) != guard::Verdict::kWrite ||
+            !RunGnuplot(*gnuplot, each->script, reason)) {
             err << "pelorin: " << reason << "\n";
             status = kReportPlotFailed;
         }
