@@ -47,7 +47,7 @@ void TakeRecordedFacts(ReportOptions& options, std::ostream& err) {
         std::string note;
         if (!FindRecordedResult(input.path, found, note)) {
             if (!note.empty()) {
-                err << "pelorin: warning: " << note << "\n";
+                err << "pelorin-report: warning: " << note << "\n";
             }
             continue;
         }
@@ -289,7 +289,7 @@ bool AnalyseInputs(const ReportOptions& options, std::vector<AnalysedFile>& file
     if (options.criteria) {
         std::string reason;
         if (!ReadCriteria(*options.criteria, criteria, reason)) {
-            err << "pelorin: " << reason << std::endl;
+            err << "pelorin-report: " << reason << std::endl;
             return false;
         }
     }
@@ -300,7 +300,7 @@ bool AnalyseInputs(const ReportOptions& options, std::vector<AnalysedFile>& file
         if (AnalyseFile(input.path, input.facts, options.settings, analysed, reason)) {
             files.push_back(std::move(analysed));
         } else {
-            err << "pelorin: " << reason << "\n";
+            err << "pelorin-report: " << reason << "\n";
             usable = false;
         }
     }
@@ -337,7 +337,7 @@ int RunReport(const ReportOptions& options, std::ostream& out, std::ostream& err
             PrintChipHistory(*options.chip, RecordsFor(arguments), options.settings, out, reason);
         out << std::flush;
         if (!listed) {
-            err << "pelorin: " << reason << std::endl;
+            err << "pelorin-report: " << reason << std::endl;
             return kReportBadInput;
         }
         return kReportDone;
@@ -358,7 +358,7 @@ int RunReport(const ReportOptions& options, std::ostream& out, std::ostream& err
         std::string reason;
         if (!WritePage(*options.htmlPage,
                        PageOf(files, RecordedFacts(options.inputs), FindGnuplot()), reason)) {
-            err << "pelorin: " << reason << std::endl;
+            err << "pelorin-report: " << reason << std::endl;
             return failed ? judged : kReportPlotFailed;
         }
     }
@@ -370,7 +370,7 @@ int RunReport(const ReportOptions& options, std::ostream& out, std::ostream& err
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error) {
-        err << "pelorin: cannot make the plot folder " << folder << ": " << error.message()
+        err << "pelorin-report: cannot make the plot folder " << folder << ": " << error.message()
             << std::endl;
         return failed ? judged : kReportPlotFailed;
     }
@@ -382,14 +382,14 @@ int RunReport(const ReportOptions& options, std::ostream& out, std::ostream& err
         if (WritePlotFiles(files[i], names[i], reason)) {
             written.push_back(&names[i]);
         } else {
-            err << "pelorin: " << reason << "\n";
+            err << "pelorin-report: " << reason << "\n";
             status = kReportPlotFailed;
         }
     }
     const std::optional<std::string> gnuplot = FindGnuplot();
     if (!gnuplot) {
         if (!written.empty()) {
-            err << "pelorin: gnuplot is not on the PATH, so no picture was drawn; with gnuplot "
+            err << "pelorin-report: gnuplot is not on the PATH, so no picture was drawn; with gnuplot "
                    "installed, draw them with:\n";
             for (const PlotFiles* each : written) {
                 err << "  gnuplot " << each->script << "\n";
@@ -401,7 +401,7 @@ int RunReport(const ReportOptions& options, std::ostream& out, std::ostream& err
     for (const PlotFiles* each : written) {
         std::string reason;
         if (!RunGnuplot(*gnuplot, each->script, reason)) {
-            err << "pelorin: " << reason << "\n";
+            err << "pelorin-report: " << reason << "\n";
             status = kReportPlotFailed;
         }
     }
