@@ -1,8 +1,10 @@
 #include "run_control/RunState.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <utility>
 
+#include "platform/FileIdentity.h"
 #include "platform/SmallFile.h"
 #include "run_control/RunFiles.h"
 
@@ -196,22 +198,22 @@ bool TextOf(const Json& object, const char* key, std::string& value) {
 
 }  // namespace
 
-bool ParseRunState(const std::string& text, RunStateRead& state, std::string& reason) {
-    state = RunStateRead();
-    const Json json = Json::parse(text, nullptr, false);
+namespace {
+
+// The state (or the record line, which says an ended run's state) in json.
+bool ParseState(const Json& json, bool recordLine, RunStateRead& state, std::string& reason) {
     long long format = 0;
-    std::string what;
+    std::string what = "ended";
     long long run = 0;
-    if (json.is_discarded() || !json.is_object()) {
-        reason = "it is no whole JSON object";
+    if (!recordLine && (!Integer(json, "state_format", format) || !TextOf(json, "state", what))) {
+        reason = "it has no state_format or state";
         return false;
     }
-    if (!Integer(json, "state_format", format) || !TextOf(json, "state", what) ||
-        !Integer(json, "run", run)) {
-        reason = "it has no state_format, state or run";
+    if (!Integer(json, "run", run)) {
+        reason = "it has no run";
         return false;
     }
-    if (format != kRunStateFormat) {
+    if (!recordLine && format != kRunStateFormat) {
         reason = "its state_format is " + std::to_string(format) + "; this program reads " +
                  std::to_string(kRunStateFormat);
         return false;
@@ -222,7 +224,6 @@ bool ParseRunState(const std::string& text, RunStateRead& state, std::string& re
     }
     state.running = what == "running";
     state.run = static_cast<int32_t>(run);
-    state.text = text;
     TextOf(json, "start", state.start);
     TextOf(json, "condition_file", state.conditionFile);
     TextOf(json, "working_directory", state.workingDirectory);
@@ -244,6 +245,25 @@ bool ParseRunState(const std::string& text, RunStateRead& state, std::string& re
     if (seconds != json.end() && seconds->is_number()) {
         state.scanSeconds = seconds->get<double>();
     }
+    RecordedResult& facts = state.facts;
+    facts.measurement = state.measurement;
+    facts.pulses = state.pulses;
+    facts.run = state.run;
+    facts.start = state.start;
+    if (Integer(json, "measurement_number", number)) {
+        facts.measurementNumber = static_cast<int32_t>(number);
+    }
+    const std::pair<const char*, int64_t*> known[] = {
+        {"condition", &facts.condition}, {"slot_1", &facts.slots[0]},
+        {"slot_2", &facts.slots[1]},     {"chip_1", &facts.chips[0]},
+        {"chip_2", &facts.chips[1]},     {"code_min", &facts.codeMin},
+        {"code_max", &facts.codeMax},    {"code_step", &facts.codeStep},
+        {"threshold", &facts.threshold}};
+    for (const auto& [key, into] : known) {
+        if (Integer(json, key, number)) {
+            *into = number;
+        }
+    }
     const auto files = json.find("files");
     if (files == json.end() || !files->is_array()) {
         reason = "it lists no files";
@@ -252,10 +272,11 @@ bool ParseRunState(const std::string& text, RunStateRead& state, std::string& re
     for (const Json& entry : *files) {
         GrowingFile file;
         std::string role;
-        if (!entry.is_object() || !TextOf(entry, "path", file.path) ||
-            !TextOf(entry, "file", role)) {
+        if (!entry.is_object() || !TextOf(entry, "path", file.path)) {
             continue;
         }
+        file.file = -1;
+        TextOf(entry, "file", role);
         for (int i = 0; i < kFileCount; ++i) {
             if (role == kFileRoles[i]) {
                 file.file = i;
@@ -281,8 +302,75 @@ bool ParseRunState(const std::string& text, RunStateRead& state, std::string& re
         TextOf(json, "reason", state.reason);
         const auto stopped = json.find("stopped");
         state.stopped = stopped != json.end() && stopped->is_boolean() && stopped->get<bool>();
+        const auto messages = json.find("messages");
+        if (messages != json.end() && messages->is_array()) {
+            for (const Json& message : *messages) {
+                std::string line;
+                if (RecordTextBytes(message, line)) {
+                    state.messages.push_back(line);
+                }
+            }
+        }
     }
     return true;
+}
+
+}  // namespace
+
+bool ParseRunState(const std::string& text, RunStateRead& state, std::string& reason) {
+    state = RunStateRead();
+    const Json json = Json::parse(text, nullptr, false);
+    if (json.is_discarded() || !json.is_object()) {
+        reason = "it is no whole JSON object";
+        return false;
+    }
+    state.text = text;
+    return ParseState(json, false, state, reason);
+}
+
+bool FindRecordedRun(const std::string& conditionFile, int32_t run, RunStateRead& state,
+                     std::string& reason) {
+    const std::string record = RunRecordPath(conditionFile);
+    std::string text;
+    if (platform::ReadSmallFile(record, std::size_t{256} << 20, text, reason) !=
+        platform::ReadOutcome::Read) {
+        reason = record + ": " + (reason.empty() ? "there is no run record" : reason);
+        return false;
+    }
+    bool found = false;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        const Json line = Json::parse(text.substr(start, end - start), nullptr, false);
+        start = end + 1;
+        long long number = 0;
+        std::string condition;
+        std::string folder;
+        if (line.is_discarded() || !line.is_object() || !Integer(line, "run", number) ||
+            number != run || !TextOf(line, "condition_file", condition)) {
+            continue;
+        }
+        TextOf(line, "working_directory", folder);
+        std::filesystem::path named(condition);
+        if (named.is_relative() && !folder.empty()) {
+            named = std::filesystem::path(folder) / named;
+        }
+        RunStateRead read;
+        std::string why;
+        if (platform::SameFile(named.string(), conditionFile) &&
+            ParseState(line, true, read, why)) {
+            read.text = line.dump();
+            state = read;
+            found = true;
+        }
+    }
+    if (!found) {
+        reason = record + " has no line of run " + std::to_string(run) + " of " + conditionFile;
+    }
+    return found;
 }
 
 #endif

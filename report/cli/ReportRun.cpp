@@ -86,6 +86,23 @@ bool ParseReportOptions(const std::vector<std::string>& arguments, ReportOptions
             into = arguments[++i];
             return true;
         };
+        // A file or folder name that begins with "-" is an option the value was forgotten
+        // before ("-watch -html page.html"): refused, never taken as a name.
+        const auto name = [&](std::string& into, const char* what) {
+            if (!value(into)) {
+                return false;
+            }
+            if (!into.empty() && into[0] == '-') {
+                reason = argument + ": \"" + into + "\" is taken for an option, not for " + what +
+                         " (a name that begins with \"-\" is written ./" + into + ")";
+                return false;
+            }
+            if (into.empty()) {
+                reason = argument + ": the name is empty";
+                return false;
+            }
+            return true;
+        };
         std::string text;
         if (filesOnly || argument.empty() || argument[0] != '-') {
             if (argument == "?" && !filesOnly) {
@@ -100,22 +117,27 @@ bool ParseReportOptions(const std::vector<std::string>& arguments, ReportOptions
         } else if (argument == "-tsv") {
             options.tsv = true;
         } else if (argument == "-plot") {
-            if (!value(text)) {
+            if (!name(text, "a folder")) {
                 return false;
             }
             options.plotFolder = text;
         } else if (argument == "-html") {
-            if (!value(text)) {
+            if (!name(text, "a page")) {
                 return false;
             }
             options.htmlPage = text;
         } else if (argument == "-watch") {
-            if (!value(text)) {
+            if (!name(text, "a page")) {
                 return false;
             }
             options.watchPage = text;
+        } else if (argument == "-ini") {
+            if (!name(text, "a condition file")) {
+                return false;
+            }
+            options.conditionFile = text;
         } else if (argument == "-criteria") {
-            if (!value(text)) {
+            if (!name(text, "a criteria file")) {
                 return false;
             }
             options.criteria = text;
@@ -154,7 +176,7 @@ bool ParseReportOptions(const std::vector<std::string>& arguments, ReportOptions
             }
             pulses = n;
         } else if (argument == "-rms") {
-            if (!value(text)) {
+            if (!name(text, "an RMS file")) {
                 return false;
             }
             if (options.inputs.empty()) {
@@ -178,7 +200,8 @@ bool ParseReportOptions(const std::vector<std::string>& arguments, ReportOptions
     if (options.help) {
         return true;
     }
-    if (options.inputs.empty() && !options.chip) {
+    // -watch without files follows the runs of the condition file.
+    if (options.inputs.empty() && !options.chip && !options.watchPage) {
         reason = "no result file given (-help lists the options)";
         return false;
     }
@@ -233,17 +256,12 @@ void PrintReportHelp(std::ostream& out) {
            "5 the tables were printed and a chip failed its criteria (5 wins over 3).\n";
 }
 
-std::vector<PageFact> RecordedFacts(const std::vector<ReportInput>& inputs) {
-    std::vector<PageFact> facts;
 #if defined(PELORIN_WITH_RECORD)
+std::vector<PageFact> FactsOfRuns(const std::vector<std::pair<std::string, RecordedResult>>& runs) {
+    std::vector<PageFact> facts;
     std::vector<std::string> chips;
     std::vector<PageFact> files;
-    for (const ReportInput& input : inputs) {
-        RecordedResult found;
-        std::string note;
-        if (!FindRecordedResult(input.path, found, note)) {
-            continue;
-        }
+    for (const auto& [path, found] : runs) {
         for (int k = 0; k < 2; ++k) {
             const std::string chip =
                 std::to_string(found.chips[k]) + " (slot " + std::to_string(found.slots[k]) + ")";
@@ -266,7 +284,7 @@ std::vector<PageFact> RecordedFacts(const std::vector<ReportInput>& inputs) {
         settings += ", " + std::to_string(found.pulses) + " pulses per point, threshold " +
                     std::to_string(found.threshold) + ", condition " +
                     std::to_string(found.condition) + " (" + found.record + ")";
-        files.push_back({input.path, settings});
+        files.push_back({path, settings});
     }
     if (!chips.empty()) {
         std::string list;
@@ -276,10 +294,25 @@ std::vector<PageFact> RecordedFacts(const std::vector<ReportInput>& inputs) {
         facts.push_back({"chips", list});
     }
     facts.insert(facts.end(), files.begin(), files.end());
+    return facts;
+}
+#endif
+
+std::vector<PageFact> RecordedFacts(const std::vector<ReportInput>& inputs) {
+#if defined(PELORIN_WITH_RECORD)
+    std::vector<std::pair<std::string, RecordedResult>> runs;
+    for (const ReportInput& input : inputs) {
+        RecordedResult found;
+        std::string note;
+        if (FindRecordedResult(input.path, found, note)) {
+            runs.emplace_back(input.path, found);
+        }
+    }
+    return FactsOfRuns(runs);
 #else
     (void)inputs;
+    return {};
 #endif
-    return facts;
 }
 
 bool AnalyseInputs(const ReportOptions& options, std::vector<AnalysedFile>& files,
@@ -389,7 +422,8 @@ int RunReport(const ReportOptions& options, std::ostream& out, std::ostream& err
     const std::optional<std::string> gnuplot = FindGnuplot();
     if (!gnuplot) {
         if (!written.empty()) {
-            err << "pelorin-report: gnuplot is not on the PATH, so no picture was drawn; with gnuplot "
+            err << "pelorin-report: gnuplot is not on the PATH, so no picture was drawn; with "
+                   "gnuplot "
                    "installed, draw them with:\n";
             for (const PlotFiles* each : written) {
                 err << "  gnuplot " << each->script << "\n";

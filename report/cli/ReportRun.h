@@ -4,11 +4,13 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "report/analysis/Analysis.h"
 #include "report/analysis/Measurement.h"
 #include "report/page/HtmlPage.h"
+#include "run_control/RunRecord.h"
 
 namespace report {
 
@@ -30,7 +32,9 @@ struct ReportOptions {
     std::optional<std::string> htmlPage;   // the page of the files (-html)
     std::optional<std::string> watchPage;  // the page of a running scan (-watch)
     std::optional<std::string> criteria;   // the criteria file (-criteria)
-    std::optional<long long> chip;         // -chip: the chip whose runs to list
+    // The condition file whose runs -watch follows (-ini); Condition.ini when not given.
+    std::string conditionFile = "Condition.ini";
+    std::optional<long long> chip;  // -chip: the chip whose runs to list
     AnalysisSettings settings;
     std::vector<ReportInput> inputs;
 };
@@ -52,6 +56,10 @@ void TakeRecordedFacts(ReportOptions& options, std::ostream& err);
 // The page's facts of the files' runs from the run records: chips, slots, runs, dates and
 // settings; none without the record.
 std::vector<PageFact> RecordedFacts(const std::vector<ReportInput>& inputs);
+#if defined(PELORIN_WITH_RECORD)
+// The same facts of files and what a record says of their runs (path, what it says).
+std::vector<PageFact> FactsOfRuns(const std::vector<std::pair<std::string, RecordedResult>>& runs);
+#endif
 
 // Analyses the files of the inputs and judges them against the criteria file when there is
 // one, as RunReport does, without printing. False, with the reasons said on err, when the

@@ -22,6 +22,7 @@ h3 { font-size: 1em; margin: 1em 0 0.3em 0; }
 section .verdict { font-size: 1em; }
 .pass { color: #0a5c0a; background: #e6f4e6; border-color: #0a5c0a; }
 .fail { color: #8b0000; background: #fbe6e6; border-color: #8b0000; }
+.provisional { color: #333; background: #f2f2f2; border-color: #777; border-style: dashed; }
 .status { color: #444; font-style: italic; }
 ul.alerts { color: #8b0000; font-weight: bold; }
 table { border-collapse: collapse; font-size: 9pt; margin: 0.3em 0 0.8em 0; }
@@ -102,6 +103,15 @@ void AddTable(std::string& html, const PageTable& t) {
     html += "</table>\n";
 }
 
+// How a verdict is drawn: a provisional one neither as a pass nor as a fail.
+template <typename Judged>
+const char* VerdictClass(const Judged& judged) {
+    if (judged.provisional) {
+        return "provisional";
+    }
+    return judged.passed ? "pass" : "fail";
+}
+
 void AddPicture(std::string& html, const PagePicture& picture) {
     html += "<figure>\n";
     if (picture.bytes.empty()) {
@@ -116,7 +126,7 @@ void AddPicture(std::string& html, const PagePicture& picture) {
 void AddSection(std::string& html, const PageSection& section) {
     html += "<section>\n<h2>" + HtmlEscape(section.title) + "</h2>\n";
     if (!section.verdict.empty()) {
-        html += std::string("<p class=\"verdict ") + (section.passed ? "pass" : "fail") + "\">" +
+        html += std::string("<p class=\"verdict ") + VerdictClass(section) + "\">" +
                 HtmlEscape(section.verdict) + "</p>\n";
     }
     if (!section.alerts.empty()) {
@@ -212,8 +222,8 @@ std::string HtmlPage(const PageContent& content) {
     html += "</style>\n</head>\n<body>\n";
     html += "<h1>" + HtmlEscape(content.title) + "</h1>\n";
     if (!content.verdict.empty()) {
-        html += std::string("<p class=\"verdict ") + (content.passed ? "pass" : "fail") +
-                "\" id=\"verdict\">" + HtmlEscape(content.verdict) + "</p>\n";
+        html += std::string("<p class=\"verdict ") + VerdictClass(content) + "\" id=\"verdict\">" +
+                HtmlEscape(content.verdict) + "</p>\n";
     }
     if (!content.status.empty()) {
         html += "<p class=\"status\" id=\"status\">" + HtmlEscape(content.status) + "</p>\n";

@@ -27,6 +27,11 @@ std::vector<PagePicture> PagePictures(const AnalysedFile& analysed,
 PageContent PageOf(const std::vector<AnalysedFile>& files, const std::vector<PageFact>& facts,
                    const std::optional<std::string>& gnuplot);
 
+// Marks the page's verdicts as those of a run that is still running, at howFar ("point 410
+// of 2048"): each says "so far", none says that a chip passed, and none is drawn as a pass
+// or a fail, for the run's last points may change them.
+void MarkSoFar(PageContent& page, const std::string& howFar);
+
 // Writes the page to path in one step (a temporary file beside it, then renamed). False, with
 // reason, when it cannot be written.
 bool WritePage(const std::string& path, const PageContent& page, std::string& reason);

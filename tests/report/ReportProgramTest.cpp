@@ -210,6 +210,17 @@ TEST(ReportProgram, BadInputEndsWithStatus2AndNothingPrinted) {
          "pelorin-report: -measurement: there is no measurement \"CountVsDAC\""},
         {"counts taken for times", "-measurement TimeVsDac 1_1.txt",
          "pelorin-report: 1_1.txt holds counts, but a TimeVsDac file holds times"},
+        // A value forgotten before the next option: the option is never taken as a name.
+        {"a page named like an option", "-watch -html live.html 1_1.txt",
+         "pelorin-report: -watch: \"-html\" is taken for an option, not for a page"},
+        {"an -html page named like an option", "-html -tsv 1_1.txt",
+         "pelorin-report: -html: \"-tsv\" is taken for an option, not for a page"},
+        {"a plot folder named like an option", "-plot -criteria c.ini 1_1.txt",
+         "pelorin-report: -plot: \"-criteria\" is taken for an option, not for a folder"},
+        {"a criteria file named like an option", "-criteria -html p.html 1_1.txt",
+         "pelorin-report: -criteria: \"-html\" is taken for an option, not for a criteria file"},
+        {"a condition file named like an option", "-watch live.html -ini -criteria c.ini",
+         "pelorin-report: -ini: \"-criteria\" is taken for an option, not for a condition file"},
     };
     for (const Case& c : cases) {
         const Started report = bench.Report(c.args);
@@ -217,6 +228,9 @@ TEST(ReportProgram, BadInputEndsWithStatus2AndNothingPrinted) {
         EXPECT_EQ(report.out, "") << c.what;
         EXPECT_TRUE(Contains(report.err, c.says)) << c.what;
     }
+    // Nothing was written under a name that the options gave.
+    EXPECT_FALSE(fs::exists(bench.Work() / "-html"));
+    EXPECT_FALSE(fs::exists(bench.Work() / "live.html"));
     const Started help = bench.Report("-help");
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(Contains(help.out, "pelorin-report [options] FILE"));
