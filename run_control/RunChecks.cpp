@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
@@ -10,9 +11,11 @@
 #include "platform/NewFile.h"
 #include "platform/PathSeparator.h"
 #include "platform/ReplaceFile.h"
+#include "platform/SmallFile.h"
 #include "run_control/EarlierResults.h"
 #include "run_control/FileRoles.h"
 #include "run_control/FileTemplate.h"
+#include "run_control/RunRecord.h"
 
 namespace {
 
@@ -60,14 +63,14 @@ bool NamesFit(const MeasurementRow& row, const RunFiles& files, std::ostream& er
 // The result directory must exist when the run writes into it, each result file must be a
 // file of its own, and none may hold what an earlier run of the numbering wrote.
 bool FilesApart(const RunOptions& options, const MeasurementRow& row, const RunFiles& files,
-                int32_t run, std::ostream& err) {
+                int32_t run, guard::WriteGuard& guard, std::ostream& err) {
     std::vector<PlannedFile> planned;
     for (int i = 0; i < kFileCount; ++i) {
         if (Writes(row, files, i)) {
             planned.push_back({files.directory + files.names[i], kFileRoles[i], files.options[i]});
         }
     }
-    bool apart = FilesHaveOneRoleEach(planned, options.iniFileName, err);
+    bool apart = FilesHaveOneRoleEach(planned, guard, options.iniFileName, err);
     if (!planned.empty() && !files.directory.empty() &&
         !platform::IsDirectory(DirectoryItself(files.directory))) {
         const std::string directory = DirectoryItself(files.directory);
@@ -76,7 +79,21 @@ bool FilesApart(const RunOptions& options, const MeasurementRow& row, const RunF
                                                 : "\" does not exist\n");
         apart = false;
     }
-    return apart && EarlierResultsStay(planned, options.iniFileName, run, err);
+    return apart && EarlierResultsStay(planned, options.iniFileName, run, guard.Kept(), err);
+}
+
+// A whole number as the condition file writes one: an optional sign, then digits only.
+bool WholeNumber(const std::string& text) {
+    std::size_t at = text.empty() || (text[0] != '+' && text[0] != '-') ? 0 : 1;
+    if (at == text.size()) {
+        return false;
+    }
+    for (; at < text.size(); ++at) {
+        if (text[at] < '0' || text[at] > '9') {
+            return false;
+        }
+    }
+    return true;
 }
 
 // A scan whose step never reaches the end of its range.
@@ -91,8 +108,41 @@ bool StepReaches(const char* option, int32_t first, int32_t last, int32_t step, 
 
 }  // namespace
 
+bool CheckConditionFileRoles(const std::string& conditionFile, guard::WriteGuard& guard,
+                             std::ostream& err) {
+    std::string reason;
+    // Something that is no file (a device, a FIFO, a directory) cannot be read as one.
+    if (!platform::PlainFileOrNone(conditionFile, reason)) {
+        err << "pelorin: cannot read the condition file " << conditionFile << ": " << reason
+            << "\n";
+        return false;
+    }
+    guard.Kept().AddConditionFile(conditionFile);
+    guard::Write condition;
+    condition.writer = guard::Writer::kConditionFile;
+    condition.path = conditionFile;
+    condition.role = "the condition file (-ini)";
+    std::string message;
+    if (!guard.Allows(condition, message)) {
+        err << "pelorin: " << message << "\n";
+        return false;
+    }
+    if (!RunRecordKept()) {
+        return true;
+    }
+    guard::Write record;
+    record.writer = guard::Writer::kRunRecord;
+    record.path = RunRecordPath(conditionFile);
+    record.role = "the run record of " + conditionFile;
+    if (!guard.Allows(record, message)) {
+        err << "pelorin: " << message << "\n";
+        return false;
+    }
+    return true;
+}
+
 bool CheckRun(const RunOptions& options, const MeasurementRow* row, const ConditionRead& read,
-              const RunFiles& files, std::ostream& err) {
+              const RunFiles& files, guard::WriteGuard& guard, std::ostream& err) {
     bool accepted = true;
     const char* iniName = options.iniFileName.c_str();
     if (read.unreadable) {
@@ -125,7 +175,7 @@ bool CheckRun(const RunOptions& options, const MeasurementRow* row, const Condit
                 StepReaches("-thresholds", p.thresholdMin, p.thresholdMax, p.thresholdStep, err);
         }
         accepted &= NamesFit(*row, files, err);
-        accepted &= FilesApart(options, *row, files, read.numbers.runNumber, err);
+        accepted &= FilesApart(options, *row, files, read.numbers.runNumber, guard, err);
     }
     if (!camac_controller::CamacConnected()) {
         err << "pelorin: no measurement without the CAMAC controller: "
@@ -135,7 +185,8 @@ bool CheckRun(const RunOptions& options, const MeasurementRow* row, const Condit
     return accepted;
 }
 
-void WarnWhenNothingIsKept(const MeasurementRow& row, const RunFiles& files, std::ostream& err) {
+void WarnWhenNothingIsKept(const MeasurementRow& row, const RunFiles& files,
+                           InputWarnings& warnings) {
     bool writes = false;
     bool named = false;
     for (int i = 0; i < kFileCount; ++i) {
@@ -145,10 +196,63 @@ void WarnWhenNothingIsKept(const MeasurementRow& row, const RunFiles& files, std
         }
     }
     if (writes && !named) {
-        err << "pelorin: warning: the run names no result file (-slot1, -slot2, -files";
-        if (row.additionalFiles != Results::kNone) {
-            err << ", -add1, -add2, -files_add";
+        warnings.Add(std::string("the run names no result file (-slot1, -slot2, -files") +
+                     (row.additionalFiles != Results::kNone ? ", -add1, -add2, -files_add" : "") +
+                     "): what it measures is not kept");
+    }
+}
+
+void WarnWhenTheConditionFileIsNew(const RunOptions& options, const ConditionRead& read,
+                                   InputWarnings& warnings) {
+    if (!options.iniFileGiven || !read.missing) {
+        return;
+    }
+    std::error_code error;
+    const std::filesystem::path where = std::filesystem::absolute(options.iniFileName, error);
+    warnings.Add("-ini: there is no condition file " + options.iniFileName + "; a new one is made" +
+                 (error ? std::string() : " at " + where.string()) +
+                 " and its numbering starts at " + std::to_string(read.numbers.runNumber));
+}
+
+void WarnAboutTemplateNumbers(const RunOptions& options, const ConditionRead& read,
+                              const RunFiles& files, InputWarnings& warnings) {
+    const struct {
+        const char* option;
+        const char* pattern;
+        int firstFile;  // the slot-1 name's index in files.names
+    } templates[] = {{"-files", options.filesTemplate, 0},
+                     {"-files_add", options.filesAddTemplate, 2}};
+    const std::string& ini = options.iniFileName;
+    for (const auto& each : templates) {
+        if (each.pattern == nullptr) {
+            continue;
         }
-        err << "): what it measures is not kept\n";
+        for (const TemplateNumber& number : TemplateNumbers(each.pattern, read.numbers)) {
+            const auto found = read.numberKeys.find(number.key);
+            const KeyText key = found != read.numberKeys.end() ? found->second : KeyText{};
+            std::string said;
+            if (!key.found) {
+                if (number.hasDefault) {
+                    continue;
+                }
+                said = ini + " has no " + number.key + ": the " + number.what + " is read as " +
+                       std::to_string(number.value);
+            } else if (!WholeNumber(key.text)) {
+                said = ini + ": " + number.key +
+                       (key.text.empty() ? std::string(" is empty")
+                                         : " \"" + key.text + "\" is no whole number") +
+                       ": the " + number.what + " is read as " + std::to_string(number.value);
+            } else {
+                continue;
+            }
+            const int first = each.firstFile + (number.slot == 1 ? 1 : 0);
+            said += std::string(", and ") + each.option + " names the " + kFileRoles[first] + " " +
+                    files.names[first];
+            if (number.slot == -1) {
+                said +=
+                    std::string(" and the ") + kFileRoles[first + 1] + " " + files.names[first + 1];
+            }
+            warnings.Add(said);
+        }
     }
 }

@@ -33,10 +33,10 @@ RunOutputs::RunOutputs(const stand_crate::MeasurementRow& row, const RunResults&
     }
 }
 
-bool RunOutputs::Create(int32_t run) {
+bool RunOutputs::Create(int32_t run, guard::KeptFiles& kept) {
     for (const auto& output : outputs) {
         std::string reason;
-        if (!output->Create(run, reason)) {
+        if (!output->Create(run, kept.NamesBeside(output->Path()), reason)) {
             err << "pelorin: cannot create the result file " << output->PartialPath() << " (for "
                 << output->Path() << "): " << reason << "\n";
             Discard();

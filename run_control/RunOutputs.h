@@ -11,6 +11,7 @@
 #include "crate/CCrate.h"
 #include "crate/MeasurementTable.h"
 #include "crate/ScanObserver.h"
+#include "guard/KeptFiles.h"
 #include "run_control/ProgressLine.h"
 #include "run_control/ResultFile.h"
 #include "run_control/RunFiles.h"
@@ -55,9 +56,9 @@ class RunOutputs : public stand_crate::ScanObserver {
     RunOutputs(const stand_crate::MeasurementRow& row, const RunResults& results,
                const RunFiles& files, std::ostream& err);
 
-    // Creates every partial file; when one cannot be created, names it, removes those
-    // created and returns false.
-    bool Create(int32_t run);
+    // Creates every partial file (each folder listed once, by kept); when one cannot be
+    // created, names it, removes those created and returns false.
+    bool Create(int32_t run, guard::KeptFiles& kept);
     // Removes every partial file: the run is not going to measure.
     void Discard();
     // Puts every file in its place; false when one could not be written, said with how

@@ -1,5 +1,7 @@
 #include "run_control/RunState.h"
 
+#include "guard/StandFileNames.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <utility>
@@ -9,11 +11,12 @@
 #include "run_control/RunFiles.h"
 
 #if defined(PELORIN_WITH_RECORD)
-#include <nlohmann/json.hpp>
+#include "record/RecordReader.h"
+#include "record/RecordText.h"
 #endif
 
 std::string RunStatePath(const std::string& conditionFile) {
-    return platform::FollowLinks(conditionFile) + ".state.json";
+    return guard::RunStatePathFor(conditionFile);
 }
 
 RunState::RunState(std::ostream& err, Clock clock) : err(err), clock(std::move(clock)) {}
@@ -66,9 +69,9 @@ void RunState::Begin(const std::string& conditionFile, const RunRecord& record,
     Json list = Json::array();
     for (const GrowingFile& each : files) {
         Json entry = Json::object();
-        entry["path"] = RecordText(each.path);
+        entry["path"] = record_text::Encode(each.path);
         entry["file"] = kFileRoles[each.file];
-        entry["partial"] = RecordText(each.partial);
+        entry["partial"] = record_text::Encode(each.partial);
         list.push_back(entry);
     }
     state["files"] = list;
@@ -99,7 +102,7 @@ void RunState::End(const RunRecord& record, int status) {
     // Each file says which of the run's files it is, as while the run ran.
     for (Json& entry : line["files"]) {
         std::string filePath;
-        RecordTextBytes(entry["path"], filePath);
+        record_text::Decode(entry["path"], filePath);
         for (const GrowingFile& each : growing) {
             if (each.path == filePath) {
                 entry["file"] = kFileRoles[each.file];
@@ -182,137 +185,60 @@ void RunState::PulsesFired(int32_t pulses) {
 
 namespace {
 
-bool Integer(const Json& object, const char* key, long long& value) {
-    const auto it = object.find(key);
-    if (it == object.end() || !it->is_number_integer()) {
-        return false;
-    }
-    value = it->get<long long>();
-    return true;
-}
-
-bool TextOf(const Json& object, const char* key, std::string& value) {
-    const auto it = object.find(key);
-    return it != object.end() && RecordTextBytes(*it, value);
-}
-
-}  // namespace
-
-namespace {
-
-// The state (or the record line, which says an ended run's state) in json.
-bool ParseState(const Json& json, bool recordLine, RunStateRead& state, std::string& reason) {
-    long long format = 0;
-    std::string what = "ended";
-    long long run = 0;
-    if (!recordLine && (!Integer(json, "state_format", format) || !TextOf(json, "state", what))) {
-        reason = "it has no state_format or state";
-        return false;
-    }
-    if (!Integer(json, "run", run)) {
-        reason = "it has no run";
-        return false;
-    }
-    if (!recordLine && format != kRunStateFormat) {
-        reason = "its state_format is " + std::to_string(format) + "; this program reads " +
-                 std::to_string(kRunStateFormat);
-        return false;
-    }
-    if (what != "running" && what != "ended") {
-        reason = "its state is \"" + what + "\"";
-        return false;
-    }
-    state.running = what == "running";
-    state.run = static_cast<int32_t>(run);
-    TextOf(json, "start", state.start);
-    TextOf(json, "condition_file", state.conditionFile);
-    TextOf(json, "working_directory", state.workingDirectory);
-    TextOf(json, "measurement", state.measurement);
-    long long number = 0;
-    if (Integer(json, "pulses", number)) {
-        state.pulses = static_cast<int32_t>(number);
-    }
-    if (Integer(json, "points", number)) {
-        state.points = static_cast<int32_t>(number);
-    }
-    if (Integer(json, "points_done", number)) {
-        state.pointsDone = static_cast<int32_t>(number);
-    }
-    if (Integer(json, "pulses_done", number)) {
-        state.pulsesDone = static_cast<int32_t>(number);
-    }
-    const auto seconds = json.find("scan_seconds");
-    if (seconds != json.end() && seconds->is_number()) {
-        state.scanSeconds = seconds->get<double>();
-    }
-    RecordedResult& facts = state.facts;
-    facts.measurement = state.measurement;
-    facts.pulses = state.pulses;
-    facts.run = state.run;
-    facts.start = state.start;
-    if (Integer(json, "measurement_number", number)) {
-        facts.measurementNumber = static_cast<int32_t>(number);
-    }
-    const std::pair<const char*, int64_t*> known[] = {
-        {"condition", &facts.condition}, {"slot_1", &facts.slots[0]},
-        {"slot_2", &facts.slots[1]},     {"chip_1", &facts.chips[0]},
-        {"chip_2", &facts.chips[1]},     {"code_min", &facts.codeMin},
-        {"code_max", &facts.codeMax},    {"code_step", &facts.codeStep},
-        {"threshold", &facts.threshold}};
-    for (const auto& [key, into] : known) {
-        if (Integer(json, key, number)) {
-            *into = number;
+// The state of a run from its record line as the record's reader took it (run), and the
+// state's own keys from json, when it is a state file's.
+void TakeState(const RunRecord& run, const Json* json, RunStateRead& state) {
+    state.record = run;
+    state.run = run.numbers.runNumber;
+    state.start = run.startTime;
+    state.conditionFile = run.conditionFile;
+    state.workingDirectory = run.workingDirectory;
+    state.measurement = run.measurementName;
+    state.pulses = run.pulses;
+    state.points = run.keys.Has(record_key::kPoints) ? run.points : -1;
+    state.pointsDone = run.pointsDone;
+    state.status = run.status;
+    state.reason = run.reason;
+    state.stopped = run.stopped;
+    state.messages = run.messages;
+    const Json* files = nullptr;
+    if (json != nullptr) {
+        const auto pulses = json->find("pulses_done");
+        if (pulses != json->end() && pulses->is_number_integer()) {
+            state.pulsesDone = pulses->get<int32_t>();
+        }
+        const auto seconds = json->find("scan_seconds");
+        if (seconds != json->end() && seconds->is_number()) {
+            state.scanSeconds = seconds->get<double>();
+        }
+        const auto list = json->find("files");
+        if (list != json->end() && list->is_array()) {
+            files = &*list;
         }
     }
-    const auto files = json.find("files");
-    if (files == json.end() || !files->is_array()) {
-        reason = "it lists no files";
-        return false;
-    }
-    for (const Json& entry : *files) {
+    state.files.clear();
+    for (std::size_t i = 0; i < run.files.size(); ++i) {
+        const RecordedFile& recorded = run.files[i];
         GrowingFile file;
-        std::string role;
-        if (!entry.is_object() || !TextOf(entry, "path", file.path)) {
-            continue;
-        }
+        file.path = recorded.path;
+        file.partial = recorded.partialPath;
+        file.written = recorded.written;
+        file.rows = recorded.rows;
+        file.rowsLost = recorded.rowsLost;
+        file.why = recorded.why;
+        // Which file it is: the state says; a record line says its slot at most.
         file.file = -1;
-        TextOf(entry, "file", role);
-        for (int i = 0; i < kFileCount; ++i) {
-            if (role == kFileRoles[i]) {
-                file.file = i;
-            }
-        }
-        TextOf(entry, "partial", file.partial);
-        TextOf(entry, "why", file.why);
-        long long value = 0;
-        if (Integer(entry, "rows", value)) {
-            file.rows = value;
-        }
-        if (Integer(entry, "rows_lost", value)) {
-            file.rowsLost = value;
-        }
-        const auto written = entry.find("written");
-        file.written = written != entry.end() && written->is_boolean() && written->get<bool>();
-        state.files.push_back(file);
-    }
-    if (!state.running) {
-        long long status = 0;
-        Integer(json, "status", status);
-        state.status = static_cast<int>(status);
-        TextOf(json, "reason", state.reason);
-        const auto stopped = json.find("stopped");
-        state.stopped = stopped != json.end() && stopped->is_boolean() && stopped->get<bool>();
-        const auto messages = json.find("messages");
-        if (messages != json.end() && messages->is_array()) {
-            for (const Json& message : *messages) {
-                std::string line;
-                if (RecordTextBytes(message, line)) {
-                    state.messages.push_back(line);
+        std::string role;
+        if (files != nullptr && i < files->size() && (*files)[i].is_object() &&
+            (*files)[i].contains("file") && record_text::Decode((*files)[i]["file"], role)) {
+            for (int k = 0; k < kFileCount; ++k) {
+                if (role == kFileRoles[k]) {
+                    file.file = k;
                 }
             }
         }
+        state.files.push_back(file);
     }
-    return true;
 }
 
 }  // namespace
@@ -324,48 +250,58 @@ bool ParseRunState(const std::string& text, RunStateRead& state, std::string& re
         reason = "it is no whole JSON object";
         return false;
     }
-    state.text = text;
-    return ParseState(json, false, state, reason);
-}
-
-bool FindRecordedRun(const std::string& conditionFile, int32_t run, RunStateRead& state,
-                     std::string& reason) {
-    const std::string record = RunRecordPath(conditionFile);
-    std::string text;
-    if (platform::ReadSmallFile(record, std::size_t{256} << 20, text, reason) !=
-        platform::ReadOutcome::Read) {
-        reason = record + ": " + (reason.empty() ? "there is no run record" : reason);
+    const auto format = json.find("state_format");
+    const auto what = json.find("state");
+    if (format == json.end() || !format->is_number_integer() || what == json.end() ||
+        !what->is_string()) {
+        reason = "it has no state_format or state";
         return false;
     }
+    if (format->get<long long>() != kRunStateFormat) {
+        reason = "its state_format is " + format->dump() + "; this program reads " +
+                 std::to_string(kRunStateFormat);
+        return false;
+    }
+    const std::string said = what->get<std::string>();
+    if (said != "running" && said != "ended") {
+        reason = "its state is \"" + said + "\"";
+        return false;
+    }
+    RunRecord run;
+    if (!ReadRecordLine(text, run) || !run.keys.Has(record_key::kRun)) {
+        reason = "it says no run";
+        return false;
+    }
+    TakeState(run, &json, state);
+    state.running = said == "running";
+    state.text = text;
+    return true;
+}
+
+bool FindRunInRecord(const std::string& conditionFile, int32_t run, RunStateRead& state,
+                     std::string& reason) {
+    const std::string record = RunRecordPath(conditionFile);
     bool found = false;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) {
-            end = text.size();
-        }
-        const Json line = Json::parse(text.substr(start, end - start), nullptr, false);
-        start = end + 1;
-        long long number = 0;
-        std::string condition;
-        std::string folder;
-        if (line.is_discarded() || !line.is_object() || !Integer(line, "run", number) ||
-            number != run || !TextOf(line, "condition_file", condition)) {
-            continue;
-        }
-        TextOf(line, "working_directory", folder);
-        std::filesystem::path named(condition);
-        if (named.is_relative() && !folder.empty()) {
-            named = std::filesystem::path(folder) / named;
-        }
-        RunStateRead read;
-        std::string why;
-        if (platform::SameFile(named.string(), conditionFile) &&
-            ParseState(line, true, read, why)) {
-            read.text = line.dump();
-            state = read;
-            found = true;
-        }
+    const platform::ReadOutcome outcome = ReadRunRecord(
+        record,
+        [&](const RunRecord& line) {
+            if (line.numbers.runNumber != run) {
+                return;
+            }
+            std::filesystem::path named(line.conditionFile);
+            if (named.is_relative() && !line.workingDirectory.empty()) {
+                named = std::filesystem::path(line.workingDirectory) / named;
+            }
+            if (platform::SameFile(named.string(), conditionFile)) {
+                TakeState(line, nullptr, state);
+                state.running = false;
+                found = true;
+            }
+        },
+        reason);
+    if (outcome != platform::ReadOutcome::Read) {
+        reason = record + ": " + (reason.empty() ? "there is no run record" : reason);
+        return false;
     }
     if (!found) {
         reason = record + " has no line of run " + std::to_string(run) + " of " + conditionFile;

@@ -55,7 +55,7 @@ class RunState : public stand_crate::ScanObserver {
     explicit RunState(std::ostream& err, Clock clock = std::chrono::steady_clock::now);
 
     // Before the first pulse, with the condition file held by the run: writes the state of
-    // the run as record describes it so far (RecordScan before the scan) with files, the
+    // the run as record describes it so far (RecordSettings before the scan) with files, the
     // result files it is writing. Nothing in a build without the run record.
     void Begin(const std::string& conditionFile, const RunRecord& record,
                const std::vector<GrowingFile>& files);
@@ -114,9 +114,9 @@ struct RunStateRead {
     std::string reason;
     bool stopped = false;
     std::vector<std::string> messages;  // ended: what the run said on standard error
-    // What the run's record line would say of its files' run: measurement, pulses, run,
-    // start, condition, slots, chips, codes and threshold (record left empty).
-    RecordedResult facts;
+    // The state read as the run's record line (what the reader of the record takes of it):
+    // the settings, the numbers with the chips, and, once ended, the line as kept.
+    RunRecord record;
     std::string text;  // the whole file
 };
 
@@ -127,6 +127,6 @@ bool ParseRunState(const std::string& text, RunStateRead& state, std::string& re
 // Reads the line of run number run of the condition file conditionFile from the run record
 // beside it as the state of that run once ended (the last such line, when there are more).
 // False with reason when the record holds none.
-bool FindRecordedRun(const std::string& conditionFile, int32_t run, RunStateRead& state,
+bool FindRunInRecord(const std::string& conditionFile, int32_t run, RunStateRead& state,
                      std::string& reason);
 #endif

@@ -8,9 +8,10 @@
 #include <vector>
 
 #include "report/analysis/Analysis.h"
+#include "report/analysis/ChipDecision.h"
 #include "report/analysis/Measurement.h"
 #include "report/page/HtmlPage.h"
-#include "run_control/RunRecord.h"
+#include "report/read/RecordedRun.h"
 
 namespace report {
 
@@ -34,7 +35,8 @@ struct ReportOptions {
     std::optional<std::string> criteria;   // the criteria file (-criteria)
     // The condition file whose runs -watch follows (-ini); Condition.ini when not given.
     std::string conditionFile = "Condition.ini";
-    std::optional<long long> chip;  // -chip: the chip whose runs to list
+    std::optional<long long> chip;         // -chip: the chip whose runs to list
+    bool production = false;               // -production: every chip of the records
     AnalysisSettings settings;
     std::vector<ReportInput> inputs;
 };
@@ -47,7 +49,7 @@ bool ParseReportOptions(const std::vector<std::string>& arguments, ReportOptions
 #if defined(PELORIN_WITH_RECORD)
 // Where the command line left an input's measurement or pulse count open ("-measurement" and
 // "-pulses" hold for every file when given), takes it from the run record's line of the run
-// that wrote the file (FindRecordedResult: pelorin-runs.jsonl beside the file, in its
+// that wrote the file (FindRecordedRun: pelorin-runs.jsonl beside the file, in its
 // parent folder or in the current folder). A line that names the file but no longer
 // describes it is said on err as a warning, and the file is read without it.
 void TakeRecordedFacts(ReportOptions& options, std::ostream& err);
@@ -56,10 +58,12 @@ void TakeRecordedFacts(ReportOptions& options, std::ostream& err);
 // The page's facts of the files' runs from the run records: chips, slots, runs, dates and
 // settings; none without the record.
 std::vector<PageFact> RecordedFacts(const std::vector<ReportInput>& inputs);
-#if defined(PELORIN_WITH_RECORD)
-// The same facts of files and what a record says of their runs (path, what it says).
-std::vector<PageFact> FactsOfRuns(const std::vector<std::pair<std::string, RecordedResult>>& runs);
-#endif
+// The same facts of files and the record's lines of their runs (the file, its run).
+std::vector<PageFact> FactsOfRuns(const std::vector<std::pair<std::string, RecordedRun>>& runs);
+
+// Whose chip each input holds and how its run ended, from the run records (in the inputs'
+// order; an input no record names has an origin not known).
+std::vector<FileOrigin> RecordedOrigins(const std::vector<ReportInput>& inputs);
 
 // Analyses the files of the inputs and judges them against the criteria file when there is
 // one, as RunReport does, without printing. False, with the reasons said on err, when the

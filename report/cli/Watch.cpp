@@ -258,9 +258,10 @@ std::vector<Watched> WatchedOf(const RunStateRead& state, const ReportOptions& o
 
 // The page's facts of the run, from its state: chips, slots, run, date and settings.
 std::vector<PageFact> StateFacts(const StandLook& look, const std::vector<Watched>& watched) {
-    RecordedResult facts = look.state.facts;
+    RecordedRun facts;
+    facts.run = look.state.record;
     facts.record = look.statePath;
-    std::vector<std::pair<std::string, RecordedResult>> runs;
+    std::vector<std::pair<std::string, RecordedRun>> runs;
     for (const Watched& each : watched) {
         runs.emplace_back(each.final, facts);
     }
@@ -355,7 +356,8 @@ PageContent FinalPage(const StandLook& look, bool gone, const ReportOptions& opt
         std::ostringstream said;
         made = AnalyseInputs(final, files, said);
         if (made) {
-            page = PageOf(files, RecordedFacts(final.inputs), gnuplot);
+            page = PageOf(files, RecordedFacts(final.inputs), gnuplot,
+                          RecordedOrigins(final.inputs));
         } else {
             // The files changed since the run wrote them: their rows as they are now.
             err << said.str();
@@ -432,7 +434,7 @@ int WatchStand(const ReportOptions& options, std::ostream& err, const WatchTimin
         if (following && (!known || look.state.run != following->run)) {
             StandLook ended = look;
             std::string reason;
-            const bool recorded = FindRecordedRun(condition, following->run, ended.state, reason);
+            const bool recorded = FindRunInRecord(condition, following->run, ended.state, reason);
             if (!recorded) {
                 ended.state = *following;
             } else {
@@ -565,7 +567,7 @@ int WatchFiles(const ReportOptions& options, std::ostream& err, const WatchTimin
             if (!known || look.state.run != followed->run) {
                 // A next run took its place between two looks: its end is in the record.
                 std::string reason;
-                gone = !FindRecordedRun(condition, followed->run, ended.state, reason);
+                gone = !FindRunInRecord(condition, followed->run, ended.state, reason);
                 if (gone) {
                     ended.state = *followed;
                 } else {

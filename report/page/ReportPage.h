@@ -23,9 +23,12 @@ std::vector<PagePicture> PagePictures(const AnalysedFile& analysed,
                                       const std::optional<std::string>& gnuplot);
 
 // The whole page of the files: the title, the verdict over every chip judged, the facts of
-// the runs (chips, slots, runs, dates, settings), a section per file.
+// the runs (chips, slots, runs, dates, settings), a section per file. With the files' origins
+// (in the files' order; an origin not known leaves its file under its own name) the page
+// begins with the decision over the chips, which stands alone on its first printed sheet.
 PageContent PageOf(const std::vector<AnalysedFile>& files, const std::vector<PageFact>& facts,
-                   const std::optional<std::string>& gnuplot);
+                   const std::optional<std::string>& gnuplot,
+                   const std::optional<std::vector<FileOrigin>>& origins = std::nullopt);
 
 // Marks the page's verdicts as those of a run that is still running, at howFar ("point 410
 // of 2048"): each says "so far", none says that a chip passed, and none is drawn as a pass

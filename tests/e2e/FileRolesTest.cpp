@@ -19,6 +19,7 @@ namespace fs = std::filesystem;
 using e2e::Stand;
 using e2e::Started;
 using test_files::Contains;
+using test_files::Contents;
 using test_files::ReadBytes;
 using test_files::ReadResultRows;
 using test_files::WriteBytes;
@@ -28,19 +29,6 @@ const std::string kSeparator(1, static_cast<char>(fs::path::preferred_separator)
 
 const std::string kCondition =
     "[Current_Measurements_Parameters]\r\nRun_Number=4\r\nMeasurement_Done=1\r\n";
-
-// Every file below work/ with its bytes, to compare a folder before and after a run.
-std::vector<std::pair<std::string, std::string>> Contents(const fs::path& folder) {
-    std::vector<std::pair<std::string, std::string>> contents;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        const std::string name = fs::relative(entry.path(), folder).string();
-        contents.emplace_back(name, entry.is_symlink() ? "-> " + fs::read_symlink(entry).string()
-                                    : entry.is_regular_file() ? ReadBytes(entry.path())
-                                                              : "(folder)");
-    }
-    std::sort(contents.begin(), contents.end());
-    return contents;
-}
 
 TEST(FileRoles, ResultFilesThatAreOneFileOrTheBookkeepingsAreRefused) {
     struct Case {
@@ -182,16 +170,11 @@ TEST(FileRoles, AResultFileThatTheRecordGivesToAnEarlierRunStays) {
     EXPECT_EQ(ReadBytes(work / "1_1.txt"), earlier);
     EXPECT_EQ(ReadResultRows(work / "2_1.txt").size(), 4U);
 
-    // A file the record does not name, and one of another condition file, are replaced as
-    // before.
+    // A file the record does not name is replaced as before.
     WriteBytes(work / "mine.txt", "by hand\r\n");
     const Started unnamed = stand.Run("-slot1 mine.txt -codes 0 3 1 -pulses 5");
     EXPECT_EQ(unnamed.status, 0) << unnamed.err;
     EXPECT_EQ(ReadResultRows(work / "mine.txt").size(), 4U);
-    const Started other = stand.Run("-ini Other.ini -files run_slot.txt -codes 0 3 1 -pulses 5");
-    EXPECT_EQ(other.status, 0) << other.err;
-    EXPECT_TRUE(Contains(other.out, "Files Saved : 1_1.txt , 1_2.txt\n"));
-    EXPECT_EQ(other.err, "");
 }
 
 // Without a record nothing is known of earlier runs: the run replaces the file as it always

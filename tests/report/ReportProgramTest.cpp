@@ -267,6 +267,14 @@ TEST(ReportProgram, TheSimulatedChipsPassTheExampleCriteriaAndADoctoredFileFails
     const Started tsv = bench.Report("-tsv " + criteria + "-pulses 400 doctored.txt");
     EXPECT_EQ(tsv.status, 5) << tsv.err;
     EXPECT_TRUE(Contains(tsv.out, "doctored.txt\tverdict\tfail\t")) << tsv.out;
+    // The chips' own rows end the output: the doctored file, which no record names, under its
+    // name; the chip of slot 2, which the record names, by its number.
+    const Started pair = bench.Report("-tsv " + criteria + "-pulses 400 doctored.txt 1_2.txt");
+    EXPECT_TRUE(Contains(pair.out,
+                         "chip\tslot\tverdict\tjudged\tmeasurements\twhy\n"
+                         "-\t-\tfail\t1\t1\tdoctored.txt: CountVsDac ch 3 dead\n"
+                         "0\t2\tpass\t1\t1\t(1 of 1 measurement)\n"))
+        << pair.out;
 
     // A time scan of the same chips passes too; its walks are the channels' own.
     const Started times = bench.Run(
@@ -354,6 +362,23 @@ TEST(ReportProgram, TheRunRecordGivesEachFileItsMeasurementAndPulses) {
     const std::string line = Described(given.out, "oow_2_1.txt");
     EXPECT_TRUE(Contains(line, "OutOfWindowVsDac, 6 codes 0 to 5, 90 pulses per point")) << line;
     EXPECT_TRUE(Contains(line, "(measurement from run 2 in ")) << line;
+
+    // An edit that keeps the file's size is not seen: the record's bytes are all it has to go
+    // by, so the file is still taken for what its run wrote.
+    const std::string measured = ReadBytes(bench.Work() / "1_1.txt");
+    std::string sameSize = measured;
+    sameSize.replace(0, 1, "9");  // the first row's key, code 0, becomes 9: codes 1 to 15 and 9
+    WriteBytes(bench.Work() / "1_1.txt", sameSize);
+    const Started unseen = bench.Report("1_1.txt");
+    ASSERT_EQ(unseen.status, 0) << unseen.err;
+    EXPECT_EQ(unseen.err, "");
+    EXPECT_TRUE(Contains(Described(unseen.out, "1_1.txt"),
+                         "1_1.txt: CountVsDac, 16 codes 1 to 15, 400 pulses per point"))
+        << unseen.out;
+    EXPECT_TRUE(
+        Contains(Described(unseen.out, "1_1.txt"), "(measurement and pulses from run 1 in "))
+        << unseen.out;
+    WriteBytes(bench.Work() / "1_1.txt", measured);
 
     // A file changed since its run is not what the record describes: said, and read alone.
     std::string bytes = ReadBytes(bench.Work() / "1_1.txt");
