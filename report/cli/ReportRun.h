@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "guard/WriteGuard.h"
 #include "report/analysis/Analysis.h"
 #include "report/analysis/ChipDecision.h"
 #include "report/analysis/Measurement.h"
@@ -35,8 +36,8 @@ struct ReportOptions {
     std::optional<std::string> criteria;   // the criteria file (-criteria)
     // The condition file whose runs -watch follows (-ini); Condition.ini when not given.
     std::string conditionFile = "Condition.ini";
-    std::optional<long long> chip;         // -chip: the chip whose runs to list
-    bool production = false;               // -production: every chip of the records
+    std::optional<long long> chip;  // -chip: the chip whose runs to list
+    bool production = false;        // -production: every chip of the records
     AnalysisSettings settings;
     std::vector<ReportInput> inputs;
 };
@@ -72,6 +73,10 @@ bool AnalyseInputs(const ReportOptions& options, std::vector<AnalysedFile>& file
                    std::ostream& err);
 // Whether a chip (slot file) was judged and failed.
 bool AnyChipFailed(const std::vector<AnalysedFile>& files);
+
+// Keeps the report's inputs in guard (result files, RMS files, the criteria file), so that no
+// page or plot file replaces one of them.
+void KeepReportInputs(const ReportOptions& options, guard::WriteGuard& guard);
 
 // The usage text.
 void PrintReportHelp(std::ostream& out);

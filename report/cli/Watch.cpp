@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "crate/MeasurementTable.h"
+#include "guard/WriteGuard.h"
 #include "platform/FileIdentity.h"
 #include "platform/ReplaceFile.h"
 #include "platform/SmallFile.h"
@@ -145,10 +146,18 @@ std::vector<AnalysedFile> AnalyseRows(const std::vector<Watched>& watched,
     return files;
 }
 
-// Writes the page, said on err when it cannot be.
-bool Write(const std::string& path, const PageContent& page, std::ostream& err) {
+// What the watcher's pages are called in messages.
+const char* const kWatchRole = "the page (-watch)";
+
+// Writes the page, as the write guard allows it, said on err when it cannot be. The guard
+// keeps the files kept where the page goes as they are now, and the watcher's inputs: the
+// folder is looked at afresh for every write, since the runs make files there meanwhile.
+bool Write(const std::string& path, const PageContent& page, const ReportOptions& options,
+           std::ostream& err) {
+    guard::WriteGuard guard;
+    KeepReportInputs(options, guard);
     std::string reason;
-    if (!WritePage(path, page, reason)) {
+    if (!WritePage(path, page, guard, kWatchRole, reason)) {
         err << "pelorin-report: " << reason << std::endl;
         return false;
     }
@@ -356,8 +365,8 @@ PageContent FinalPage(const StandLook& look, bool gone, const ReportOptions& opt
         std::ostringstream said;
         made = AnalyseInputs(final, files, said);
         if (made) {
-            page = PageOf(files, RecordedFacts(final.inputs), gnuplot,
-                          RecordedOrigins(final.inputs));
+            page =
+                PageOf(files, RecordedFacts(final.inputs), gnuplot, RecordedOrigins(final.inputs));
         } else {
             // The files changed since the run wrote them: their rows as they are now.
             err << said.str();
@@ -392,10 +401,10 @@ void KeepFinalPage(const StandLook& look, bool gone, const ReportOptions& option
     bool complete = false;
     PageContent page = FinalPage(look, gone, options, criteria, gnuplot, complete, err);
     const std::string kept = KeptPageName(*options.watchPage, look.state.run);
-    Write(kept, page, err);
+    Write(kept, page, options, err);
     page.refreshSeconds = kPageReloadSeconds;
     page.status += " " + next;
-    Write(*options.watchPage, page, err);
+    Write(*options.watchPage, page, options, err);
     err << "pelorin-report: " << HowItEnded(look.state, gone) << "; " << kept << " is its page"
         << std::endl;
 }
@@ -452,7 +461,7 @@ int WatchStand(const ReportOptions& options, std::ostream& err, const WatchTimin
                     << std::endl;
             }
             following = look.state;
-            Write(pageName, RunningPage(look, options, criteria, gnuplot), err);
+            Write(pageName, RunningPage(look, options, criteria, gnuplot), options, err);
             wrotePage = true;
             waitingSince = Clock::now();
             saidWaiting = false;
@@ -468,7 +477,7 @@ int WatchStand(const ReportOptions& options, std::ostream& err, const WatchTimin
                   WaitingPage("Pelorin: waiting for a run of " + condition,
                               "No run of " + condition + " has begun yet; this page shows the " +
                                   "next one when it does."),
-                  err);
+                  options, err);
             wrotePage = true;
         }
         if (look.seen != RunSeen::kRunning && !saidWaiting &&
@@ -557,7 +566,7 @@ int WatchFiles(const ReportOptions& options, std::ostream& err, const WatchTimin
                                 "shown; the watch goes on until the run ends");
                     }
                 }
-                Write(pageName, RunningPage(look, options, criteria, gnuplot), err);
+                Write(pageName, RunningPage(look, options, criteria, gnuplot), options, err);
                 Pause(timing, stopped);
                 continue;
             }
@@ -576,7 +585,7 @@ int WatchFiles(const ReportOptions& options, std::ostream& err, const WatchTimin
             }
             bool complete = false;
             PageContent page = FinalPage(ended, gone, options, criteria, gnuplot, complete, err);
-            if (!Write(pageName, page, err)) {
+            if (!Write(pageName, page, options, err)) {
                 return kReportPlotFailed;
             }
             if (complete) {
@@ -594,7 +603,7 @@ int WatchFiles(const ReportOptions& options, std::ostream& err, const WatchTimin
             followed = look.state;
             err << "pelorin-report: run " << look.state.run << " writes " << listed
                 << "; following it" << std::endl;
-            Write(pageName, RunningPage(look, options, criteria, gnuplot), err);
+            Write(pageName, RunningPage(look, options, criteria, gnuplot), options, err);
             Pause(timing, stopped);
             continue;
         }
@@ -628,7 +637,7 @@ int WatchFiles(const ReportOptions& options, std::ostream& err, const WatchTimin
             status += " " + note + ".";
         }
         if (status != waiting) {
-            Write(pageName, WaitingPage("Pelorin: waiting for " + listed, status), err);
+            Write(pageName, WaitingPage("Pelorin: waiting for " + listed, status), options, err);
             waiting = status;
         }
         Pause(timing, stopped);
@@ -654,6 +663,17 @@ int WatchScan(const ReportOptions& options, std::ostream& err, const WatchTiming
         }
     }
     const Criteria* judged = options.criteria ? &criteria : nullptr;
+    // A page name forgotten (-watch 1_1.txt 1_2.txt) names one of the run's files as the
+    // page: refused before the first look.
+    {
+        guard::WriteGuard guard;
+        KeepReportInputs(options, guard);
+        std::string refused;
+        if (!PageMayBeWritten(*options.watchPage, guard, kWatchRole, refused)) {
+            err << "pelorin-report: " << refused << std::endl;
+            return kReportBadInput;
+        }
+    }
     if (options.inputs.empty()) {
         return WatchStand(options, err, timing, stopped, judged);
     }

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 
+#include "guard/WriteGuard.h"
 #include "report/page/DecisionSheet.h"
 
 namespace report {
@@ -287,7 +288,9 @@ std::string Base64(const std::string& bytes) {
 }
 
 std::string HtmlPage(const PageContent& content) {
-    std::string html = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
+    // The marker first: a later page replaces only a file that begins with it.
+    std::string html = guard::kPageMarker;
+    html += "<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
     html += "<meta http-equiv=\"Content-Security-Policy\" content=\"";
     html += kPolicy;
     html += "\">\n";
@@ -305,8 +308,8 @@ std::string HtmlPage(const PageContent& content) {
         html += std::string("<p class=\"verdict ") + kind + "\" id=\"verdict\">" +
                 HtmlEscape(d.banner) + "</p>\n";
     } else if (!content.verdict.empty()) {
-        html += std::string("<p class=\"verdict ") + VerdictClass(content) +
-                "\" id=\"verdict\">" + HtmlEscape(content.verdict) + "</p>\n";
+        html += std::string("<p class=\"verdict ") + VerdictClass(content) + "\" id=\"verdict\">" +
+                HtmlEscape(content.verdict) + "</p>\n";
     }
     if (!content.status.empty()) {
         html += "<p class=\"status\" id=\"status\">" + HtmlEscape(content.status) + "</p>\n";

@@ -340,6 +340,9 @@ TEST(ReportPage, WithoutGnuplotThePageHoldsTheTablesAndSaysThePicturesNeedIt) {
 // one -html makes of the final files.
 TEST(ReportPage, TheWatcherFollowsARunningScanAndEndsWithTheFinalPage) {
     PageBench bench;
+    // 2,048 points of 10 pulses, the generator held to 5,000 pulses a second: four seconds
+    // or more on any machine, two looks of the watcher or more.
+    const e2e::Stand::Settings paced("pulse_rate=5000");
     const std::string report = e2e::Quoted(ReportProgram());
     const fs::path live = bench.Work() / "live.html";
     std::thread watcher([&] {
@@ -356,7 +359,7 @@ TEST(ReportPage, TheWatcherFollowsARunningScanAndEndsWithTheFinalPage) {
         std::system(command.c_str());
     });
     std::thread scan(
-        [&] { bench.RunAs("scan", "-codes 0 2047 1 -pulses 8000 -files run_slot.txt"); });
+        [&] { bench.RunAs("scan", "-codes 0 2047 1 -pulses 10 -files run_slot.txt"); });
     // Pages seen while the scan runs (its partial files are there).
     std::vector<std::string> runningPages;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(600);
@@ -401,14 +404,21 @@ TEST(ReportPage, TheWatcherFollowsARunningScanAndEndsWithTheFinalPage) {
         EXPECT_GE(Pictures(rendered.dom), 2);
         EXPECT_EQ(Count(rendered.dom, "<svg"), Count(rendered.dom, "role=\"img\""));
         EXPECT_EQ(Count(rendered.dom, "data-loaded=\"yes\""), Count(rendered.dom, "<img "));
-        EXPECT_TRUE(Contains(rendered.dom, "The scan is running"));
+        EXPECT_TRUE(Contains(rendered.dom, "Run 1 is running: point "));
     } else if (browser::Required()) {
         ADD_FAILURE() << "no headless Chromium on the PATH";
     }
-    // The page -html makes of the final files is the watcher's final page.
+    // The page -html makes of the final files is the watcher's final page, which also says
+    // how the run ended.
     const Started html = bench.Report("-html final.html 1_1.txt 1_2.txt");
     ASSERT_EQ(html.status, 0) << html.err;
-    EXPECT_TRUE(ReadBytes(bench.Work() / "final.html") == finalPage);
+    const std::string ended =
+        "<p class=\"status\" id=\"status\">Run 1 completed 2048 of 2048 points (status 0).</p>\n";
+    std::string withoutEnd = finalPage;
+    const std::size_t at = withoutEnd.find(ended);
+    ASSERT_NE(at, std::string::npos) << finalPage.substr(0, 3000);
+    withoutEnd.erase(at, ended.size());
+    EXPECT_TRUE(ReadBytes(bench.Work() / "final.html") == withoutEnd);
 }
 
 }  // namespace
