@@ -21,7 +21,7 @@
 #include "report/page/RunPage.h"
 #include "report/read/StandState.h"
 #include "report/render/Plot.h"
-#include "run_control/ResultFile.h"
+#include "storage/ResultFormat.h"
 
 namespace report {
 
@@ -513,7 +513,7 @@ std::vector<std::string> PartialFilesOf(const std::string& path) {
     std::error_code error;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
         const std::string name = it->path().filename().string();
-        if (::ResultFile::IsPartialName(name, final.filename().string())) {
+        if (storage_block::IsPartialName(name, final.filename().string())) {
             found.push_back((final.has_parent_path() ? folder / name : fs::path(name)).string());
         }
     }
