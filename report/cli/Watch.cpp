@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 #include <thread>
 
@@ -10,32 +11,12 @@
 #include "report/analysis/Criteria.h"
 #include "report/page/ReportPage.h"
 #include "report/render/Plot.h"
+#include "storage/ResultFormat.h"
 
 namespace report {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool AllDigits(const std::string& text) {
-    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
-}
-
-// Whether name is "<stem>.<run>.partial" or "<stem>.<run>-<n>.partial".
-bool IsPartialOf(const std::string& name, const std::string& stem) {
-    const std::string suffix = ".partial";
-    if (name.size() <= stem.size() + 1 + suffix.size() || name.compare(0, stem.size(), stem) != 0 ||
-        name[stem.size()] != '.' ||
-        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
-        return false;
-    }
-    const std::string middle =
-        name.substr(stem.size() + 1, name.size() - stem.size() - 1 - suffix.size());
-    const std::size_t dash = middle.find('-');
-    if (dash == std::string::npos) {
-        return AllDigits(middle);
-    }
-    return AllDigits(middle.substr(0, dash)) && AllDigits(middle.substr(dash + 1));
-}
 
 }  // namespace
 
@@ -48,7 +29,7 @@ std::optional<std::string> FindPartialFile(const std::string& finalPath) {
     fs::file_time_type newestTime{};
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
         const std::string name = it->path().filename().string();
-        if (!IsPartialOf(name, stem) || !it->is_regular_file(error)) {
+        if (!storage_block::IsPartialName(name, stem) || !it->is_regular_file(error)) {
             continue;
         }
         const fs::file_time_type time = it->last_write_time(error);
@@ -122,6 +103,17 @@ std::string Joined(const std::vector<std::string>& parts, const char* between) {
     return text;
 }
 
+// What the watcher's page is called in messages.
+const char* const kWatchRole = "the page (-watch)";
+
+// A guard of the files kept where the page goes as they are now, and of the watcher's inputs:
+// the folder is looked at afresh for every write, since the run makes files there meanwhile.
+std::unique_ptr<guard::WriteGuard> PageGuard(const ReportOptions& options) {
+    auto guard = std::make_unique<guard::WriteGuard>();
+    KeepReportInputs(options, *guard);
+    return guard;
+}
+
 // The final page: the page -html writes of the final files, the run record's facts taken as
 // it takes them.
 int FinalPage(const ReportOptions& options, std::ostream& err) {
@@ -137,7 +129,7 @@ int FinalPage(const ReportOptions& options, std::ostream& err) {
     if (!WritePage(*options.watchPage,
                    PageOf(files, RecordedFacts(final.inputs), FindGnuplot(),
                           RecordedOrigins(final.inputs)),
-                   reason)) {
+                   *PageGuard(options), kWatchRole, reason)) {
         err << "pelorin: " << reason << std::endl;
         return kReportPlotFailed;
     }
@@ -155,6 +147,13 @@ int WatchScan(const ReportOptions& options, std::ostream& err) {
         if (!input.facts.rmsPath.empty()) {
             names.push_back(input.facts.rmsPath);
         }
+    }
+    // A page name forgotten (-watch 1_1.txt 1_2.txt) names one of the run's files as the page:
+    // refused before the first look.
+    std::string refused;
+    if (!PageMayBeWritten(*options.watchPage, *PageGuard(options), kWatchRole, refused)) {
+        err << "pelorin: " << refused << std::endl;
+        return kReportBadInput;
     }
     err << "pelorin: watching " << Joined(names, ", ") << " (the run's partial files, every "
         << kWatchSeconds << " s) into " << *options.watchPage
@@ -217,7 +216,7 @@ int WatchScan(const ReportOptions& options, std::ostream& err) {
         page.refreshSeconds = kPageReloadSeconds;
         page.status = "The scan is running; this page follows it. " + Joined(states, "; ") + ".";
         std::string reason;
-        if (!WritePage(*options.watchPage, page, reason)) {
+        if (!WritePage(*options.watchPage, page, *PageGuard(options), kWatchRole, reason)) {
             err << "pelorin: " << reason << std::endl;
             return kReportPlotFailed;
         }
