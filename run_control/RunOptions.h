@@ -30,6 +30,10 @@ struct RunOptions {
     const char* filesAddTemplate = nullptr;
     // Every argument as given, the program's name first, for the run record.
     std::vector<std::string> commandLine;
+    // The test plan this run is a step of ("-plan ID/STEP", as pelorin-plan starts its
+    // steps): kept in the run record, so that the plan finds its runs. Empty: no plan.
+    std::string planId;
+    std::string planStep;
 };
 
 // What the arguments ask for.

@@ -227,6 +227,8 @@ void RecordScan(const RunOptions& options, const char* measurementName, const Bo
     record.stopped = crate.StopRequest().load();
     record.points = points;
     record.pointsDone = pointsDone;
+    record.planId = options.planId;
+    record.planStep = options.planStep;
 }
 
 int KeepRecord(RunRecord& record, int status, const std::string& iniFileName,
@@ -315,6 +317,11 @@ std::string RecordLine(const RunRecord& r) {
     line["points_done"] = r.pointsDone;
     line["points"] = r.points;
     line["messages"] = Texts(r.messages);
+    // Only a plan's step has these: every other run's line stays as it was.
+    if (!r.planId.empty()) {
+        line["plan"] = Text(r.planId);
+        line["plan_step"] = Text(r.planStep);
+    }
     // Every text is valid UTF-8 by now, so the dump cannot fail; dump() escapes line ends
     // and other control characters, so the object stays on one line.
     return line.dump() + "\n";

@@ -71,6 +71,9 @@ struct RunRecord {
     int32_t pointsDone = 0;             // the points measured
     int32_t points = 0;                 // the points the scan set out to measure
     std::vector<std::string> messages;  // the warnings and stand checks said on standard error
+    // The test plan the run is a step of, and the step; empty for a run of its own.
+    std::string planId;
+    std::string planStep;
 };
 
 // Whether this build keeps the run record: it needs the JSON library at build time.
