@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "report/Analysis.h"
-#include "report/Plot.h"
-#include "report/ResultFile.h"
+#include "report/analysis/Analysis.h"
+#include "report/read/ResultFile.h"
+#include "report/render/Plot.h"
 
 namespace {
 

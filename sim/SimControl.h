@@ -82,6 +82,9 @@ struct SimCall {
 //                    or below the channel's baseline; it halves with every 2 threshold
 //                    codes above it. Noise hits lie anywhere in the TDC's range (300000)
 //   afterpulses=P    chance in parts per million of an after-pulse per pulse hit (500)
+//   pulse_rate=N     the generator fires at most N pulses a second, counted from the first
+//                    pulse after the setting, so that a scan lasts as long on any machine
+//                    (0: as fast as the machine runs)
 // The environment variable PELORIN_SIM is read once, at the first call into the library.
 
 // Back to power-up: default settings, no faults, empty record, recording off.

@@ -155,6 +155,15 @@ bool Apply(const std::string& key, const std::string& value, Settings& s, Change
         changed.events = true;
         return ReadEvents(value, s.events);
     }
+    if (key == "pulse_rate") {
+        int v = 0;
+        if (!ReadInt(value, 0, 100000000, v)) {
+            return false;
+        }
+        s.pulseRate = v;
+        changed.pulseRate = true;
+        return true;
+    }
     if (key == "noise_hits" || key == "afterpulses") {
         int v = 0;
         if (!ReadInt(value, 0, 1000000, v)) {

@@ -45,6 +45,7 @@ void PowerUp(State& s) {
     all.seed = true;
     all.powerupMode = true;
     all.events = true;
+    all.pulseRate = true;
     ApplyChanged(s, all);
 }
 
@@ -58,6 +59,9 @@ void ApplyChanged(State& s, const Changed& changed) {
     }
     if (changed.events) {
         s.tdc.scriptNext = 0;
+    }
+    if (changed.pulseRate) {
+        s.pacedPulses = 0;
     }
 }
 

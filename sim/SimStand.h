@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -36,6 +37,7 @@ struct Settings {
     std::vector<std::vector<uint16_t>> events;
     int64_t noiseHitsPpm = 300000;  // noise hit chance per channel and pulse at threshold 0
     int64_t afterpulsePpm = 500;    // after-pulse chance per pulse hit
+    int64_t pulseRate = 0;          // most generator pulses per second; 0: as fast as it can
 };
 
 // Parses "key=value;key=value" onto a copy of settings; false (and settings untouched) when
@@ -44,6 +46,7 @@ struct Changed {
     bool seed = false;
     bool powerupMode = false;
     bool events = false;
+    bool pulseRate = false;
 };
 bool ParseSettings(const char* text, Settings& settings, Changed& changed, std::string& problem);
 
@@ -137,6 +140,10 @@ struct State {
     bool lastQ = false;
     bool lastX = false;
     long pulses = 0;
+    // The generator's pace at a set pulse rate: when the pacing started and the pulses fired
+    // since.
+    std::chrono::steady_clock::time_point paceStart{};
+    int64_t pacedPulses = 0;
     bool recording = false;
     std::vector<SimCall> record;
     SimPulseHook hook = nullptr;

@@ -49,17 +49,25 @@ std::vector<int> DrawnPoints(const std::string& output, const std::string& measu
     return drawn;
 }
 
-// A count scan of about a second on the simulated stand.
-const std::vector<std::string> kCountScan = {"-codes",  "0",   "1000",   "1",
-                                             "-pulses", "500", "-files", "run_slot.txt"};
+// A count scan of 101 points of 100 pulses, held by the simulated generator to 20,000 pulses
+// a second: it lasts at least half a second, five redraw intervals, on any machine.
+const std::vector<std::string> kCountScan = {"-codes",  "0",   "100",    "1",
+                                             "-pulses", "100", "-files", "run_slot.txt"};
+constexpr char kCountScanPace[] = "pulse_rate=20000";
+
+TerminalProcess::Setup PacedCountScan(const TempDir& dir) {
+    TerminalProcess::Setup setup = At(dir, kCountScan);
+    setup.sim = kCountScanPace;
+    return setup;
+}
 
 TEST(ProgressLine, ATerminalSeesTheScanProgressRedrawnInPlaceAndThenNothingOfIt) {
     TempDir dir("progress-tty");
-    TerminalProcess program(At(dir, kCountScan));
+    TerminalProcess program(PacedCountScan(dir));
     ASSERT_EQ(program.Finish(seconds(300)), 0) << program.Output();
     const std::string& output = program.Output();
 
-    const std::vector<int> drawn = DrawnPoints(output, "CountVsDac", 1001);
+    const std::vector<int> drawn = DrawnPoints(output, "CountVsDac", 101);
     ASSERT_GE(drawn.size(), 2u) << output;
     EXPECT_EQ(drawn.front(), 0);
     for (std::size_t i = 1; i < drawn.size(); ++i) {
@@ -82,13 +90,13 @@ TEST(ProgressLine, ATerminalSeesTheScanProgressRedrawnInPlaceAndThenNothingOfIt)
               (std::vector<std::string>{"TDC = 21, LE32 = 23, Threshold = 23, Station = 23", "",
                                         "Files Saved : 1_1.txt , 1_2.txt", "               ,", ""}))
         << output;
-    EXPECT_EQ(ReadResultRows(dir / "1_1.txt").size(), 1001u);
+    EXPECT_EQ(ReadResultRows(dir / "1_1.txt").size(), 101u);
 }
 
 TEST(ProgressLine, NotAByteOfItWhenStandardErrorIsAFile) {
     TempDir dir("progress-file");
     TempDir logs("progress-log");
-    TerminalProcess::Setup setup = At(dir, kCountScan);
+    TerminalProcess::Setup setup = PacedCountScan(dir);
     setup.errorFile = logs / "stderr.txt";
     TerminalProcess program(setup);
     ASSERT_EQ(program.Finish(seconds(300)), 0) << program.Output();

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "report/Analysis.h"
+#include "report/analysis/Analysis.h"
 #include "support/TestFiles.h"
 
 namespace report_fixture {

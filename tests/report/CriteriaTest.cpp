@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "ReportFixtures.h"
-#include "report/Analysis.h"
-#include "report/Criteria.h"
-#include "report/SlotSummary.h"
+#include "report/analysis/Analysis.h"
+#include "report/analysis/Criteria.h"
+#include "report/analysis/SlotSummary.h"
 #include "support/TestFiles.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "crate/MeasurementTable.h"
-#include "report/Measurement.h"
+#include "report/analysis/Measurement.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "ReportFixtures.h"
-#include "report/Analysis.h"
-#include "report/Plot.h"
+#include "report/analysis/Analysis.h"
+#include "report/render/Plot.h"
 #include "support/TestFiles.h"
 
 namespace {

@@ -11,8 +11,8 @@
 
 #include "ReportFixtures.h"
 #include "e2e/ProgramStand.h"
-#include "report/Plot.h"
 #include "report/ReportBench.h"
+#include "report/render/Plot.h"
 #include "run_control/RunRecord.h"
 #include "sim/SimControl.h"
 #include "support/TestFiles.h"

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "ReportFixtures.h"
-#include "report/Analysis.h"
-#include "report/ResultFile.h"
+#include "report/analysis/Analysis.h"
+#include "report/read/ResultFile.h"
 #include "support/TestFiles.h"
 
 namespace {

@@ -11,9 +11,9 @@
 
 #include "AnalysedFixture.h"
 #include "ReportFixtures.h"
-#include "report/Analysis.h"
-#include "report/SCurveFit.h"
-#include "report/SlotSummary.h"
+#include "report/analysis/Analysis.h"
+#include "report/analysis/SCurveFit.h"
+#include "report/analysis/SlotSummary.h"
 #include "support/TestFiles.h"
 
 namespace {

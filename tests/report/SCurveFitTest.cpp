@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "ReportFixtures.h"
-#include "report/Analysis.h"
-#include "report/SCurveFit.h"
+#include "report/analysis/Analysis.h"
+#include "report/analysis/SCurveFit.h"
 #include "support/TestFiles.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "AnalysedFixture.h"
 #include "ReportFixtures.h"
-#include "report/Analysis.h"
+#include "report/analysis/Analysis.h"
 #include "support/TestFiles.h"
 
 namespace {

@@ -1,5 +1,6 @@
 // The simulator's settings: faults for tests, wiring, refusal of what is not understood,
 // and the environment variable that configures a process started by a test.
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -116,10 +117,21 @@ TEST_F(SimSettings, PortOffMeansNoDriverAndNoHardware) {
 }
 
 TEST_F(SimSettings, WhatIsNotUnderstoodChangesNothing) {
-    const char* refused[] = {"empty=21;bogus=1",  "empty=0",           "empty=24", "empty=21;tdc=x",
-                             "mode_load=0",       "powerup_mode=4",    "seed=-1",  "port=maybe",
-                             "events=0C64,10000", "events=0C64,,0C65", "tdc=23",   "threshold=21",
-                             "channel_fails",     "noise_hits=1000001"};
+    const char* refused[] = {"empty=21;bogus=1",
+                             "empty=0",
+                             "empty=24",
+                             "empty=21;tdc=x",
+                             "mode_load=0",
+                             "powerup_mode=4",
+                             "seed=-1",
+                             "port=maybe",
+                             "events=0C64,10000",
+                             "events=0C64,,0C65",
+                             "tdc=23",
+                             "threshold=21",
+                             "channel_fails",
+                             "noise_hits=1000001",
+                             "pulse_rate=-1"};
     for (const char* text : refused) {
         EXPECT_EQ(pelorin_sim_configure(text), 0) << text;
         EXPECT_TRUE(Act(1, kTdc, 0).q) << text << " changed the wiring";
@@ -128,6 +140,27 @@ TEST_F(SimSettings, WhatIsNotUnderstoodChangesNothing) {
     EXPECT_EQ(pelorin_sim_configure(nullptr), 0);
     EXPECT_EQ(pelorin_sim_configure(" ; empty = 7 ;; seed=0x10 ;"), 1);
     EXPECT_FALSE(Act(1, 7, 0).q);
+}
+
+// At a set pulse rate the pulses take their time however fast the machine is, and a rate of
+// 0 lets them go as fast as it runs again.
+TEST_F(SimSettings, PulseRateHoldsTheGeneratorToItsPace) {
+    using std::chrono::milliseconds;
+    using std::chrono::steady_clock;
+    ASSERT_TRUE(pelorin_sim_configure("pulse_rate=1000"));
+    const steady_clock::time_point start = steady_clock::now();
+    for (int pulse = 0; pulse < 51; ++pulse) {
+        Fire();
+    }
+    EXPECT_GE(steady_clock::now() - start, milliseconds(50));
+    EXPECT_EQ(pelorin_sim_pulse_count(), 51);
+
+    ASSERT_TRUE(pelorin_sim_configure("pulse_rate=0"));
+    const steady_clock::time_point unpaced = steady_clock::now();
+    for (int pulse = 0; pulse < 1000; ++pulse) {
+        Fire();
+    }
+    EXPECT_LT(steady_clock::now() - unpaced, milliseconds(500));
 }
 
 TEST_F(SimSettings, ResetRestoresPowerUp) {

@@ -1,4 +1,4 @@
-#include "report/SlotSummary.h"
+#include "report/analysis/SlotSummary.h"
 
 #include <algorithm>
 #include <cmath>

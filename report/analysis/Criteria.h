@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "ini/CIniFile.h"
-#include "report/Analysis.h"
-#include "report/Measurement.h"
+#include "report/analysis/Analysis.h"
+#include "report/analysis/Measurement.h"
 
 namespace report {
 

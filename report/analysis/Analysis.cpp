@@ -1,10 +1,10 @@
-#include "report/Analysis.h"
+#include "report/analysis/Analysis.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <iomanip>
 
-#include "report/SlotSummary.h"
+#include "report/analysis/SlotSummary.h"
 
 namespace report {
 namespace {

@@ -1,4 +1,4 @@
-#include "report/Watch.h"
+#include "report/cli/Watch.h"
 
 #include <chrono>
 #include <filesystem>
@@ -7,9 +7,9 @@
 
 #include "platform/ReplaceFile.h"
 #include "platform/SmallFile.h"
-#include "report/Criteria.h"
-#include "report/Plot.h"
-#include "report/ReportPage.h"
+#include "report/analysis/Criteria.h"
+#include "report/page/ReportPage.h"
+#include "report/render/Plot.h"
 
 namespace report {
 namespace {

@@ -1,4 +1,4 @@
-#include "report/HtmlPage.h"
+#include "report/page/HtmlPage.h"
 
 #include <cstddef>
 

@@ -1,4 +1,4 @@
-#include "report/Summaries.h"
+#include "report/analysis/Summaries.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "report/Analysis.h"
+#include "report/analysis/Analysis.h"
 
 namespace report {
 

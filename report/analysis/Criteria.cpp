@@ -1,4 +1,4 @@
-#include "report/Criteria.h"
+#include "report/analysis/Criteria.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "report/ReportRun.h"
-#include "report/Watch.h"
+#include "report/cli/ReportRun.h"
+#include "report/cli/Watch.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "report/ResultFile.h"
+#include "report/read/ResultFile.h"
 
 namespace report {
 

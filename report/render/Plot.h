@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "report/Analysis.h"
+#include "report/analysis/Analysis.h"
 
 namespace report {
 

@@ -1,4 +1,4 @@
-#include "report/Measurement.h"
+#include "report/analysis/Measurement.h"
 
 #include "crate/MeasurementTable.h"
 

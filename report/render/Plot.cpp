@@ -1,4 +1,4 @@
-#include "report/Plot.h"
+#include "report/render/Plot.h"
 
 #include <algorithm>
 #include <array>

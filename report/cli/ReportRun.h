@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "report/Analysis.h"
-#include "report/HtmlPage.h"
-#include "report/Measurement.h"
+#include "report/analysis/Analysis.h"
+#include "report/analysis/Measurement.h"
+#include "report/page/HtmlPage.h"
 
 namespace report {
 

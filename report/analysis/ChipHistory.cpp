@@ -1,4 +1,4 @@
-#include "report/ChipHistory.h"
+#include "report/analysis/ChipHistory.h"
 
 #include <algorithm>
 #include <cctype>
@@ -8,7 +8,7 @@
 
 #include "crate/MeasurementTable.h"
 #include "platform/SmallFile.h"
-#include "report/SlotSummary.h"
+#include "report/analysis/SlotSummary.h"
 #include "run_control/RunRecord.h"
 
 #if defined(PELORIN_WITH_RECORD)

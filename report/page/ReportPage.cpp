@@ -1,4 +1,4 @@
-#include "report/ReportPage.h"
+#include "report/page/ReportPage.h"
 
 #include <chrono>
 #include <cstdio>
@@ -6,8 +6,8 @@
 #include <system_error>
 
 #include "platform/SmallFile.h"
-#include "report/Plot.h"
-#include "report/SlotSummary.h"
+#include "report/analysis/SlotSummary.h"
+#include "report/render/Plot.h"
 
 namespace report {
 namespace {

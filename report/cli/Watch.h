@@ -8,7 +8,7 @@
 #include <ostream>
 #include <string>
 
-#include "report/ReportRun.h"
+#include "report/cli/ReportRun.h"
 
 namespace report {
 

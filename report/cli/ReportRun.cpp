@@ -1,4 +1,4 @@
-#include "report/ReportRun.h"
+#include "report/cli/ReportRun.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -6,10 +6,10 @@
 #include <filesystem>
 
 #include "crate/MeasurementTable.h"
-#include "report/ChipHistory.h"
-#include "report/Criteria.h"
-#include "report/Plot.h"
-#include "report/ReportPage.h"
+#include "report/analysis/ChipHistory.h"
+#include "report/analysis/Criteria.h"
+#include "report/page/ReportPage.h"
+#include "report/render/Plot.h"
 #include "run_control/RunRecord.h"
 
 namespace report {

@@ -1,4 +1,4 @@
-#include "report/SCurveFit.h"
+#include "report/analysis/SCurveFit.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "report/Measurement.h"
-#include "report/ResultFile.h"
-#include "report/SCurveFit.h"
-#include "report/Summaries.h"
+#include "report/analysis/Measurement.h"
+#include "report/analysis/SCurveFit.h"
+#include "report/analysis/Summaries.h"
+#include "report/read/ResultFile.h"
 
 namespace report {
 

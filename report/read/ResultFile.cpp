@@ -1,4 +1,4 @@
-#include "report/ResultFile.h"
+#include "report/read/ResultFile.h"
 
 #include <cmath>
 #include <cstdio>

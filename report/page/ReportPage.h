@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "report/Analysis.h"
-#include "report/HtmlPage.h"
+#include "report/analysis/Analysis.h"
+#include "report/page/HtmlPage.h"
 
 namespace report {
 
