@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "ini/CIniFile.h"
-#include "report/Measurement.h"
+#include "report/analysis/Measurement.h"
 #include "run_control/CloseNames.h"
 
 namespace plan {
@@ -18,8 +18,7 @@ const char* const kPlanSection = "plan";
 const char* const kStepPrefix = "step ";
 
 const std::vector<std::string>& PlanKeys() {
-    static const std::vector<std::string> keys = {"name", "files", "files_add", "page",
-                                                  "criteria"};
+    static const std::vector<std::string> keys = {"name", "files", "files_add", "page", "criteria"};
     return keys;
 }
 
@@ -170,8 +169,9 @@ class PlanReader {
         const std::string value = Trimmed(body.substr(equals + 1));
         switch (in) {
             case In::kNothing:
-                return Refuse(at, key + " stands before any section; begin the plan file with "
-                                        "[plan]");
+                return Refuse(at, key +
+                                      " stands before any section; begin the plan file with "
+                                      "[plan]");
             case In::kCriteria:
                 criteriaLines.back() = true;
                 return true;
@@ -191,8 +191,9 @@ class PlanReader {
         }
         const std::string name = Trimmed(body.substr(1, body.size() - 2));
         if (!sections.insert(Lower(name)).second) {
-            return Refuse(at, "[" + name + "] stands twice (sections are told apart whatever "
-                                           "their letter case); give each its own name");
+            return Refuse(at, "[" + name +
+                                  "] stands twice (sections are told apart whatever "
+                                  "their letter case); give each its own name");
         }
         keys.clear();
         if (name == kPlanSection) {
@@ -260,15 +261,16 @@ class PlanReader {
         if (key == "name") {
             plan.name = value;
         } else if (key == "files" || key == "files_add") {
-            if (value.find("run") == std::string::npos ||
-                value.find("slot") == std::string::npos) {
+            if (value.find("run") == std::string::npos || value.find("slot") == std::string::npos) {
                 return Refuse(at, "[plan] " + key + " = " + value +
                                       ": a result file template must hold \"run\" and "
                                       "\"slot\", so that each run and each slot gets files of "
                                       "its own; write it as run_slot_chip.txt");
             }
             (key == "files" ? plan.filesTemplate : plan.filesAddTemplate) = value;
-            (key == "files" ? filesLine : filesAddLine) = at.number;
+            if (key == "files_add") {
+                filesAddLine = at.number;
+            }
         } else if (key == "page") {
             if (value.find("run") == std::string::npos) {
                 return Refuse(at, "[plan] page = " + value +
@@ -315,8 +317,7 @@ class PlanReader {
             }
             return Refuse(at, "[step " + step.name + "] " + key + " = " + value +
                                   ": the program would not take it as written (" + said +
-                                  "); write the value as after -" + key +
-                                  " on the command line");
+                                  "); write the value as after -" + key + " on the command line");
         }
         step.options.insert(step.options.end(), options.begin(), options.end());
         return true;
@@ -333,8 +334,9 @@ class PlanReader {
     bool Finish(CIniFile& ini) {
         const Line whole{0, plan.path};
         if (planLine == 0) {
-            return Refuse(whole, "there is no [plan] section; begin the plan file with [plan] "
-                                 "and its name, files and page");
+            return Refuse(whole,
+                          "there is no [plan] section; begin the plan file with [plan] "
+                          "and its name, files and page");
         }
         const Line planAt{planLine, plan.path + " line " + std::to_string(planLine)};
         struct Needed {
@@ -359,8 +361,9 @@ class PlanReader {
                           "files would be the result files; write it as run_slot_chip_rms.txt");
         }
         if (plan.steps.empty()) {
-            return Refuse(whole, "the plan has no step; add one as [step count] with "
-                                 "measurement = CountVsDac");
+            return Refuse(whole,
+                          "the plan has no step; add one as [step count] with "
+                          "measurement = CountVsDac");
         }
         for (std::size_t i = 0; i < plan.steps.size(); ++i) {
             if (!FinishStep(plan.steps[i], stepLines[i])) {
@@ -382,8 +385,8 @@ class PlanReader {
         }
         std::string said;
         if (!ProgramTakes(step.options, step.settings, said)) {
-            return Refuse(at, section + ": the program would not take the step as written (" +
-                                  said + ")");
+            return Refuse(
+                at, section + ": the program would not take the step as written (" + said + ")");
         }
         step.measurement = stand_crate::MeasurementNumber(step.settings.measurement);
         if (step.measurement->additionalFiles != stand_crate::Results::kNone &&
@@ -402,17 +405,18 @@ class PlanReader {
             return Refuse(criteriaFileLine,
                           "[plan] names a criteria file and the plan file holds criteria too "
                           "(line " +
-                              std::to_string(criteriaSectionLine) +
-                              "); keep one of them");
+                              std::to_string(criteriaSectionLine) + "); keep one of them");
         }
         if (!written && criteriaFile.empty()) {
-            return Refuse(planAt, "the plan has no criteria to judge the chips by; write "
-                                  "criteria = FILE in [plan], or a section of limits per "
-                                  "measurement as [CountVsDac] with half_code_min = 3");
+            return Refuse(planAt,
+                          "the plan has no criteria to judge the chips by; write "
+                          "criteria = FILE in [plan], or a section of limits per "
+                          "measurement as [CountVsDac] with half_code_min = 3");
         }
         if (written) {
             return report::ReadCriteriaLines(ini, plan.path, plan.path, criteriaLines,
-                                             plan.criteria, reason);
+                                             plan.criteria, reason) &&
+                   JudgesAStep(planAt);
         }
         // A criteria file named by the plan lies beside the plan file unless its path says
         // otherwise.
@@ -424,7 +428,23 @@ class PlanReader {
         if (!report::ReadCriteria(file.string(), plan.criteria, why)) {
             return Refuse(criteriaFileLine, "[plan] criteria = " + criteriaFile + ": " + why);
         }
-        return true;
+        return JudgesAStep(planAt);
+    }
+
+    // Criteria that judge none of the steps' files would give no verdict.
+    bool JudgesAStep(const Line& planAt) {
+        for (const PlanStep& step : plan.steps) {
+            const std::optional<report::Measurement> m =
+                report::MeasurementNamed(step.measurement->name);
+            if (m && plan.criteria.limits.count(*m) != 0) {
+                return true;
+            }
+        }
+        return Refuse(planAt,
+                      "the plan's criteria have limits for none of its steps' "
+                      "measurements; write a section of limits for one of them, as [" +
+                          std::string(plan.steps.front().measurement->name) +
+                          "] with its figures' _min and _max");
     }
 
     Plan& plan;
@@ -435,7 +455,6 @@ class PlanReader {
     std::vector<Line> stepLines;
     std::vector<bool> criteriaLines;  // per line of the file: one of the criteria
     int planLine = 0;
-    int filesLine = 0;
     int filesAddLine = 0;
     int criteriaSectionLine = 0;
     std::string criteriaFile;
@@ -445,9 +464,9 @@ class PlanReader {
 }  // namespace
 
 const std::vector<std::string>& StepKeys() {
-    static const std::vector<std::string> keys = {
-        "measurement", "codes", "thresholds", "pulses", "time",
-        "threshold",   "tdc",   "le32",       "le32_trh"};
+    static const std::vector<std::string> keys = {"measurement", "codes", "thresholds",
+                                                  "pulses",      "time",  "threshold",
+                                                  "tdc",         "le32",  "le32_trh"};
     return keys;
 }
 

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "crate/MeasurementTable.h"
-#include "report/Criteria.h"
+#include "report/analysis/Criteria.h"
 #include "run_control/RunOptions.h"
 
 namespace plan {

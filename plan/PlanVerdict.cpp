@@ -3,11 +3,11 @@
 #include <filesystem>
 
 #include "platform/FileIdentity.h"
-#include "report/Criteria.h"
-#include "report/Plot.h"
-#include "report/ReportPage.h"
-#include "report/ReportRun.h"
-#include "report/SlotSummary.h"
+#include "report/analysis/Criteria.h"
+#include "report/analysis/SlotSummary.h"
+#include "report/cli/ReportRun.h"
+#include "report/page/ReportPage.h"
+#include "report/render/Plot.h"
 
 namespace plan {
 namespace {
@@ -114,9 +114,8 @@ void JudgeStep(const Plan& plan, const JudgedStep& judged, int k, ChipVerdict& c
     facts.measurement = report::MeasurementNamed(step.measurement->name);
     facts.pulses = step.settings.parameters.pulses;
     const bool withRms = step.measurement->additionalFiles != stand_crate::Results::kNone;
-    const RunFileLine* rms = withRms && !judged.paths[2 + k].empty()
-                                 ? RecordedFile(run, judged.paths[2 + k])
-                                 : nullptr;
+    const RunFileLine* rms =
+        withRms && !judged.paths[2 + k].empty() ? RecordedFile(run, judged.paths[2 + k]) : nullptr;
     if (rms != nullptr && rms->written) {
         facts.rmsPath = rms->path;
     }
@@ -197,8 +196,8 @@ PlanVerdict JudgePlan(const Plan& plan, const std::vector<JudgedStep>& steps,
 }
 
 std::string VerdictLine(const ChipVerdict& chip) {
-    std::string line = "chip " + std::to_string(chip.chip) + " (slot " +
-                       std::to_string(chip.slot) + "): " + OutcomeWord(chip.outcome);
+    std::string line = "chip " + std::to_string(chip.chip) + " (slot " + std::to_string(chip.slot) +
+                       "): " + OutcomeWord(chip.outcome);
     std::string reasons;
     for (const std::string& reason : chip.reasons) {
         reasons += (reasons.empty() ? "" : "; ") + reason;

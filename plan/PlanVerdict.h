@@ -10,7 +10,7 @@
 
 #include "plan/PlanFile.h"
 #include "plan/PlanRuns.h"
-#include "report/Analysis.h"
+#include "report/analysis/Analysis.h"
 #include "run_control/PlanRecord.h"
 
 namespace plan {
@@ -26,9 +26,9 @@ struct JudgedStep {
 };
 
 struct PlanVerdict {
-    std::vector<ChipVerdict> chips;  // slot 1's chip, then slot 2's
+    std::vector<ChipVerdict> chips;           // slot 1's chip, then slot 2's
     std::vector<report::AnalysedFile> files;  // every file judged, for the page
-    bool filesUnusable = false;  // a result file could not be read as its record says
+    bool filesUnusable = false;               // a result file could not be read as its record says
 };
 
 // Judges the steps' files. chips and slots are the plan's.

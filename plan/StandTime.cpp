@@ -88,8 +88,8 @@ StandTime EstimateStandTime(const stand_crate::MeasurementRow& row, const RunPar
     time.pulsesPerPoint = figures.fixedPulses != 0 ? figures.fixedPulses : p.pulses;
     const int64_t hitsPerPulse = figures.fixedPulses != 0 ? 0 : kChannelsAnswering;
     const ActionFigures& a = figures.actions;
-    time.actions = a.perRun + time.points * (a.perPoint + time.pulsesPerPoint *
-                                                              (a.perPulse + hitsPerPulse));
+    time.actions =
+        a.perRun + time.points * (a.perPoint + time.pulsesPerPoint * (a.perPulse + hitsPerPulse));
     // The only wait of the sequences is the TDC's mode load, a second before each of its
     // completion tests, and the set-up makes it only when the TDC is in another mode than
     // every run leaves it in: none.

@@ -21,10 +21,10 @@ inline constexpr double kActionSeconds = 1e-6;
 inline constexpr int kChannelsAnswering = 32;
 
 struct StandTime {
-    int64_t points = 0;         // the points the scan measures
-    int64_t pulsesPerPoint = 0; // what each point fires
-    int64_t actions = 0;        // dataway actions and port writes in all
-    double waitSeconds = 0;     // the fixed waits of the action sequences
+    int64_t points = 0;          // the points the scan measures
+    int64_t pulsesPerPoint = 0;  // what each point fires
+    int64_t actions = 0;         // dataway actions and port writes in all
+    double waitSeconds = 0;      // the fixed waits of the action sequences
     double Seconds() const { return static_cast<double>(actions) * kActionSeconds + waitSeconds; }
 };
 

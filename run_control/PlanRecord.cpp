@@ -106,8 +106,8 @@ ChipMeasurement MeasurementOf(const Json& entry) {
                 f.channels = NumberOf<int>(value, "channels", 0);
             } else {
                 f.count = true;
-                f.mean = value.is_number() ? std::optional<double>(value.get<double>())
-                                           : std::nullopt;
+                f.mean =
+                    value.is_number() ? std::optional<double>(value.get<double>()) : std::nullopt;
             }
             m.figures.push_back(f);
         }

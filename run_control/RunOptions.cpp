@@ -17,9 +17,9 @@ const char* const kOrdinals[3] = {"first", "second", "third"};
 
 // Every option the program takes, for the guess at a mistyped one.
 const std::vector<std::string> kOptionNames = {
-    "-help",   "-ini",   "-dir",  "-measurement", "-codes",     "-thresholds",
-    "-pulses", "-tdc",   "-le32", "-le32_trh",    "-threshold", "-time",
-    "-slot1",  "-slot2", "-add1", "-add2",        "-files",     "-files_add", "-plan"};
+    "-help", "-ini",  "-dir",      "-measurement", "-codes", "-thresholds", "-pulses",
+    "-tdc",  "-le32", "-le32_trh", "-threshold",   "-time",  "-slot1",      "-slot2",
+    "-add1", "-add2", "-files",    "-files_add",   "-plan"};
 
 // " (did you mean -pulses?)" when names hold one close to word, else nothing.
 std::string Guess(const std::string& word, const std::vector<std::string>& names) {
@@ -229,8 +229,8 @@ class ArgumentReader {
                 return false;
             }
             for (const char c : part) {
-                if (!IsDigit(c) && !(c >= 'a' && c <= 'z') && !(c >= 'A' && c <= 'Z') &&
-                    c != '_' && c != '-') {
+                if (!IsDigit(c) && !(c >= 'a' && c <= 'z') && !(c >= 'A' && c <= 'Z') && c != '_' &&
+                    c != '-') {
                     return false;
                 }
             }
