@@ -150,6 +150,30 @@ void JudgeStep(const Plan& plan, const JudgedStep& judged, int k, ChipVerdict& c
     verdict.files.push_back(std::move(analysed));
 }
 
+// "stand fault in step 1", "stand fault in step 3" as one reason: "stand fault in steps 1
+// and 3".
+void MergeStandFaults(std::vector<std::string>& reasons) {
+    const std::string prefix = "stand fault in step ";
+    std::vector<std::string> steps;
+    std::vector<std::string> others;
+    for (const std::string& reason : reasons) {
+        if (reason.rfind(prefix, 0) == 0) {
+            steps.push_back(reason.substr(prefix.size()));
+        } else {
+            others.push_back(reason);
+        }
+    }
+    if (steps.size() < 2) {
+        return;
+    }
+    std::string list;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        list += (i == 0 ? "" : (i + 1 == steps.size() ? " and " : ", ")) + steps[i];
+    }
+    reasons = {"stand fault in steps " + list};
+    reasons.insert(reasons.end(), others.begin(), others.end());
+}
+
 }  // namespace
 
 PlanVerdict JudgePlan(const Plan& plan, const std::vector<JudgedStep>& steps,
@@ -179,6 +203,7 @@ PlanVerdict JudgePlan(const Plan& plan, const std::vector<JudgedStep>& steps,
                 failed.push_back(m.measurement + " " + reason);
             }
         }
+        MergeStandFaults(chip.reasons);
         if (!chip.reasons.empty() || chip.judged == 0) {
             chip.outcome = PlanOutcome::kNotJudged;
             if (chip.reasons.empty()) {

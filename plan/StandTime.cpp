@@ -33,7 +33,7 @@ struct Figures {
     int64_t fixedPulses;  // pulses per point whatever -pulses says; 0: -pulses
 };
 
-// One row per measurement, in the order of the measurement table (checked by the tests).
+// One row per measurement, in the order of the measurement table.
 constexpr Figures kFigures[] = {
     {"CountVsDac", Walk::kCodes, {23, 6, 4}, 0},
     {"OutOfWindowVsDac", Walk::kCodes, {18, 2, 5}, 0},
@@ -47,6 +47,22 @@ constexpr Figures kFigures[] = {
 };
 static_assert(std::size(kFigures) == static_cast<std::size_t>(stand_crate::kMeasurementCount),
               "every measurement of the table has its figures here");
+
+constexpr bool SameName(const char* a, const char* b) {
+    for (; *a != '\0' && *a == *b; ++a, ++b) {
+    }
+    return *a == *b;
+}
+
+constexpr bool InTheTablesOrder() {
+    for (int i = 0; i < stand_crate::kMeasurementCount; ++i) {
+        if (!SameName(kFigures[i].name, stand_crate::kMeasurements[i].name)) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(InTheTablesOrder(), "row i of the figures is measurement number i");
 
 const Figures& FiguresOf(const stand_crate::MeasurementRow& row) {
     return kFigures[row.number];
