@@ -29,7 +29,13 @@ std::string WouldBeAt(const std::string& path) {
     if (error) {
         resolved = where.lexically_normal();
     }
-    std::string text = resolved.lexically_normal().string();
+    return SpelledAsCompared(resolved.lexically_normal().string());
+}
+
+}  // namespace
+
+std::string SpelledAsCompared(const std::string& path) {
+    std::string text = path;
 #if defined(_WIN32)
     for (char& c : text) {
         if (c == '/') {
@@ -41,8 +47,6 @@ std::string WouldBeAt(const std::string& path) {
 #endif
     return text;
 }
-
-}  // namespace
 
 FileIdentity IdentifyFile(const std::string& path) {
     FileIdentity identity;

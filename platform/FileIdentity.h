@@ -19,6 +19,11 @@ struct FileIdentity {
     std::string path;  // only when the file does not exist
 };
 
+// path as the system compares the names of files: on Windows, where letter case and the
+// kind of slash make no difference, with every '/' as '\\' and its letters in lower case;
+// elsewhere as it is.
+std::string SpelledAsCompared(const std::string& path);
+
 // The identity of the file at path, links followed.
 FileIdentity IdentifyFile(const std::string& path);
 

@@ -1,12 +1,16 @@
-// The separator appended to the result directory.
+// How this system writes paths: the separator appended to the result directory, and the
+// characters after which a path's file name starts.
 #pragma once
 
 namespace platform {
 
 #if defined(_WIN32)
 inline constexpr char kPathSeparator = '\\';
+// A folder ends at either slash, a drive ("C:name") at its colon.
+inline constexpr const char* kFolderEnds = "\\/:";
 #else
 inline constexpr char kPathSeparator = '/';
+inline constexpr const char* kFolderEnds = "/";
 #endif
 
 }  // namespace platform

@@ -1,32 +1,14 @@
 #include "run_control/FileRoles.h"
 
-#include <filesystem>
-
 #include "platform/FileIdentity.h"
-#include "platform/FileLock.h"
 #include "platform/PathSeparator.h"
-#include "platform/SmallFile.h"
-#include "run_control/ResultFile.h"
-#include "run_control/RunRecord.h"
 
 namespace {
 
 // A path as the system finds the file: "a/./b" and "a/b" are one file, and on Windows
 // letter case and the kind of slash make no difference.
 std::string SameFileKey(const std::string& path) {
-    std::string key;
-    for (const char c : path) {
-        char k = c;
-#if defined(_WIN32)
-        if (k == '/') {
-            k = '\\';
-        }
-        if (k >= 'A' && k <= 'Z') {
-            k = static_cast<char>(k - 'A' + 'a');
-        }
-#endif
-        key += k;
-    }
+    std::string key = platform::SpelledAsCompared(path);
     const char s = platform::kPathSeparator;
     const std::string here = {s, '.', s};  // a/./b is a/b
     const std::string start = {'.', s};    // ./a is a
@@ -43,37 +25,20 @@ std::string SameFileKey(const std::string& path) {
     return key;
 }
 
-// A file the bookkeeping of the condition file keeps, by what it is called in a message.
-struct KeptFile {
-    const char* what;
-    std::string path;
-};
-
-std::vector<KeptFile> BookkeepingFiles(const std::string& conditionFile) {
-    return {
-        {"the condition file", conditionFile},
-        {"the condition file's lock file", platform::LockFileNameFor(conditionFile)},
-        {"the condition file's temporary save file",
-         platform::TemporaryNameFor(platform::FollowLinks(conditionFile))},
-        {"the run record", RunRecordPath(conditionFile)},
-    };
-}
-
 std::string Named(const PlannedFile& file) {
     return "the " + file.role + " (" + file.option + ")";
 }
 
 }  // namespace
 
-bool FilesHaveOneRoleEach(const std::vector<PlannedFile>& files, const std::string& conditionFile,
-                          std::ostream& err) {
+bool FilesHaveOneRoleEach(const std::vector<PlannedFile>& files, guard::WriteGuard& guard,
+                          const std::string& conditionFile, std::ostream& err) {
     bool apart = true;
     std::vector<platform::FileIdentity> identities;
     identities.reserve(files.size());
     for (const PlannedFile& file : files) {
         identities.push_back(platform::IdentifyFile(file.path));
     }
-    const std::vector<KeptFile> kept = BookkeepingFiles(conditionFile);
     for (std::size_t i = 0; i < files.size(); ++i) {
         for (std::size_t j = 0; j < i; ++j) {
             if (!platform::SameFile(identities[i], identities[j])) {
@@ -89,21 +54,16 @@ bool FilesHaveOneRoleEach(const std::vector<PlannedFile>& files, const std::stri
             }
             apart = false;
         }
-        const std::string name = std::filesystem::path(files[i].path).filename().string();
-        bool clash = false;
-        for (const KeptFile& other : kept) {
-            if (!clash && platform::SameFile(identities[i], platform::IdentifyFile(other.path))) {
-                err << "pelorin: " << Named(files[i]) << ", " << files[i].path << ", is "
-                    << other.what << ", " << other.path
-                    << "; a result file needs a file of its own\n";
-                clash = true;
-            }
-        }
-        if (!clash && ResultFile::IsPartialName(name)) {
-            err << "pelorin: " << Named(files[i]) << ", " << files[i].path
-                << ", is named as a partial file of a run (<name>.<run>.partial); a result "
-                   "file needs a name of its own\n";
-            clash = true;
+        // Nothing the stand keeps, by any name; no earlier file that is no plain file.
+        guard::Write write;
+        write.writer = guard::Writer::kResultFile;
+        write.path = files[i].path;
+        write.role = Named(files[i]);
+        write.conditionFile = conditionFile;
+        std::string message;
+        const bool clash = !guard.Allows(write, message);
+        if (clash) {
+            err << "pelorin: " << message << "\n";
         }
         apart = apart && !clash;
     }

@@ -1,12 +1,15 @@
 // One file, one role: no two result files of a run are one file, and no result file is one
-// of the files the bookkeeping keeps (the condition file, its lock file, its temporary save
-// file, the run record) or a partial file. Files are compared by what they are on disk, so
-// "sub/../x.txt", an absolute path and a link to x.txt are all x.txt.
+// of the files the stand keeps (the condition files with their lock, temporary save and state
+// files, the run record, a partial file, a result file of another condition file's run: the
+// write guard's) or something that is no plain file. Files are compared by what they
+// are on disk, so "sub/../x.txt", an absolute path and a link to x.txt are all x.txt.
 #pragma once
 
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "guard/WriteGuard.h"
 
 // A result file the run is to write, as the operator named it.
 struct PlannedFile {
@@ -15,7 +18,7 @@ struct PlannedFile {
     std::string option;  // the option that gave its name: "-slot1"
 };
 
-// Says on err every result file that is another one of files, or one of the condition file's
-// files; true when each file has a role of its own.
-bool FilesHaveOneRoleEach(const std::vector<PlannedFile>& files, const std::string& conditionFile,
-                          std::ostream& err);
+// Says on err every result file that is another one of files, or that the guard refuses to
+// a run of conditionFile; true when each file has a role of its own.
+bool FilesHaveOneRoleEach(const std::vector<PlannedFile>& files, guard::WriteGuard& guard,
+                          const std::string& conditionFile, std::ostream& err);

@@ -6,6 +6,7 @@
 #include <system_error>
 #include <vector>
 
+#include "guard/StandFileNames.h"
 #include "platform/NewFile.h"
 #include "platform/ReplaceFile.h"
 
@@ -39,61 +40,37 @@ bool ResultFile::Close() {
 }
 
 bool ResultFile::IsPartialName(const std::string& name, const std::string& resultName) {
-    const std::string suffix = ".partial";
-    if (name.size() <= suffix.size() ||
-        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
-        return false;
-    }
-    // Back over "<n>-" or nothing, then "<run>", to the dot after the result file's name.
-    std::size_t at = name.size() - suffix.size();
-    const auto digitsBefore = [&name](std::size_t end) {
-        std::size_t start = end;
-        while (start > 0 && name[start - 1] >= '0' && name[start - 1] <= '9') {
-            --start;
-        }
-        return start;
-    };
-    std::size_t start = digitsBefore(at);
-    if (start == at) {
-        return false;
-    }
-    if (start > 0 && name[start - 1] == '-') {
-        const std::size_t runEnd = start - 1;
-        const std::size_t runStart = digitsBefore(runEnd);
-        if (runStart < runEnd) {
-            start = runStart;
-        }
-    }
-    if (start < 2 || name[start - 1] != '.') {
-        return false;
-    }
-    at = start - 1;
-    return resultName.empty() || (at == resultName.size() && name.compare(0, at, resultName) == 0);
+    return guard::IsPartialName(name, resultName);
 }
 
-void ResultFile::RemoveAbandonedPartials() const {
+void ResultFile::RemoveAbandonedPartials(const std::vector<std::string>& namesBeside) const {
     namespace fs = std::filesystem;
-    std::error_code error;
     const fs::path result(path);
     const std::string resultName = result.filename().string();
-    fs::path folder = result.parent_path();
-    if (folder.empty()) {
-        folder = ".";
-    }
-    std::vector<std::string> leftovers;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        const std::string name = it->path().filename().string();
+    for (const std::string& name : namesBeside) {
         if (IsPartialName(name, resultName)) {
-            leftovers.push_back((result.parent_path() / name).string());
+            platform::RemoveAbandonedEmptyFile((result.parent_path() / name).string());
         }
-    }
-    for (const std::string& leftover : leftovers) {
-        platform::RemoveAbandonedEmptyFile(leftover);
     }
 }
 
 bool ResultFile::Create(int32_t run, std::string& reason) {
-    RemoveAbandonedPartials();
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::path folder = fs::path(path).parent_path();
+    if (folder.empty()) {
+        folder = ".";
+    }
+    std::vector<std::string> names;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        names.push_back(it->path().filename().string());
+    }
+    return Create(run, names, reason);
+}
+
+bool ResultFile::Create(int32_t run, const std::vector<std::string>& namesBeside,
+                        std::string& reason) {
+    RemoveAbandonedPartials(namesBeside);
     const std::string stem = path + "." + std::to_string(run);
     for (int attempt = 0; attempt <= kFurtherNames; ++attempt) {
         const std::string name =

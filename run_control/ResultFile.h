@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "storage/Storage.h"
 
@@ -39,6 +40,9 @@ class ResultFile {
     // before their first point) are removed first. False with the reason when none could be
     // created.
     bool Create(int32_t run, std::string& reason);
+    // Create, with the names in the result file's folder as one listing of it found them,
+    // so that a run with many files in one folder lists it once.
+    bool Create(int32_t run, const std::vector<std::string>& namesBeside, std::string& reason);
     // Appends the rows not yet in the file (those stored since the last call, and those a
     // failed write left out), flushed once, and now and then hands them to the disk
     // itself. False with the reason when some did not reach the file: the file is cut back
@@ -67,8 +71,9 @@ class ResultFile {
   private:
     // False when the system reported a failure on closing.
     bool Close();
-    // Removes the empty partial files of this result file that nobody holds.
-    void RemoveAbandonedPartials() const;
+    // Removes the empty partial files of this result file (among the names in its folder)
+    // that nobody holds.
+    void RemoveAbandonedPartials(const std::vector<std::string>& namesBeside) const;
     // Cuts the file back to its whole rows; false with the reason when it could not be cut.
     bool CutBack(std::string& reason);
 

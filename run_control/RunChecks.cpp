@@ -10,9 +10,11 @@
 #include "platform/NewFile.h"
 #include "platform/PathSeparator.h"
 #include "platform/ReplaceFile.h"
+#include "platform/SmallFile.h"
 #include "run_control/EarlierResults.h"
 #include "run_control/FileRoles.h"
 #include "run_control/FileTemplate.h"
+#include "run_control/RunRecord.h"
 
 namespace {
 
@@ -60,14 +62,14 @@ bool NamesFit(const MeasurementRow& row, const RunFiles& files, std::ostream& er
 // The result directory must exist when the run writes into it, each result file must be a
 // file of its own, and none may hold what an earlier run of the numbering wrote.
 bool FilesApart(const RunOptions& options, const MeasurementRow& row, const RunFiles& files,
-                int32_t run, std::ostream& err) {
+                int32_t run, guard::WriteGuard& guard, std::ostream& err) {
     std::vector<PlannedFile> planned;
     for (int i = 0; i < kFileCount; ++i) {
         if (Writes(row, files, i)) {
             planned.push_back({files.directory + files.names[i], kFileRoles[i], files.options[i]});
         }
     }
-    bool apart = FilesHaveOneRoleEach(planned, options.iniFileName, err);
+    bool apart = FilesHaveOneRoleEach(planned, guard, options.iniFileName, err);
     if (!planned.empty() && !files.directory.empty() &&
         !platform::IsDirectory(DirectoryItself(files.directory))) {
         const std::string directory = DirectoryItself(files.directory);
@@ -76,7 +78,7 @@ bool FilesApart(const RunOptions& options, const MeasurementRow& row, const RunF
                                                 : "\" does not exist\n");
         apart = false;
     }
-    return apart && EarlierResultsStay(planned, options.iniFileName, run, err);
+    return apart && EarlierResultsStay(planned, options.iniFileName, run, guard.Kept(), err);
 }
 
 // A scan whose step never reaches the end of its range.
@@ -91,8 +93,41 @@ bool StepReaches(const char* option, int32_t first, int32_t last, int32_t step, 
 
 }  // namespace
 
+bool CheckConditionFileRoles(const std::string& conditionFile, guard::WriteGuard& guard,
+                             std::ostream& err) {
+    std::string reason;
+    // Something that is no file (a device, a FIFO, a directory) cannot be read as one.
+    if (!platform::PlainFileOrNone(conditionFile, reason)) {
+        err << "pelorin: cannot read the condition file " << conditionFile << ": " << reason
+            << "\n";
+        return false;
+    }
+    guard.Kept().AddConditionFile(conditionFile);
+    guard::Write condition;
+    condition.writer = guard::Writer::kConditionFile;
+    condition.path = conditionFile;
+    condition.role = "the condition file (-ini)";
+    std::string message;
+    if (!guard.Allows(condition, message)) {
+        err << "pelorin: " << message << "\n";
+        return false;
+    }
+    if (!RunRecordKept()) {
+        return true;
+    }
+    guard::Write record;
+    record.writer = guard::Writer::kRunRecord;
+    record.path = RunRecordPath(conditionFile);
+    record.role = "the run record of " + conditionFile;
+    if (!guard.Allows(record, message)) {
+        err << "pelorin: " << message << "\n";
+        return false;
+    }
+    return true;
+}
+
 bool CheckRun(const RunOptions& options, const MeasurementRow* row, const ConditionRead& read,
-              const RunFiles& files, std::ostream& err) {
+              const RunFiles& files, guard::WriteGuard& guard, std::ostream& err) {
     bool accepted = true;
     const char* iniName = options.iniFileName.c_str();
     if (read.unreadable) {
@@ -125,7 +160,7 @@ bool CheckRun(const RunOptions& options, const MeasurementRow* row, const Condit
                 StepReaches("-thresholds", p.thresholdMin, p.thresholdMax, p.thresholdStep, err);
         }
         accepted &= NamesFit(*row, files, err);
-        accepted &= FilesApart(options, *row, files, read.numbers.runNumber, err);
+        accepted &= FilesApart(options, *row, files, read.numbers.runNumber, guard, err);
     }
     if (!camac_controller::CamacConnected()) {
         err << "pelorin: no measurement without the CAMAC controller: "

@@ -28,14 +28,15 @@ RunOutputs::RunOutputs(const stand_crate::MeasurementRow& row, const RunResults&
         results.With(ResultsOfFile(row, i), i % 2, [&](const auto& storage) {
             outputs.push_back(std::make_unique<ResultFile>(path, storage));
             behind.push_back(false);
+            fileOf.push_back(i);
         });
     }
 }
 
-bool RunOutputs::Create(int32_t run) {
+bool RunOutputs::Create(int32_t run, guard::KeptFiles& kept) {
     for (const auto& output : outputs) {
         std::string reason;
-        if (!output->Create(run, reason)) {
+        if (!output->Create(run, kept.NamesBeside(output->Path()), reason)) {
             err << "pelorin: cannot create the result file " << output->PartialPath() << " (for "
                 << output->Path() << "): " << reason << "\n";
             Discard();
@@ -43,6 +44,18 @@ bool RunOutputs::Create(int32_t run) {
         }
     }
     return true;
+}
+
+std::vector<GrowingFile> RunOutputs::Files() const {
+    std::vector<GrowingFile> files;
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        GrowingFile file;
+        file.path = outputs[i]->Path();
+        file.partial = outputs[i]->PartialPath();
+        file.file = fileOf[i];
+        files.push_back(file);
+    }
+    return files;
 }
 
 void RunOutputs::Discard() {

@@ -11,10 +11,12 @@
 #include "crate/CCrate.h"
 #include "crate/MeasurementTable.h"
 #include "crate/ScanObserver.h"
+#include "guard/KeptFiles.h"
 #include "run_control/ProgressLine.h"
 #include "run_control/ResultFile.h"
 #include "run_control/RunFiles.h"
 #include "run_control/RunRecord.h"
+#include "run_control/RunState.h"
 
 // The eight result containers of one run, two slots by four kinds.
 struct RunResults {
@@ -54,9 +56,9 @@ class RunOutputs : public stand_crate::ScanObserver {
     RunOutputs(const stand_crate::MeasurementRow& row, const RunResults& results,
                const RunFiles& files, std::ostream& err);
 
-    // Creates every partial file; when one cannot be created, names it, removes those
-    // created and returns false.
-    bool Create(int32_t run);
+    // Creates every partial file (each folder listed once, by kept); when one cannot be
+    // created, names it, removes those created and returns false.
+    bool Create(int32_t run, guard::KeptFiles& kept);
     // Removes every partial file: the run is not going to measure.
     void Discard();
     // Puts every file in its place; false when one could not be written, said with how
@@ -71,10 +73,13 @@ class RunOutputs : public stand_crate::ScanObserver {
     void PointStored(int32_t, int32_t) override;
     // The progress line on the error stream, removed before a message is written there.
     void SetProgressLine(ProgressLine* line) { progressLine = line; }
+    // Once created: each file's final name, its partial file and which of the four it is.
+    std::vector<GrowingFile> Files() const;
 
   private:
     std::ostream& err;
     std::vector<std::unique_ptr<ResultFile>> outputs;
     std::vector<bool> behind;  // for each output: rows are waiting to be written
+    std::vector<int> fileOf;   // for each output: which of the run's four files it is
     ProgressLine* progressLine = nullptr;
 };

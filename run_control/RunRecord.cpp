@@ -6,9 +6,12 @@
 #include <system_error>
 
 #include "crate/CCrate.h"
+#include "crate/MeasurementTable.h"
 #include "platform/AppendFile.h"
 #include "platform/FileIdentity.h"
+#include "platform/PathSeparator.h"
 #include "platform/ReplaceFile.h"
+#include "platform/UtcTime.h"
 #include "run_control/RunStatus.h"
 
 #if defined(PELORIN_WITH_RECORD)
@@ -170,29 +173,12 @@ std::string UtcTimestamp(std::chrono::system_clock::time_point time) {
     const auto since = duration_cast<milliseconds>(time.time_since_epoch()).count();
     const auto seconds = static_cast<std::time_t>(since / 1000);
     const auto milli = static_cast<int>(since % 1000);
-    std::tm parts{};
-#if defined(_WIN32)
-    gmtime_s(&parts, &seconds);
-#else
-    gmtime_r(&seconds, &parts);
-#endif
+    const std::tm parts = platform::UtcCalendarTime(seconds);
     char text[64];
     std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", parts.tm_year + 1900,
                   parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec,
                   milli);
     return text;
-}
-
-std::string RunRecordPath(const std::string& conditionFile) {
-#if defined(_WIN32)
-    const char* const separators = "\\/:";
-#else
-    const char* const separators = "/";
-#endif
-    const std::size_t last = conditionFile.find_last_of(separators);
-    const std::string directory =
-        last == std::string::npos ? std::string() : conditionFile.substr(0, last + 1);
-    return directory + kRunRecordName;
 }
 
 void TakeCrateSettings(const stand_crate::CCrate& crate, RunRecord& record) {
@@ -260,6 +246,14 @@ int KeepRecord(RunRecord& record, int status, const std::string& iniFileName,
 }
 
 #if defined(PELORIN_WITH_RECORD)
+
+Json RecordText(const std::string& text) {
+    return Text(text);
+}
+
+bool RecordTextBytes(const Json& value, std::string& bytes) {
+    return TextBytes(value, bytes);
+}
 
 std::string RecordLine(const RunRecord& r) {
     // One flat object: every setting and number is a column of its own for a table reader.
@@ -356,6 +350,36 @@ struct Match {
     int64_t bytes = 0;
 };
 
+// Whose file of the line the one at index is: 1 or 2 (the chip of slot_1 or of slot_2), 0 when
+// the line cannot tell. A file that names its slot and chip says it; on an older line the
+// run's order tells (the slot files of slots 1 and 2, then their additional files) when the
+// line lists every file its measurement writes.
+int FilePosition(const Json& line, const Json& files, const Json& file, std::size_t index) {
+    int64_t slot = 0;
+    int64_t chip = 0;
+    if (IntegerField(file, "slot", slot) && IntegerField(file, "chip", chip)) {
+        for (const int k : {1, 2}) {
+            int64_t slotK = 0;
+            int64_t chipK = 0;
+            if (IntegerField(line, k == 1 ? "slot_1" : "slot_2", slotK) &&
+                IntegerField(line, k == 1 ? "chip_1" : "chip_2", chipK) && slotK == slot &&
+                chipK == chip) {
+                return k;
+            }
+        }
+        return 0;
+    }
+    std::string name;
+    TextField(line, "measurement", name);
+    const stand_crate::MeasurementRow* row = stand_crate::FindMeasurement(name.c_str());
+    if (row == nullptr) {
+        return 0;
+    }
+    std::size_t expected = row->slotFiles != stand_crate::Results::kNone ? 2 : 0;
+    expected += row->additionalFiles != stand_crate::Results::kNone ? 2 : 0;
+    return expected > 0 && files.size() == expected ? static_cast<int>(index % 2) + 1 : 0;
+}
+
 // Whether line names target among its files; fills match from it when it does.
 bool LineNames(const Json& line, const fs::path& target, Match& match) {
     const auto files = line.find("files");
@@ -364,7 +388,9 @@ bool LineNames(const Json& line, const fs::path& target, Match& match) {
     }
     std::string directory;
     TextField(line, "working_directory", directory);
+    std::size_t index = 0;
     for (const Json& file : *files) {
+        const std::size_t at = index++;
         std::string path;
         int64_t bytes = 0;
         if (!file.is_object() || !TextField(file, "path", path) ||
@@ -409,6 +435,12 @@ bool LineNames(const Json& line, const fs::path& target, Match& match) {
         IntegerField(line, "code_max", r.codeMax);
         IntegerField(line, "code_step", r.codeStep);
         IntegerField(line, "threshold", r.threshold);
+        IntegerField(line, "status", r.status);
+        const auto stopped = line.find("stopped");
+        r.stopped = stopped != line.end() && stopped->is_boolean() && stopped->get<bool>();
+        IntegerField(line, "points_done", r.pointsDone);
+        IntegerField(line, "points", r.points);
+        r.position = FilePosition(line, *files, file, at);
         match.bytes = bytes;
         match.end.clear();
         TextField(line, "end", match.end);
@@ -484,73 +516,6 @@ bool FindRecordedResult(const std::string& resultFile, RecordedResult& found, st
     }
     found = best.result;
     return true;
-}
-
-namespace {
-
-// A path of a record line as the system finds it: taken from the folder the run was started
-// in when it is relative.
-fs::path FromRunFolder(const std::string& path, const std::string& folder) {
-    const fs::path given(path);
-    return given.is_relative() && !folder.empty() ? fs::path(folder) / given : given;
-}
-
-}  // namespace
-
-bool FindEarlierWrite(const std::string& conditionFile, const std::string& resultFile, int32_t run,
-                      EarlierWrite& found) {
-    std::error_code error;
-    if (!fs::is_regular_file(fs::path(resultFile), error)) {
-        return false;
-    }
-    const std::string record = RunRecordPath(conditionFile);
-    if (!fs::is_regular_file(fs::path(record), error)) {
-        return false;
-    }
-    std::ifstream in(record, std::ios::binary);
-    std::string text;
-    bool matched = false;
-    while (std::getline(in, text)) {
-        const Json line = Json::parse(text, nullptr, false);
-        int64_t number = 0;
-        std::string folder;
-        std::string condition;
-        if (line.is_discarded() || !line.is_object() || !IntegerField(line, "run", number) ||
-            number < run || (matched && number < found.run) ||
-            !TextField(line, "condition_file", condition)) {
-            continue;
-        }
-        TextField(line, "working_directory", folder);
-        if (!platform::SameFile(FromRunFolder(condition, folder).string(), conditionFile)) {
-            continue;
-        }
-        const auto files = line.find("files");
-        if (files == line.end() || !files->is_array()) {
-            continue;
-        }
-        for (const Json& file : *files) {
-            std::string path;
-            const auto wrote = file.is_object() ? file.find("written") : file.end();
-            if (!file.is_object() || !TextField(file, "path", path) ||
-                (wrote != file.end() && wrote->is_boolean() && !wrote->get<bool>()) ||
-                !platform::SameFile(FromRunFolder(path, folder).string(), resultFile)) {
-                continue;
-            }
-            found.run = static_cast<int32_t>(number);
-            found.end.clear();
-            TextField(line, "end", found.end);
-            found.record = record;
-            matched = true;
-            break;
-        }
-    }
-    return matched;
-}
-
-#else
-
-bool FindEarlierWrite(const std::string&, const std::string&, int32_t, EarlierWrite&) {
-    return false;
 }
 
 #endif

@@ -14,16 +14,22 @@
 #include <string>
 #include <vector>
 
+#include "guard/StandFileNames.h"
 #include "run_control/Bookkeeping.h"
 #include "run_control/MessageKeeper.h"
 #include "run_control/RunOptions.h"
+
+#if defined(PELORIN_WITH_RECORD)
+#include <nlohmann/json_fwd.hpp>
+#endif
 
 namespace stand_crate {
 class CCrate;
 }
 
-// The file name of the run record, beside the condition file.
-inline constexpr const char* kRunRecordName = "pelorin-runs.jsonl";
+// The file name of the run record, beside the condition file, and its path there.
+using guard::kRunRecordName;
+using guard::RunRecordPath;
 
 // One result file the run wrote.
 struct RecordedFile {
@@ -88,10 +94,6 @@ constexpr bool RunRecordKept() {
 // The time as UTC in ISO 8601, to the millisecond: "2026-12-20T13:05:09.042Z".
 std::string UtcTimestamp(std::chrono::system_clock::time_point time);
 
-// The path of the run record beside the condition file: the condition file's directory, as
-// its name gives it, followed by kRunRecordName.
-std::string RunRecordPath(const std::string& conditionFile);
-
 // Copies the measurement settings from the crate as SetParameters and SetMeasurement left
 // them: codes, pulses, the time window (the crate holds it in TDC counts of 0.5 ns, the
 // record in ns), stations, threshold code and threshold range, control word.
@@ -115,6 +117,13 @@ int KeepRecord(RunRecord& record, int status, const std::string& iniFileName,
 // The record as one JSON object on one line, ending in '\n'.
 std::string RecordLine(const RunRecord& record);
 
+// A text as a record line keeps it: a JSON string when it is valid UTF-8, otherwise
+// {"escaped": ...} (the top of this header).
+nlohmann::ordered_json RecordText(const std::string& text);
+// The bytes of a text as a record line keeps it (a JSON string or {"escaped": ...}); false
+// when value is neither or its escapes are not of the form \xHH.
+bool RecordTextBytes(const nlohmann::ordered_json& value, std::string& bytes);
+
 // What the run record says about one result file.
 struct RecordedResult {
     std::string measurement;  // the measurement's name
@@ -133,6 +142,16 @@ struct RecordedResult {
     int64_t codeMax = 0;
     int64_t codeStep = 0;
     int64_t threshold = 0;
+    // Whose file it is: 1 (slot_1, chip_1) or 2 (slot_2, chip_2), from the file's own slot
+    // and chip keys or, on an older line, from the order the run lists its files in when it
+    // lists all its measurement writes; 0 when the line cannot tell.
+    int position = 0;
+    // How the run ended: its exit status, whether it was stopped, the points it measured of
+    // those it set out to measure.
+    int64_t status = 0;
+    bool stopped = false;
+    int64_t pointsDone = 0;
+    int64_t points = 0;
 };
 
 // Looks for the run that wrote resultFile in the run records (kRunRecordName) of the result
@@ -143,18 +162,3 @@ struct RecordedResult {
 // cannot be used, and with note empty when no record names it.
 bool FindRecordedResult(const std::string& resultFile, RecordedResult& found, std::string& note);
 #endif
-
-// A run that, by the run record, wrote a result file.
-struct EarlierWrite {
-    int32_t run = 0;
-    std::string end;     // when it ended, as the record has it
-    std::string record;  // the run record that says so
-};
-
-// Whether, by the run record beside conditionFile, a run of that same condition file with a
-// number of at least run wrote the result file that is at resultFile now (paths in the
-// record taken from the folder each run was started in; a file a run could not write is
-// not its). The highest such number goes into found. False when no line says so, when
-// there is no record or no such file, and in a build that keeps no record.
-bool FindEarlierWrite(const std::string& conditionFile, const std::string& resultFile, int32_t run,
-                      EarlierWrite& found);

@@ -16,19 +16,17 @@
 #include "run_control/RunFiles.h"
 #include "run_control/RunOutputs.h"
 #include "run_control/RunRecord.h"
+#include "run_control/RunState.h"
 #include "run_control/RunSummary.h"
 #include "run_control/ScanTally.h"
 
 namespace {
 
-// Configures the crate, hands it the containers and the observer and runs the scan. The
-// stop request was cleared when the run was accepted (and set again for one asked for
-// before), so a stop asked for at any time ends the scan at its first check point.
-void Measure(stand_crate::CCrate& crate, const RunOptions& options,
-             const stand_crate::MeasurementRow& row, RunResults& results,
-             stand_crate::ScanObserver& observer) {
-    crate.SetParameters(options.parameters);
-    crate.SetMeasurement(row.number);
+// Hands the crate, configured for the run, the containers and the observer and runs the
+// scan. The stop request was cleared when the run was accepted (and set again for one asked
+// for before), so a stop asked for at any time ends the scan at its first check point.
+void Measure(stand_crate::CCrate& crate, const stand_crate::MeasurementRow& row,
+             RunResults& results, stand_crate::ScanObserver& observer) {
     results.HandTo(crate);
     crate.SetObserver(&observer);
     crate.measurements[row.number]();
@@ -49,6 +47,13 @@ int RunMeasurement(const RunOptions& options, CIniFile& conditionFile, stand_cra
     MessageKeeper& said = callerKeeper != nullptr ? *callerKeeper : ownKeeper;
     std::ostream err(&said);
 
+    // Nothing the stand keeps is written in another role: asked before the condition file's
+    // lock file is made beside it.
+    guard::WriteGuard guard;
+    if (!CheckConditionFileRoles(options.iniFileName, guard, err)) {
+        err << std::flush;
+        return kRunRefused;
+    }
     // Held until the run returns: the reading, both saves and the run record's line.
     ConditionFileTransaction condition(options.iniFileName, conditionFile);
     if (!condition.Take(err)) {
@@ -58,7 +63,7 @@ int RunMeasurement(const RunOptions& options, CIniFile& conditionFile, stand_cra
     const ConditionRead read = condition.Read(err);
     const RunFiles files = NameFiles(options, read.numbers, read.directory);
     const stand_crate::MeasurementRow* row = stand_crate::MeasurementNumber(options.measurement);
-    if (!CheckRun(options, row, read, files, err)) {
+    if (!CheckRun(options, row, read, files, guard, err)) {
         err << std::flush;
         return kRunRefused;
     }
@@ -71,7 +76,7 @@ int RunMeasurement(const RunOptions& options, CIniFile& conditionFile, stand_cra
 
     auto results = std::make_unique<RunResults>();
     RunOutputs outputs(*row, *results, files, err);
-    if (!outputs.Create(read.numbers.runNumber)) {
+    if (!outputs.Create(read.numbers.runNumber, guard.Kept())) {
         err << std::flush;
         return kRunRefused;
     }
@@ -82,6 +87,15 @@ int RunMeasurement(const RunOptions& options, CIniFile& conditionFile, stand_cra
         return kRunRefused;
     }
     WarnWhenNothingIsKept(*row, files, err);
+    crate.SetParameters(options.parameters);
+    crate.SetMeasurement(row->number);
+    // From here until the run ends, its state file says what it is and how far it is.
+    RunState state(err);
+    {
+        RunRecord known = record;
+        RecordScan(options, row->name, read.numbers, crate, 0, 0, known);
+        state.Begin(options.iniFileName, known, outputs.Files());
+    }
     PrintSummary(options, read.opened, read.numbers, out);
     bool printed = OutputReached(out, err);
 
@@ -91,14 +105,16 @@ int RunMeasurement(const RunOptions& options, CIniFile& conditionFile, stand_cra
     ScanTally tally(err);
     observers.Add(&outputs);
     observers.Add(&tally);
+    observers.Add(&state);
     std::optional<ProgressLine> progressLine;
     if (progress != nullptr) {
         progressLine.emplace(*progress, row->name);
         observers.Add(&*progressLine);
         outputs.SetProgressLine(&*progressLine);
         tally.progressLine = &*progressLine;
+        state.progressLine = &*progressLine;
     }
-    Measure(crate, options, *row, *results, observers);
+    Measure(crate, *row, *results, observers);
     RecordScan(options, row->name, read.numbers, crate, tally.points, tally.pointsDone, record);
     // Off the screen before anything else is written there.
     if (progressLine) {
@@ -125,5 +141,7 @@ int RunMeasurement(const RunOptions& options, CIniFile& conditionFile, stand_cra
     } else if (tally.silent) {
         status = kRunStandSilent;
     }
-    return KeepRecord(record, status, options.iniFileName, said, err);
+    status = KeepRecord(record, status, options.iniFileName, said, err);
+    state.End(record, status);
+    return status;
 }

@@ -25,6 +25,9 @@
 # to "$out/images/", which update-docs.sh copies to docs/images/. The examples:
 #
 #   record-line         docs/run-record.md   the run record's line of a short count scan
+#   state-file          docs/run-record.md   the state file of a count scan while it runs (its
+#                                            figures depend on the machine: only its words
+#                                            are compared)
 #   progress-line       README.md            the progress line at a terminal, two seconds
 #                                            into a long scan (its figures depend on the
 #                                            machine: only its words are compared)
@@ -53,10 +56,10 @@
 # are never compared.
 set -euo pipefail
 
-examples=(record-line progress-line noise-window scurve-example report-pictures report-page
+examples=(record-line state-file progress-line noise-window scurve-example report-pictures report-page
     speed-instructions speed-times)
 unchecked=(speed-times)
-words_only=(progress-line)
+words_only=(state-file progress-line)
 
 if [ "${1:-}" = "--list" ]; then
     # The examples, one a line, each followed by "checked", "words" or "unchecked".
@@ -128,6 +131,35 @@ example_record-line() {
         echo "$line"
         echo '```'
     } >"$out/record-line.md"
+}
+
+# The state file of a count scan while it runs, once it has measured a point; the run is
+# then stopped.
+example_state-file() {
+    local args=(-codes 0 2047 1 -pulses 20000 -files run_slot.txt)
+    "$pelorin" "${args[@]}" >/dev/null 2>&1 &
+    local run=$!
+    local state=Condition.ini.state.json
+    local waited=0
+    until [ -f "$state" ] && grep -q '"points_done": *[1-9]' "$state"; do
+        sleep 0.1
+        waited=$((waited + 1))
+        [ "$waited" -lt 300 ] || { kill "$run"; fail "state-file: the scan counted no point"; }
+    done
+    local text
+    text="$(cat "$state")"
+    kill -INT "$run"
+    wait "$run" || true
+    text="${text//\"$pelorin\"/\"$shown_program\"}"
+    text="${text//\"$PWD\"/\"$shown_folder\"}"
+    {
+        echo "The state file of \`pelorin ${args[*]}\` in an empty folder, once the scan has" \
+            "measured a few points:" | prose
+        echo
+        echo '```'
+        echo "$text"
+        echo '```'
+    } >"$out/state-file.md"
 }
 
 # The progress line of a long count scan at a terminal of 100 columns, as drawn last before

@@ -49,7 +49,8 @@ without_times() {
     sed -E 's/[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}(\.[0-9]+)?Z/<time>/g'
 }
 
-# The text as compared when only its words count: every number taken out.
+# The text as compared when only its words count: every number taken out, and the blanks
+# that pad a number to its width with it.
 words_only() {
-    without_times | sed -E 's/[0-9]+/#/g'
+    without_times | sed -E 's/ +([0-9])/ \1/g; s/[0-9]+/#/g'
 }

@@ -282,6 +282,34 @@ std::vector<PageFact> RecordedFacts(const std::vector<ReportInput>& inputs) {
     return facts;
 }
 
+std::vector<FileOrigin> RecordedOrigins(const std::vector<ReportInput>& inputs) {
+    std::vector<FileOrigin> origins(inputs.size());
+#if defined(PELORIN_WITH_RECORD)
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        RecordedResult found;
+        std::string note;
+        if (!FindRecordedResult(inputs[i].path, found, note)) {
+            continue;
+        }
+        FileOrigin& o = origins[i];
+        o.known = true;
+        o.run = found.run;
+        o.date = found.start.size() >= 16
+                     ? found.start.substr(0, 10) + " " + found.start.substr(11, 5) + " UTC"
+                     : found.start;
+        o.status = static_cast<int>(found.status);
+        o.stopped = found.stopped;
+        o.pointsDone = found.pointsDone;
+        o.points = found.points;
+        if (found.position == 1 || found.position == 2) {
+            o.chip = found.chips[found.position - 1];
+            o.slot = found.slots[found.position - 1];
+        }
+    }
+#endif
+    return origins;
+}
+
 bool AnalyseInputs(const ReportOptions& options, std::vector<AnalysedFile>& files,
                    std::ostream& err) {
     files.clear();
@@ -347,17 +375,41 @@ int RunReport(const ReportOptions& options, std::ostream& out, std::ostream& err
         return kReportBadInput;
     }
     const bool failed = AnyChipFailed(files);
+    const std::vector<FileOrigin> origins = RecordedOrigins(options.inputs);
     if (options.tsv) {
         PrintTsv(out, files);
     } else {
         PrintAligned(out, files);
+    }
+    // Judged: the report ends with one line per chip (with -tsv, rows of their own).
+    if (options.criteria) {
+        const Decision decision = Decide(files, origins);
+        if (options.tsv) {
+            const Table table = DecisionTable(decision);
+            const auto line = [&out](const std::vector<std::string>& cells) {
+                for (std::size_t i = 0; i < cells.size(); ++i) {
+                    out << (i > 0 ? "\t" : "") << cells[i];
+                }
+                out << "\n";
+            };
+            line(table.header);
+            for (const std::vector<std::string>& row : table.rows) {
+                line(row);
+            }
+        } else {
+            out << "\n";
+            for (const ChipRow& chip : decision.chips) {
+                out << chip.line << "\n";
+            }
+        }
     }
     out << std::flush;
     const int judged = failed ? kReportChipFailed : kReportDone;
     if (options.htmlPage) {
         std::string reason;
         if (!WritePage(*options.htmlPage,
-                       PageOf(files, RecordedFacts(options.inputs), FindGnuplot()), reason)) {
+                       PageOf(files, RecordedFacts(options.inputs), FindGnuplot(), origins),
+                       reason)) {
             err << "pelorin: " << reason << std::endl;
             return failed ? judged : kReportPlotFailed;
         }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "report/analysis/Analysis.h"
+#include "report/analysis/ChipDecision.h"
 #include "report/analysis/Measurement.h"
 #include "report/page/HtmlPage.h"
 
@@ -52,6 +53,10 @@ void TakeRecordedFacts(ReportOptions& options, std::ostream& err);
 // The page's facts of the files' runs from the run records: chips, slots, runs, dates and
 // settings; none without the record.
 std::vector<PageFact> RecordedFacts(const std::vector<ReportInput>& inputs);
+
+// Whose chip each input holds and how its run ended, from the run records (in the inputs'
+// order; an input no record names has an origin not known).
+std::vector<FileOrigin> RecordedOrigins(const std::vector<ReportInput>& inputs);
 
 // Analyses the files of the inputs and judges them against the criteria file when there is
 // one, as RunReport does, without printing. False, with the reasons said on err, when the

@@ -134,7 +134,9 @@ int FinalPage(const ReportOptions& options, std::ostream& err) {
         return kReportBadInput;
     }
     std::string reason;
-    if (!WritePage(*options.watchPage, PageOf(files, RecordedFacts(final.inputs), FindGnuplot()),
+    if (!WritePage(*options.watchPage,
+                   PageOf(files, RecordedFacts(final.inputs), FindGnuplot(),
+                          RecordedOrigins(final.inputs)),
                    reason)) {
         err << "pelorin: " << reason << std::endl;
         return kReportPlotFailed;

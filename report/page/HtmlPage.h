@@ -3,10 +3,12 @@
 // the network and without a file beside it, and prints on A4.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "report/analysis/Analysis.h"
+#include "report/analysis/ChipDecision.h"
 
 namespace report {
 
@@ -52,6 +54,9 @@ struct PageContent {
     std::string verdict;
     bool passed = true;
     std::vector<PageFact> facts;
+    // The decision over the chips, the page's first sheet: the grid of chip by measurement,
+    // the failures, the files not judged. Its banner stands in place of the verdict.
+    std::optional<Decision> decision;
     std::vector<PageSection> sections;
     // A page that follows a running scan reloads itself every refreshSeconds; 0: never.
     int refreshSeconds = 0;

@@ -168,7 +168,8 @@ std::vector<PagePicture> PagePictures(const AnalysedFile& analysed,
 }
 
 PageContent PageOf(const std::vector<AnalysedFile>& files, const std::vector<PageFact>& facts,
-                   const std::optional<std::string>& gnuplot) {
+                   const std::optional<std::string>& gnuplot,
+                   const std::optional<std::vector<FileOrigin>>& origins) {
     PageContent page;
     page.title = "Pelorin report";
     for (const PageFact& fact : facts) {
@@ -203,6 +204,11 @@ PageContent PageOf(const std::vector<AnalysedFile>& files, const std::vector<Pag
             page.verdict =
                 "FAIL: " + names + " did not pass the criteria (" + of + " slot files passed)";
         }
+    }
+    if (origins) {
+        page.decision = Decide(files, *origins);
+        page.passed = page.decision->passed;
+        page.verdict = page.decision->banner;
     }
     for (const AnalysedFile& analysed : files) {
         page.sections.push_back(SectionOf(analysed, PagePictures(analysed, gnuplot)));

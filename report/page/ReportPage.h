@@ -23,9 +23,12 @@ std::vector<PagePicture> PagePictures(const AnalysedFile& analysed,
                                       const std::optional<std::string>& gnuplot);
 
 // The whole page of the files: the title, the verdict over every chip judged, the facts of
-// the runs (chips, slots, runs, dates, settings), a section per file.
+// the runs (chips, slots, runs, dates, settings), a section per file. With the files' origins
+// (in the files' order; an origin not known leaves its file under its own name) the page
+// begins with the decision over the chips, which stands alone on its first printed sheet.
 PageContent PageOf(const std::vector<AnalysedFile>& files, const std::vector<PageFact>& facts,
-                   const std::optional<std::string>& gnuplot);
+                   const std::optional<std::string>& gnuplot,
+                   const std::optional<std::vector<FileOrigin>>& origins = std::nullopt);
 
 // Writes the page to path in one step (a temporary file beside it, then renamed). False, with
 // reason, when it cannot be written.

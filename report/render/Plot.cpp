@@ -2,24 +2,16 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
 #include <sstream>
 
-#if defined(_WIN32)
-#include <process.h>
-#else
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-extern char** environ;
-#endif
+#include "platform/ChildProgram.h"
+#include "platform/SmallFile.h"
 
 namespace report {
 namespace {
@@ -874,18 +866,9 @@ bool WritePlotFiles(const AnalysedFile& a, const PlotFiles& files, std::string& 
     const std::pair<const std::string*, std::string> outputs[] = {{&files.data, PlotData(a)},
                                                                   {&files.script, script}};
     for (const auto& each : outputs) {
-        errno = 0;
-        std::FILE* out = std::fopen(each.first->c_str(), "wb");
-        if (out == nullptr) {
-            reason = "cannot write " + *each.first + ": " + std::strerror(errno);
-            return false;
-        }
-        const bool written =
-            std::fwrite(each.second.data(), 1, each.second.size(), out) == each.second.size();
-        const int error = errno;
-        if (std::fclose(out) != 0 || !written) {
-            reason = "cannot write " + *each.first + ": " +
-                     (error != 0 ? std::strerror(error) : "the file was not written completely");
+        // Saved as the page is: gnuplot and a reader see the old file or the new one whole.
+        if (!platform::SaveSmallFile(*each.first, each.second, reason)) {
+            reason.insert(0, "cannot write " + *each.first + ": ");
             return false;
         }
     }
@@ -893,115 +876,21 @@ bool WritePlotFiles(const AnalysedFile& a, const PlotFiles& files, std::string& 
 }
 
 std::optional<std::string> FindGnuplot() {
-    const char* path = std::getenv("PATH");
-    if (path == nullptr) {
-        return std::nullopt;
-    }
-#if defined(_WIN32)
-    const char separator = ';';
-    const char* const name = "gnuplot.exe";
-#else
-    const char separator = ':';
-    const char* const name = "gnuplot";
-#endif
-    std::string list = path;
-    std::size_t start = 0;
-    while (start <= list.size()) {
-        std::size_t end = list.find(separator, start);
-        if (end == std::string::npos) {
-            end = list.size();
-        }
-        const std::string folder = list.substr(start, end - start);
-        start = end + 1;
-        if (folder.empty()) {
-            continue;
-        }
-        const fs::path candidate = fs::path(folder) / name;
-        std::error_code error;
-        if (!fs::is_regular_file(candidate, error)) {
-            continue;
-        }
-#if !defined(_WIN32)
-        if (access(candidate.c_str(), X_OK) != 0) {
-            continue;
-        }
-#endif
-        return candidate.string();
-    }
-    return std::nullopt;
+    return platform::FindOnPath("gnuplot");
 }
-
-#if defined(_WIN32)
-namespace {
-
-// One argument as the C runtime of the started program splits it again: in double quotes,
-// backslashes doubled where a quote follows them.
-std::string WindowsArgument(const std::string& text) {
-    std::string quoted = "\"";
-    std::size_t backslashes = 0;
-    for (const char c : text) {
-        if (c == '\\') {
-            ++backslashes;
-            continue;
-        }
-        if (c == '"') {
-            quoted.append(backslashes * 2 + 1, '\\');
-        } else {
-            quoted.append(backslashes, '\\');
-        }
-        backslashes = 0;
-        quoted += c;
-    }
-    quoted.append(backslashes * 2, '\\');
-    quoted += "\"";
-    return quoted;
-}
-
-}  // namespace
 
 bool RunGnuplot(const std::string& program, const std::string& script, std::string& reason) {
-    const std::string name = WindowsArgument(program);
-    const std::string argument = WindowsArgument(script);
-    const char* const argv[] = {name.c_str(), argument.c_str(), nullptr};
-    errno = 0;
-    const intptr_t status = _spawnv(_P_WAIT, program.c_str(), argv);
-    if (status == -1) {
-        reason = "cannot start " + program + ": " + std::strerror(errno);
+    platform::ProgramEnd end;
+    if (!platform::RunProgram({program, script}, end, reason)) {
         return false;
     }
-    if (status != 0) {
-        reason = "gnuplot ended with status " + std::to_string(status) + " on " + script;
+    if (end.signalled || end.status != 0) {
+        reason = "gnuplot did not draw " + script +
+                 (end.signalled ? ": it was ended by a signal"
+                                : ": it ended with status " + std::to_string(end.status));
         return false;
     }
     return true;
 }
-#else
-bool RunGnuplot(const std::string& program, const std::string& script, std::string& reason) {
-    std::string name = program;
-    std::string argument = script;
-    char* const argv[] = {name.data(), argument.data(), nullptr};
-    pid_t child = 0;
-    const int started = posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, environ);
-    if (started != 0) {
-        reason = "cannot start " + program + ": " + std::strerror(started);
-        return false;
-    }
-    int status = 0;
-    while (waitpid(child, &status, 0) == -1) {
-        if (errno != EINTR) {
-            reason = "cannot wait for " + program + ": " + std::strerror(errno);
-            return false;
-        }
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        reason =
-            "gnuplot did not draw " + script +
-            (WIFEXITED(status) ? ": it ended with status " + std::to_string(WEXITSTATUS(status))
-                               : ": it was ended by a signal");
-        return false;
-    }
-    return true;
-}
-#endif
 
 }  // namespace report

@@ -297,18 +297,22 @@ TEST(Program, ANumberBeyondTheRangeIsNamedAsTheConditionFileHoldsIt) {
     EXPECT_EQ(Names(stand.Work()), std::vector<std::string>{"Condition.ini"});
 }
 
-// A result file that cannot take the place of its final name: the run was measured, the
-// other files and the condition file are saved, and the rows wait in the partial file.
+// A result file that cannot take the place of its final name (a folder put there while the
+// scan runs): the run was measured, the other files and the condition file are saved, and
+// the rows wait in the partial file.
 TEST(Program, MeasuredButNotSavedEndsWithStatus3) {
     const Stand stand("notsaved");
-    fs::create_directory(stand.Work() / "a.txt");
-    const Started run = stand.Run("-slot1 a.txt -slot2 b.txt -pulses 10");
+    bool scanning = false;
+    const Started run = stand.RunWhileScanning(
+        "-slot1 a.txt -slot2 b.txt -codes 0 20000 1 -pulses 200", stand.Work() / "a.txt.1.partial",
+        [&] { fs::create_directory(stand.Work() / "a.txt"); }, scanning);
+    ASSERT_TRUE(scanning);
     EXPECT_EQ(run.status, 3);
     EXPECT_TRUE(Contains(run.err, "pelorin: cannot write a.txt: ")) << run.err;
     EXPECT_TRUE(Contains(run.err, "; its rows are in a.txt.1.partial\n")) << run.err;
     EXPECT_TRUE(Contains(run.out, "Files Saved : a.txt , b.txt\n"));
-    EXPECT_EQ(ReadResultRows(stand.Work() / "a.txt.1.partial").size(), 16U);
-    EXPECT_EQ(ReadResultRows(stand.Work() / "b.txt").size(), 16U);
+    EXPECT_EQ(ReadResultRows(stand.Work() / "a.txt.1.partial").size(), 20001U);
+    EXPECT_EQ(ReadResultRows(stand.Work() / "b.txt").size(), 20001U);
     EXPECT_EQ(ReadBytes(stand.Work() / "Condition.ini"), kFirstConditionFile);
 }
 

@@ -182,16 +182,11 @@ TEST(FileRoles, AResultFileThatTheRecordGivesToAnEarlierRunStays) {
     EXPECT_EQ(ReadBytes(work / "1_1.txt"), earlier);
     EXPECT_EQ(ReadResultRows(work / "2_1.txt").size(), 4U);
 
-    // A file the record does not name, and one of another condition file, are replaced as
-    // before.
+    // A file the record does not name is replaced as before.
     WriteBytes(work / "mine.txt", "by hand\r\n");
     const Started unnamed = stand.Run("-slot1 mine.txt -codes 0 3 1 -pulses 5");
     EXPECT_EQ(unnamed.status, 0) << unnamed.err;
     EXPECT_EQ(ReadResultRows(work / "mine.txt").size(), 4U);
-    const Started other = stand.Run("-ini Other.ini -files run_slot.txt -codes 0 3 1 -pulses 5");
-    EXPECT_EQ(other.status, 0) << other.err;
-    EXPECT_TRUE(Contains(other.out, "Files Saved : 1_1.txt , 1_2.txt\n"));
-    EXPECT_EQ(other.err, "");
 }
 
 // Without a record nothing is known of earlier runs: the run replaces the file as it always

@@ -2,9 +2,11 @@
 // simulated stand: its exit status, its console text and the files it leaves.
 #pragma once
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "support/TestFiles.h"
 
@@ -62,6 +64,28 @@ class Stand {
         SetSim(sim);
         const Started started = Launch(args, program, "std");
         SetSim(nullptr);
+        return started;
+    }
+
+    // Runs the program as Run does, and once the file watched holds a whole row (a partial
+    // file: the scan is under way), does what is to happen while the scan runs. The scan
+    // must last long enough for that (a few seconds of pulses).
+    template <typename During>
+    Started RunWhileScanning(const std::string& args, const fs::path& watched, During during,
+                             bool& seen) const {
+        Started started{};
+        std::thread run([&] { started = Launch(args, Executable(), "std"); });
+        seen = false;
+        for (int i = 0; i < 3000 && !seen; ++i) {
+            seen = ReadBytes(watched).find('\n') != std::string::npos;
+            if (!seen) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        }
+        if (seen) {
+            during();
+        }
+        run.join();
         return started;
     }
 

@@ -173,9 +173,12 @@ TEST(RunRecord, RunsInARowAppendInOrderAndARefusedRunLeavesNoLine) {
 
 TEST(RunRecord, AFileThatCannotBeWrittenIsInTheLineOfARunWithStatus3) {
     const Stand stand("record-status3");
-    // A folder stands where the slot-1 file would go.
-    fs::create_directory(stand.Work() / "1_1.txt");
-    const Started run = stand.Run("-codes 0 3 1 -pulses 10 -files run_slot.txt");
+    // A folder is put where the slot-1 file would go while the scan runs.
+    bool scanning = false;
+    const Started run = stand.RunWhileScanning(
+        "-codes 0 20000 1 -pulses 200 -files run_slot.txt", stand.Work() / "1_1.txt.1.partial",
+        [&] { fs::create_directory(stand.Work() / "1_1.txt"); }, scanning);
+    ASSERT_TRUE(scanning);
     ASSERT_EQ(run.status, 3) << run.err;
     const std::vector<Json> lines = RecordLines(stand.Work());
     ASSERT_EQ(lines.size(), 1u);
@@ -184,15 +187,15 @@ TEST(RunRecord, AFileThatCannotBeWrittenIsInTheLineOfARunWithStatus3) {
     EXPECT_EQ(line.at("reason"),
               "a result file, the condition file or standard output could not be written");
     EXPECT_EQ(line.at("stopped"), false);
-    EXPECT_EQ(line.at("points_done"), 4);
+    EXPECT_EQ(line.at("points_done"), 20001);
     ASSERT_EQ(line.at("files").size(), 2u);
     EXPECT_EQ(line.at("files")[0].at("path"), "1_1.txt");
     EXPECT_EQ(line.at("files")[0].at("written"), false);
-    EXPECT_EQ(line.at("files")[0].at("rows"), 4);
+    EXPECT_EQ(line.at("files")[0].at("rows"), 20001);
     EXPECT_EQ(line.at("files")[0].at("bytes"), 0);
     // Its rows are kept beside it.
     EXPECT_EQ(line.at("files")[0].at("partial"), "1_1.txt.1.partial");
-    EXPECT_EQ(ReadResultRows(stand.Work() / "1_1.txt.1.partial").size(), 4u);
+    EXPECT_EQ(ReadResultRows(stand.Work() / "1_1.txt.1.partial").size(), 20001u);
     ExpectFile(line.at("files")[1], stand.Work(), "1_2.txt");
     // What standard error said about it, line by line.
     const std::vector<std::string> said = Lines(run.err);
@@ -318,17 +321,34 @@ TEST(RunRecord, AnArgumentThatIsNotUtf8IsKeptByteForByte) {
 }
 #endif
 
+// A record that is there but cannot be read refuses the run: which files earlier runs wrote
+// is not known. One that cannot be appended to at the end (a folder put in its place while
+// the scan ran) ends the run with status 3, its results kept.
 TEST(RunRecord, ARecordThatCannotBeAppendedEndsTheRunWithStatus3AndTheResultsStay) {
     const Stand stand("record-blocked");
     fs::create_directory(stand.Work() / kRunRecordName);
-    const Started run = stand.Run("-codes 0 3 1 -pulses 10 -files run_slot.txt");
+    const Started refused = stand.Run("-codes 0 3 1 -pulses 10 -files run_slot.txt");
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.err,
+              "pelorin: cannot read the run record pelorin-runs.jsonl: it is a directory, not a "
+              "file; which files earlier runs wrote is not known, so the condition file (-ini), "
+              "Condition.ini, is not written (a record that cannot be read is not taken as "
+              "empty)\n");
+    EXPECT_EQ(test_files::Names(stand.Work()), std::vector<std::string>{kRunRecordName});
+    fs::remove(stand.Work() / kRunRecordName);
+
+    bool scanning = false;
+    const Started run = stand.RunWhileScanning(
+        "-codes 0 20000 1 -pulses 200 -files run_slot.txt", stand.Work() / "1_1.txt.1.partial",
+        [&] { fs::create_directory(stand.Work() / kRunRecordName); }, scanning);
+    ASSERT_TRUE(scanning);
     EXPECT_EQ(run.status, 3);
     EXPECT_TRUE(Contains(run.err, "pelorin: cannot append the run record to pelorin-runs.jsonl: "))
         << run.err;
     EXPECT_TRUE(fs::is_directory(stand.Work() / kRunRecordName));
     EXPECT_TRUE(fs::is_empty(stand.Work() / kRunRecordName));
-    EXPECT_EQ(ReadResultRows(stand.Work() / "1_1.txt").size(), 4u);
-    EXPECT_EQ(ReadResultRows(stand.Work() / "1_2.txt").size(), 4u);
+    EXPECT_EQ(ReadResultRows(stand.Work() / "1_1.txt").size(), 20001u);
+    EXPECT_EQ(ReadResultRows(stand.Work() / "1_2.txt").size(), 20001u);
     EXPECT_TRUE(Contains(ReadBytes(stand.Work() / "Condition.ini"), "Run_Number=1\r\n"));
     EXPECT_TRUE(Contains(run.out, "Files Saved : 1_1.txt , 1_2.txt\n"));
 }

@@ -334,9 +334,13 @@ TEST(RunSafety, ASecondStopSignalEndsTheProgramAtOnce) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 130);
     EXPECT_TRUE(Contains(ReadBytes(stand.Work() / "Condition.ini"), "Measurement_Done=0\r\n"));
-    // As after a kill, the lock file stays, no longer locked: the next run takes it over.
-    EXPECT_EQ(Names(stand.Work()), (std::vector<std::string>{"1_1.txt", "1_2.txt", "Condition.ini",
-                                                             "Condition.ini.lock"}));
+    // As after a kill, the lock file stays, no longer locked: the next run takes it over; so
+    // does the run's state file, which says the run was running.
+    std::vector<std::string> left = {"1_1.txt", "1_2.txt", "Condition.ini", "Condition.ini.lock"};
+    if (RunRecordKept()) {
+        left.push_back("Condition.ini.state.json");
+    }
+    EXPECT_EQ(Names(stand.Work()), left);
     EXPECT_TRUE(FinishedPoints(stand.Work() / "1_1.txt"));
 }
 
@@ -395,9 +399,6 @@ TEST(RunSafety, AStopWithAnotherOutcomeEndsWithTheMoreSeriousStatus) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const Stand stand("two");
-        if (c.finalNameIsAFolder) {
-            fs::create_directory(stand.Work() / "1_1.txt");
-        }
         std::vector<std::string> args = {"-codes",  "0",   "30000",  "1",
                                          "-pulses", "500", "-files", "run_slot.txt"};
         if (c.sim != nullptr) {
@@ -406,6 +407,11 @@ TEST(RunSafety, AStopWithAnotherOutcomeEndsWithTheMoreSeriousStatus) {
         const pid_t pid = Start(stand, args, c.sim);
         ASSERT_GT(pid, 0);
         const bool started = WaitForRows(stand.Work() / "1_2.txt.1.partial", 3);
+        // A folder put where the slot-1 file goes while the scan runs (one there before the
+        // scan refuses the run).
+        if (c.finalNameIsAFolder) {
+            fs::create_directory(stand.Work() / "1_1.txt");
+        }
         kill(pid, SIGINT);
         const int status = Wait(pid);
         ASSERT_TRUE(started);

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,6 +40,11 @@ int Count(const std::string& text, const std::string& what) {
         ++n;
     }
     return n;
+}
+
+// The pictures of a page: drawn in it as SVG, or embedded as pictures of their own.
+int Pictures(const std::string& dom) {
+    return Count(dom, "<img ") + Count(dom, "role=\"img\"");
 }
 
 // The rows of the section's table of channels.
@@ -112,10 +119,11 @@ TEST(ReportPage, ACountScanAndATimeScanOpenInTheBrowserWithTablesAndPictures) {
          at = dom.find("<section>", at + 1)) {
         EXPECT_EQ(ChannelRows(dom.substr(at)), 17);
     }
-    // Every picture is in the page and the browser has loaded it.
-    const int pictures = Count(dom, "<img ");
+    // Every picture is in the page, drawn in it as SVG (and a picture of its own is loaded).
+    const int pictures = Pictures(dom);
     EXPECT_GE(pictures, 4);
-    EXPECT_EQ(Count(dom, "data-loaded=\"yes\""), pictures) << dom.substr(0, 2000);
+    EXPECT_EQ(Count(dom, "<svg"), Count(dom, "role=\"img\""));
+    EXPECT_EQ(Count(dom, "data-loaded=\"yes\""), Count(dom, "<img ")) << dom.substr(0, 2000);
     EXPECT_EQ(Count(dom, "class=\"missing\""), 0);
     // Nothing comes from outside the file.
     EXPECT_EQ(OutsideAddresses(dom), std::vector<std::string>{});
@@ -162,6 +170,145 @@ TEST(ReportPage, AFlaggedChannelStandsOutOnThePage) {
     EXPECT_EQ(Count(section, "<tr class=\"marked\">"), 2);
     // The other chip passed.
     EXPECT_EQ(Count(dom, "class=\"verdict pass\""), 1);
+}
+
+// The text of pages first to last of a PDF (poppler's pdftotext), or nothing without it.
+std::optional<std::string> PdfText(const fs::path& pdf, int first, int last,
+                                   const fs::path& scratch) {
+    const fs::path text = scratch / "sheet.txt";
+    const std::string command = "pdftotext -f " + std::to_string(first) + " -l " +
+                                std::to_string(last) + " " + e2e::Quoted(pdf) + " " +
+                                e2e::Quoted(text) + " 2> " + e2e::Quoted(scratch / "pdf-log");
+    if (std::system(command.c_str()) != 0) {
+        return std::nullopt;
+    }
+    return ReadBytes(text);
+}
+
+// The number of sheets of a PDF (poppler's pdfinfo); 0 when it cannot tell.
+int PdfPages(const fs::path& pdf, const fs::path& scratch) {
+    const fs::path info = scratch / "info.txt";
+    const std::string command = "pdfinfo " + e2e::Quoted(pdf) + " > " + e2e::Quoted(info);
+    if (std::system(command.c_str()) != 0) {
+        return 0;
+    }
+    const std::string text = ReadBytes(info);
+    const std::size_t at = text.find("Pages:");
+    return at == std::string::npos ? 0 : std::atoi(text.c_str() + at + 6);
+}
+
+// The standard test of a chip pair: the seven measurements of both slots, 14 slot files (and
+// the RMS files of the two time scans), chips 101 and 102.
+std::string StandardScans(const PageBench& bench) {
+    WriteBytes(bench.Work() / "Condition.ini",
+               "[Current_Measurements_Parameters]\r\nChip_1_Number=101\r\n"
+               "Chip_2_Number=102\r\n");
+    const char* const scans[] = {
+        "-codes 0 15 1 -pulses 200",
+        "-measurement TimeVsDac -codes 0 15 1 -pulses 100 -files_add run_slot_rms.txt",
+        "-measurement TimeVsDelay -codes 0 15 1 -pulses 100 -files_add run_slot_rms.txt",
+        "-measurement CountVsTime -codes 12 12 1 -pulses 200",
+        "-measurement OutOfWindowVsDac -codes 0 15 1 -pulses 1000 -time 0 250",
+        "-measurement OutOfWindowVsThresholdUp -thresholds 0 60 5 -pulses 1000 -time 0 250",
+        "-measurement OutOfWindowVsThresholdDown -thresholds 0 60 5 -pulses 1000 -time 0 250"};
+    std::string files;
+    int run = 0;
+    for (const char* scan : scans) {
+        ++run;
+        const Started started = bench.Run(std::string(scan) + " -files run_slot.txt");
+        EXPECT_EQ(started.status, 0) << scan << ": " << started.err;
+        for (const int slot : {1, 2}) {
+            const std::string name = std::to_string(run) + "_" + std::to_string(slot);
+            files += " " + name + ".txt";
+            if (fs::exists(bench.Work() / (name + "_rms.txt"))) {
+                files += " -rms " + name + "_rms.txt";
+            }
+        }
+    }
+    return files;
+}
+
+// Chip 102 (slot 2) of the standard test with channel 5 of its count scan dead. On its page in
+// the browser the grid says, before any detail, that chip 102 fails its count scan and names
+// the channel; printed on A4 the first sheet holds the grid and every chip's verdict and
+// nothing of the details, and the whole page takes a few sheets.
+TEST(ReportPage, TheFirstSheetIsTheChipPairsDecision) {
+    PELORIN_BROWSER_OR_SKIP(chromium);
+    PageBench bench;
+    const std::string files = StandardScans(bench);
+    // The chip's own dead channel: the file doctored, and the record's size of it with it.
+    const fs::path doctored = bench.Work() / "1_2.txt";
+    const std::string before = ReadBytes(doctored);
+    WriteBytes(doctored, report_fixture::WithDeadChannel(before, 5));
+    std::string record = ReadBytes(bench.Work() / "pelorin-runs.jsonl");
+    const std::string was = "\"1_2.txt\",\"rows\":16,\"bytes\":" + std::to_string(before.size());
+    ASSERT_TRUE(Contains(record, was)) << record.substr(0, 2000);
+    record.replace(record.find(was), was.size(),
+                   "\"1_2.txt\",\"rows\":16,\"bytes\":" + std::to_string(fs::file_size(doctored)));
+    WriteBytes(bench.Work() / "pelorin-runs.jsonl", record);
+
+    const std::string criteria = std::string("\"") + PELORIN_CRITERIA_EXAMPLE + "\"";
+    const Started report = bench.Report("-criteria " + criteria + " -html page.html" + files);
+    EXPECT_EQ(report.status, 5) << report.err;
+    // The terminal report ends with one line per chip.
+    EXPECT_TRUE(Contains(report.out,
+                         "\nchip 101 (slot 1): PASS (6 of 7 measurements; not judged: "
+                         "OutOfWindowVsDac)\nchip 102 (slot 2): FAIL: CountVsDac ch 5 dead\n"))
+        << report.out.substr(report.out.size() > 600 ? report.out.size() - 600 : 0);
+
+    const fs::path page = bench.Work() / "page.html";
+    const browser::Rendered rendered = browser::DumpDom(*chromium, page, bench.Root());
+    ASSERT_TRUE(rendered.ran);
+    const std::string& dom = rendered.dom;
+    const std::size_t grid = dom.find("id=\"decision\"");
+    const std::size_t details = dom.find("<section>");
+    ASSERT_NE(grid, std::string::npos) << dom.substr(0, 3000);
+    ASSERT_LT(grid, details);
+    const std::size_t row = dom.find("<th class=\"text\">chip 102 (slot 2)</th>", grid);
+    ASSERT_LT(row, details);
+    const std::size_t cell = dom.find("data-measurement=\"CountVsDac\">", row);
+    ASSERT_LT(cell, dom.find("</tr>", row));
+    EXPECT_EQ(dom.substr(cell, dom.find("</td>", cell) - cell),
+              "data-measurement=\"CountVsDac\">FAIL: ch 5 dead");
+    EXPECT_EQ(dom.rfind("class=\"cell ", cell), dom.rfind("class=\"cell fail\"", cell));
+    // The banner counts every file and names the two that are not judged.
+    EXPECT_TRUE(Contains(dom,
+                         "id=\"verdict\">FAIL: chip 102 (slot 2) failed (1 of 2 chips "
+                         "passed; 14 slot files given, 12 judged; not judged: 5_1.txt, "
+                         "5_2.txt)"))
+        << dom.substr(0, 3000);
+    // The failure in one line: chip, measurement, limit, file, run and date.
+    const std::size_t failure = dom.find(
+        "<li>chip 102 (slot 2) CountVsDac: dead_channels 1 (ch 5) above dead_channels_max 0 "
+        "(1_2.txt, run 1 of ");
+    EXPECT_LT(failure, details);
+
+    const fs::path pdf = bench.Root() / "page.pdf";
+    ASSERT_TRUE(browser::PrintToPdf(*chromium, page, pdf, bench.Root()))
+        << ReadBytes(bench.Root() / "log");
+    const std::optional<std::string> first = PdfText(pdf, 1, 1, bench.Root());
+    if (!first) {
+        if (browser::Required()) {
+            FAIL() << "no pdftotext on the PATH (Debian poppler-utils)";
+        }
+        GTEST_SKIP() << "no pdftotext on the PATH";
+    }
+    // (A cell's words may wrap onto lines of their own.)
+    for (const char* expected :
+         {"FAIL: chip 102 (slot 2) failed", "chip 101 (slot 1)", "chip 102 (slot 2)", "PASS",
+          "FAIL: ch 5", "CountVsDac", "TimeVsDac", "TimeVsDelay", "CountVsTime", "OutOfWindowVsDac",
+          "OutOfWindowVsThresholdUp", "OutOfWindowVsThresholdDown",
+          "dead_channels 1 (ch 5) above dead_channels_max 0", "5_1.txt (OutOfWindowVsDac"}) {
+        EXPECT_TRUE(Contains(*first, expected)) << expected << " not on sheet 1:\n" << *first;
+    }
+    EXPECT_FALSE(Contains(*first, "Summary of the slot")) << *first;
+    const std::optional<std::string> second = PdfText(pdf, 2, 2, bench.Root());
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(Contains(*second, "1_1.txt: CountVsDac")) << *second;
+    // The details of a standard chip pair on a few sheets.
+    const int sheets = PdfPages(pdf, bench.Root());
+    EXPECT_GE(sheets, 3);
+    EXPECT_LE(sheets, 8);
 }
 
 TEST(ReportPage, WithoutGnuplotThePageHoldsTheTablesAndSaysThePicturesNeedIt) {
@@ -240,6 +387,7 @@ TEST(ReportPage, TheWatcherFollowsARunningScanAndEndsWithTheFinalPage) {
     std::vector<std::string> expected = {"1_1.txt", "1_2.txt", "Condition.ini", "live.html"};
 #if defined(PELORIN_WITH_RECORD)
     expected.push_back("pelorin-runs.jsonl");
+    expected.insert(expected.begin() + 3, "Condition.ini.state.json");
 #endif
     EXPECT_EQ(test_files::Names(bench.Work()), expected);
     // A page of the running scan opens in the browser with its tables and pictures.
@@ -250,9 +398,9 @@ TEST(ReportPage, TheWatcherFollowsARunningScanAndEndsWithTheFinalPage) {
         ASSERT_TRUE(rendered.ran);
         EXPECT_EQ(Count(rendered.dom, "<section>"), 2);
         EXPECT_EQ(ChannelRows(rendered.dom), 17);
-        const int pictures = Count(rendered.dom, "<img ");
-        EXPECT_GE(pictures, 2);
-        EXPECT_EQ(Count(rendered.dom, "data-loaded=\"yes\""), pictures);
+        EXPECT_GE(Pictures(rendered.dom), 2);
+        EXPECT_EQ(Count(rendered.dom, "<svg"), Count(rendered.dom, "role=\"img\""));
+        EXPECT_EQ(Count(rendered.dom, "data-loaded=\"yes\""), Count(rendered.dom, "<img "));
         EXPECT_TRUE(Contains(rendered.dom, "The scan is running"));
     } else if (browser::Required()) {
         ADD_FAILURE() << "no headless Chromium on the PATH";

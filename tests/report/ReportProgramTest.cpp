@@ -253,6 +253,14 @@ TEST(ReportProgram, TheSimulatedChipsPassTheExampleCriteriaAndADoctoredFileFails
     const Started tsv = bench.Report("-tsv " + criteria + "-pulses 400 doctored.txt");
     EXPECT_EQ(tsv.status, 5) << tsv.err;
     EXPECT_TRUE(Contains(tsv.out, "doctored.txt\tverdict\tfail\t")) << tsv.out;
+    // The chips' own rows end the output: the doctored file, which no record names, under its
+    // name; the chip of slot 2, which the record names, by its number.
+    const Started pair = bench.Report("-tsv " + criteria + "-pulses 400 doctored.txt 1_2.txt");
+    EXPECT_TRUE(Contains(pair.out,
+                         "chip\tslot\tverdict\tjudged\tmeasurements\twhy\n"
+                         "-\t-\tfail\t1\t1\tdoctored.txt: CountVsDac ch 3 dead\n"
+                         "0\t2\tpass\t1\t1\t(1 of 1 measurement)\n"))
+        << pair.out;
 
     // A time scan of the same chips passes too; its walks are the channels' own.
     const Started times = bench.Run(

@@ -113,4 +113,16 @@ inline bool Screenshot(const fs::path& program, const fs::path& page, const fs::
     return result == 0 && fs::exists(png, error) && fs::file_size(png, error) > 0;
 }
 
+// Prints page to pdf as the browser prints it on paper (A4, as the page asks), without the
+// browser's own header and footer; true when the browser made the file.
+inline bool PrintToPdf(const fs::path& program, const fs::path& page, const fs::path& pdf,
+                       const fs::path& scratch) {
+    const std::string what = "--no-pdf-header-footer --print-to-pdf=\"" + pdf.string() + "\"";
+    const std::string command =
+        "timeout 60 " + Command(program, scratch / "profile", what, page, scratch / "log");
+    const int result = std::system(command.c_str());
+    std::error_code error;
+    return result == 0 && fs::exists(pdf, error) && fs::file_size(pdf, error) > 0;
+}
+
 }  // namespace browser

@@ -81,10 +81,14 @@ inline std::vector<std::string> Names(const fs::path& folder) {
 }
 
 // The names a run's folder holds after runs that wrote names there: those and, in a build
-// that keeps it, the run record beside the condition file; sorted.
+// that keeps it, the run record beside the condition file and, beside Condition.ini, the
+// run's state file; sorted.
 inline std::vector<std::string> AfterRun(std::vector<std::string> names) {
     if (RunRecordKept()) {
         names.push_back(kRunRecordName);
+        if (std::find(names.begin(), names.end(), "Condition.ini") != names.end()) {
+            names.push_back("Condition.ini.state.json");
+        }
     }
     std::sort(names.begin(), names.end());
     return names;
