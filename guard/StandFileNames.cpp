@@ -50,6 +50,11 @@ std::string RunRecordPath(const std::string& conditionFile) {
     return directory + kRunRecordName;
 }
 
+std::string PlanRecordPath(const std::string& conditionFile) {
+    const std::string runs = RunRecordPath(conditionFile);
+    return runs.substr(0, runs.size() - std::string(kRunRecordName).size()) + kPlanRecordName;
+}
+
 std::string RunStatePathFor(const std::string& conditionFile) {
     return platform::FollowLinks(conditionFile) + ".state.json";
 }

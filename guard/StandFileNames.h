@@ -14,6 +14,12 @@ inline constexpr const char* kRunRecordName = "pelorin-runs.jsonl";
 // its name gives it, followed by kRunRecordName.
 std::string RunRecordPath(const std::string& conditionFile);
 
+// The file name of the record of test plans, beside the run record.
+inline constexpr const char* kPlanRecordName = "pelorin-plans.jsonl";
+
+// The path of the record of test plans beside the condition file, as RunRecordPath.
+std::string PlanRecordPath(const std::string& conditionFile);
+
 // The state file that a running run keeps beside its condition file: beside the file that
 // the condition file's symbolic links lead to, as its lock file is.
 std::string RunStatePathFor(const std::string& conditionFile);

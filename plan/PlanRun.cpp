@@ -9,6 +9,7 @@
 #include <random>
 #include <sstream>
 
+#include "guard/WriteGuard.h"
 #include "ini/CIniFile.h"
 #include "plan/PlanFile.h"
 #include "plan/PlanRuns.h"
@@ -183,6 +184,9 @@ class PlanSession {
                            " is not there: a plan's steps are runs of the program beside "
                            "pelorin-plan");
         }
+        if (!CheckWrites()) {
+            return kPlanRefused;
+        }
         if (options.chips[0] && !SaveChips()) {
             return outcomes.Status();
         }
@@ -342,6 +346,39 @@ class PlanSession {
             << " (a microsecond per CAMAC action, every channel answering every pulse; a TDC "
                "that has to load its mode first adds 1 to 10 s)\n"
             << std::flush;
+    }
+
+    // The guard of the files the stand keeps, knowing the plan's condition file and inputs.
+    // Made anew for each look: the steps' runs add kept files as they go.
+    void Guard(guard::WriteGuard& guard) const {
+        guard.Kept().AddConditionFile(options.iniFileName);
+        guard.Kept().AddInput(plan.path, "the plan file");
+        if (plan.criteria.path != plan.path) {
+            guard.Kept().AddInput(plan.criteria.path, "the plan's criteria file");
+        }
+    }
+
+    // What the plan itself writes before its first step: the chip numbers into the condition
+    // file, its lines into the record of plans. Refused before anything is touched when one
+    // of them is a file the stand keeps in another role, or no plain file.
+    bool CheckWrites() {
+        guard::WriteGuard guard;
+        Guard(guard);
+        std::vector<guard::Write> writes;
+        if (options.chips[0]) {
+            writes.push_back({guard::Writer::kConditionFile, options.iniFileName,
+                              "the condition file (-ini), which -chips saves", ""});
+        }
+        writes.push_back({guard::Writer::kPlanRecord, PlanRecordPath(options.iniFileName),
+                          "the record of plans of " + options.iniFileName, ""});
+        for (const guard::Write& write : writes) {
+            std::string message;
+            if (!guard.Allows(write, message)) {
+                err << "pelorin-plan: " << message << std::endl;
+                return false;
+            }
+        }
+        return true;
     }
 
     bool SaveChips() {
@@ -635,7 +672,12 @@ class PlanSession {
                         steps.front().run ? steps.front().run->condition : condition.condition,
                         chips[0], chips[1]);
         std::string reason;
-        pageWritten = WritePlanPage(page, plan, verdict, reason);
+        guard::WriteGuard guard;
+        Guard(guard);
+        pageWritten = guard.Allows({guard::Writer::kPage, page,
+                                    "the chip pair's page (page = " + plan.pageTemplate + ")", ""},
+                                   reason) &&
+                      WritePlanPage(page, plan, verdict, reason);
         if (!pageWritten) {
             err << "pelorin-plan: " << reason
                 << "; the verdict lines and the record of plans hold the decision" << std::endl;

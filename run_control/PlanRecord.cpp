@@ -138,11 +138,6 @@ const char* OutcomeWord(PlanOutcome outcome) {
     return "NOT JUDGED";
 }
 
-std::string PlanRecordPath(const std::string& conditionFile) {
-    const std::string runs = RunRecordPath(conditionFile);
-    return runs.substr(0, runs.size() - std::string(kRunRecordName).size()) + kPlanRecordName;
-}
-
 #if defined(PELORIN_WITH_RECORD)
 
 std::string PlanLineText(const PlanLine& l) {

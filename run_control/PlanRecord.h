@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
-// The file name of the record of plans, beside the condition file.
-inline constexpr const char* kPlanRecordName = "pelorin-plans.jsonl";
+#include "guard/StandFileNames.h"
+
+using guard::kPlanRecordName;
+using guard::PlanRecordPath;
 
 // What a plan decided for a chip.
 enum class PlanOutcome { kPass, kFail, kNotJudged };
@@ -85,9 +87,6 @@ struct PlanLine {
     std::string page;
     bool pageWritten = false;
 };
-
-// The record of plans beside the condition file conditionFile.
-std::string PlanRecordPath(const std::string& conditionFile);
 
 #if defined(PELORIN_WITH_RECORD)
 // The line as JSON on one line, ending in '\n'.

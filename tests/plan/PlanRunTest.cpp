@@ -67,10 +67,11 @@ TEST(PlanRun, AThreeStepPlanRunsEachStepAsARunOfItsOwnAndJudgesBothChips) {
 
     // Each step a run with its own number and files, the chips in every name.
     EXPECT_EQ(test_files::Names(stand.Work()),
-              (std::vector<std::string>{
-                  "1_1_101.txt", "1_2_102.txt", "2_1_101.txt", "2_1_101_rms.txt", "2_2_102.txt",
-                  "2_2_102_rms.txt", "3_1_101.txt", "3_2_102.txt", "Condition.ini",
-                  "pelorin-plans.jsonl", "pelorin-runs.jsonl", "plan.ini", "plan_1_101-102.html"}));
+              (std::vector<std::string>{"1_1_101.txt", "1_2_102.txt", "2_1_101.txt",
+                                        "2_1_101_rms.txt", "2_2_102.txt", "2_2_102_rms.txt",
+                                        "3_1_101.txt", "3_2_102.txt", "Condition.ini",
+                                        "Condition.ini.state.json", "pelorin-plans.jsonl",
+                                        "pelorin-runs.jsonl", "plan.ini", "plan_1_101-102.html"}));
     EXPECT_EQ(test_files::ReadResultRows(stand.Work() / "3_2_102.txt").size(), 16u);
     const std::string condition = test_files::ReadBytes(stand.Work() / "Condition.ini");
     EXPECT_TRUE(Contains(condition, "Chip_1_Number=101\r\n"));
@@ -164,6 +165,26 @@ TEST(PlanRun, AStandFaultInOneStepLetsThePlanGoOnAndNoChipPasses) {
     ASSERT_EQ(runs.size(), 3u);
     EXPECT_EQ(runs[1]["status"], 4);
     EXPECT_EQ(runs[2]["status"], 0);
+}
+
+// A page named as a result file of the plan's first run: the guard keeps the file, the page
+// is not written and said so, and the verdict lines and the record hold the decision.
+TEST(PlanRun, APageThatCannotBeWrittenIsSaidAndChangesNoStatus) {
+    e2e::Stand stand("plan-page");
+    std::string text = PlanText(CountStep());
+    text.replace(text.find("page = plan_run_chip.html"), 25, "page = run_1_101.txt");
+    test_files::WriteBytes(stand.Work() / "plan.ini", text);
+    const e2e::Started started =
+        stand.Run("plan.ini -chips 101 102", nullptr, plan_test::PlanProgram());
+    EXPECT_EQ(started.status, 0) << started.err;
+    EXPECT_TRUE(Contains(started.err, "the chip pair's page (page = run_1_101.txt), 1_1_101.txt"));
+    EXPECT_TRUE(
+        Contains(started.err, "the verdict lines and the record of plans hold the decision"));
+    EXPECT_TRUE(Contains(started.out, "chip 102 (slot 2): PASS (1 of 1 measurement)\n"));
+    EXPECT_EQ(test_files::ReadResultRows(stand.Work() / "1_1_101.txt").size(), 16u);
+    const std::vector<Json> plans = JsonLines(stand.Work() / "pelorin-plans.jsonl");
+    ASSERT_EQ(plans.size(), 2u);
+    EXPECT_EQ(plans[1]["page_written"], false);
 }
 
 TEST(PlanRun, ADryPlanSaysItsStepsAndTimeAndTouchesNothing) {
