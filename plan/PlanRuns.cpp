@@ -57,7 +57,12 @@ std::vector<StepRun> RunsOfPlan(const std::string& recordPath, const std::string
                 f.path = String(file, "path");
                 fs::path path(f.path);
                 if (path.is_relative() && !folder.empty()) {
-                    f.path = (fs::path(folder) / path).string();
+                    std::error_code error;
+                    const fs::path current = fs::current_path(error);
+                    path = fs::path(folder) / path;
+                    const fs::path near = path.lexically_proximate(current);
+                    f.path =
+                        (!error && !near.empty() && *near.begin() != ".." ? near : path).string();
                 }
                 const auto written = file.find("written");
                 f.written = written != file.end() && written->is_boolean() && written->get<bool>();

@@ -11,7 +11,9 @@ namespace plan {
 
 // One result file of a run, as its record line has it.
 struct RunFileLine {
-    std::string path;  // as the run wrote it, taken from the folder the run was started in
+    // As the run wrote it, taken from the folder the run was started in; relative to the
+    // current folder where it lies below it.
+    std::string path;
     bool written = false;
     int64_t rows = 0;
     int64_t bytes = 0;

@@ -59,16 +59,24 @@ std::vector<std::string> Reasons(const report::AnalysedFile& analysed) {
     return reasons;
 }
 
+// A figure as the report's summary gives it, to its decimals: the same on every system.
+double Shown(double value, int decimals) {
+    return std::stod(report::Fixed(value, decimals));
+}
+
 std::vector<ChipMeasurement::Figure> SummaryFigures(const report::AnalysedFile& analysed) {
     std::vector<ChipMeasurement::Figure> figures;
     for (const report::ChannelFigure& f : analysed.figures) {
         ChipMeasurement::Figure figure;
         figure.name = f.name;
         if (const std::optional<report::FigureSpread> s = report::SpreadOf(f)) {
-            figure.mean = s->mean;
-            figure.spread = s->spread;
-            figure.lowest = s->lowest;
-            figure.highest = s->highest;
+            // The decimals of the summary's table: the mean and spread with at least two.
+            const int d = f.decimals;
+            const int m = d > 2 ? d : 2;
+            figure.mean = Shown(s->mean, m);
+            figure.spread = Shown(s->spread, m);
+            figure.lowest = Shown(s->lowest, d);
+            figure.highest = Shown(s->highest, d);
             figure.channels = s->channels;
         }
         figures.push_back(figure);
@@ -220,26 +228,6 @@ PlanVerdict JudgePlan(const Plan& plan, const std::vector<JudgedStep>& steps,
     return verdict;
 }
 
-std::string VerdictLine(const ChipVerdict& chip) {
-    std::string line = "chip " + std::to_string(chip.chip) + " (slot " + std::to_string(chip.slot) +
-                       "): " + OutcomeWord(chip.outcome);
-    std::string reasons;
-    for (const std::string& reason : chip.reasons) {
-        reasons += (reasons.empty() ? "" : "; ") + reason;
-    }
-    switch (chip.outcome) {
-        case PlanOutcome::kPass:
-            return line + " (" + std::to_string(chip.passed) + " of " +
-                   std::to_string(chip.judged) +
-                   (chip.judged == 1 ? " measurement)" : " measurements)");
-        case PlanOutcome::kFail:
-            return line + ": " + reasons;
-        case PlanOutcome::kNotJudged:
-            return line + " (" + reasons + ")";
-    }
-    return line;
-}
-
 bool WritePlanPage(const std::string& path, const Plan& plan, const PlanVerdict& verdict,
                    std::string& reason) {
     std::vector<report::ReportInput> inputs;
@@ -267,7 +255,7 @@ bool WritePlanPage(const std::string& path, const Plan& plan, const PlanVerdict&
         }
     }
     report::PageContent page = report::PageOf(verdict.files, facts, report::FindGnuplot());
-    page.title = "Test plan " + plan.name + ": chips " + chips;
+    page.title = "Test plan \"" + plan.name + "\": chips " + chips;
     page.passed = passed;
     page.verdict = passed ? "PASS: both chips passed the plan's criteria"
                           : "NOT PASSED: " + failed + " (the verdict of each chip below)";

@@ -35,10 +35,6 @@ struct PlanVerdict {
 PlanVerdict JudgePlan(const Plan& plan, const std::vector<JudgedStep>& steps,
                       const int32_t chips[2], const int32_t slots[2]);
 
-// "chip 101 (slot 1): PASS (5 of 5 measurements)", "chip 102 (slot 2): FAIL: CountVsDac ch 5
-// dead; ...", "chip 101 (slot 1): NOT JUDGED (stand fault in step 2)".
-std::string VerdictLine(const ChipVerdict& chip);
-
 // Writes the chip pair's page to path: the report's page of every file judged, with the
 // plan's name and each chip's verdict at its top. False, with reason, when it cannot be
 // written.

@@ -39,7 +39,7 @@ Json MeasurementJson(const ChipMeasurement& m) {
     Json figures = Json::object();
     for (const ChipMeasurement::Figure& f : m.figures) {
         if (f.count) {
-            figures[f.name] = Optional(f.mean);
+            figures[f.name] = f.mean ? Json(static_cast<int64_t>(*f.mean)) : Json(nullptr);
             continue;
         }
         Json figure = Json::object();
@@ -136,6 +136,26 @@ const char* OutcomeWord(PlanOutcome outcome) {
             return "NOT JUDGED";
     }
     return "NOT JUDGED";
+}
+
+std::string VerdictLine(const ChipVerdict& chip) {
+    std::string line = "chip " + std::to_string(chip.chip) + " (slot " + std::to_string(chip.slot) +
+                       "): " + OutcomeWord(chip.outcome);
+    std::string reasons;
+    for (const std::string& reason : chip.reasons) {
+        reasons += (reasons.empty() ? "" : "; ") + reason;
+    }
+    switch (chip.outcome) {
+        case PlanOutcome::kPass:
+            return line + " (" + std::to_string(chip.passed) + " of " +
+                   std::to_string(chip.judged) +
+                   (chip.judged == 1 ? " measurement)" : " measurements)");
+        case PlanOutcome::kFail:
+            return line + ": " + reasons;
+        case PlanOutcome::kNotJudged:
+            return line + " (" + reasons + ")";
+    }
+    return line;
 }
 
 #if defined(PELORIN_WITH_RECORD)

@@ -56,6 +56,10 @@ struct ChipVerdict {
     std::vector<ChipMeasurement> measurements;
 };
 
+// "chip 101 (slot 1): PASS (5 of 5 measurements)", "chip 102 (slot 2): FAIL: CountVsDac ch 5
+// dead; ...", "chip 101 (slot 1): NOT JUDGED (stand fault in step 2)".
+std::string VerdictLine(const ChipVerdict& chip);
+
 // A step as the record of plans keeps it.
 struct RecordedStep {
     std::string name;

@@ -8,6 +8,7 @@
 
 #include "crate/MeasurementTable.h"
 #include "platform/SmallFile.h"
+#include "report/analysis/ChipPlans.h"
 #include "report/analysis/SlotSummary.h"
 #include "run_control/RunRecord.h"
 
@@ -325,6 +326,7 @@ bool PrintChipHistory(std::int64_t chip, const std::vector<std::string>& records
             }
         }
     }
+    PrintChipPlans(chip, readable, out);
     return true;
 }
 
