@@ -5,20 +5,18 @@
 
 #include <string>
 
+#include "record/PlanRecord.h"
+#include "record/RunRecord.h"
+
 namespace guard {
 
-// The file name of the run record, beside the condition file.
-inline constexpr const char* kRunRecordName = "pelorin-runs.jsonl";
+// The file name of the run record beside the condition file, and its path there.
+using ::kRunRecordName;
+using ::RunRecordPath;
 
-// The path of the run record beside the condition file: the condition file's directory, as
-// its name gives it, followed by kRunRecordName.
-std::string RunRecordPath(const std::string& conditionFile);
-
-// The file name of the record of test plans, beside the run record.
-inline constexpr const char* kPlanRecordName = "pelorin-plans.jsonl";
-
-// The path of the record of test plans beside the condition file, as RunRecordPath.
-std::string PlanRecordPath(const std::string& conditionFile);
+// The file name of the record of test plans beside the condition file, and its path there.
+using ::kPlanRecordName;
+using ::PlanRecordPath;
 
 // The state file that a running run keeps beside its condition file: beside the file that
 // the condition file's symbolic links lead to, as its lock file is.

@@ -106,6 +106,9 @@ bool ProgramTakes(const std::vector<std::string>& options, RunOptions& settings,
     const ReadOutcome outcome =
         ReadArguments(static_cast<int>(argv.size()), argv.data(), settings, err);
     said = Said(err.str());
+    for (const std::string& warning : settings.warnings) {
+        said += (said.empty() ? "" : "; ") + warning;
+    }
     return outcome == ReadOutcome::Run && said.empty();
 }
 

@@ -17,10 +17,11 @@
 #include "plan/StandTime.h"
 #include "platform/ChildProgram.h"
 #include "platform/FileIdentity.h"
+#include "record/PlanRecord.h"
+#include "record/RunRecord.h"
+#include "record/Timestamp.h"
 #include "run_control/ConditionFileTransaction.h"
-#include "run_control/PlanRecord.h"
 #include "run_control/RunFiles.h"
-#include "run_control/RunRecord.h"
 
 namespace plan {
 namespace {
@@ -253,6 +254,9 @@ class PlanSession {
             std::ostringstream said;
             const ReadOutcome read =
                 ReadArguments(static_cast<int>(argv.size()), argv.data(), command.options, said);
+            for (const std::string& warning : command.options.warnings) {
+                said << "pelorin: warning: " << warning << "\n";
+            }
             if (read != ReadOutcome::Run || !said.str().empty()) {
                 err << "pelorin-plan: the program would not take step " << command.number << " ("
                     << step.name << ") as the plan starts it:\n"
@@ -391,7 +395,9 @@ class PlanSession {
             outcomes.refused = true;
             return false;
         }
-        transaction.Read(said);
+        // What the reading rules make of the file is the steps' to say, each before its scan.
+        InputWarnings warnings;
+        transaction.Read(warnings, Strictness());
         if (!transaction.SaveChips(chips[0], chips[1], said)) {
             err << AsPlans(said.str()) << "pelorin-plan: -chips: the plan runs no step"
                 << std::endl;

@@ -10,8 +10,8 @@
 
 #include "plan/PlanFile.h"
 #include "plan/PlanRuns.h"
+#include "record/PlanRecord.h"
 #include "report/analysis/Analysis.h"
-#include "run_control/PlanRecord.h"
 
 namespace plan {
 

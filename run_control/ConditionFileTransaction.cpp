@@ -6,12 +6,33 @@
 #include <utility>
 #include <vector>
 
+#include "platform/NewFile.h"
+#include "platform/ReplaceFile.h"
 #include "platform/SmallFile.h"
 
 namespace {
 
 const char* const kParameters = "Current_Measurements_Parameters";
 const char* const kDirectories = "Dirrectory_and_File_Templates";
+
+// The keys of the numbers that go into file names, besides the run number.
+const char* const kNumberKeys[] = {"Condition_Number", "Slot_1", "Slot_2", "Chip_1_Number",
+                                   "Chip_2_Number"};
+
+// The folder the name puts the condition file in, or empty for the current folder.
+std::string FolderOf(const std::string& name) {
+#if defined(_WIN32)
+    const char* const separators = "\\/";
+#else
+    const char* const separators = "/";
+#endif
+    const std::size_t last = name.find_last_of(separators);
+    if (last == std::string::npos) {
+        return std::string();
+    }
+    // "/x.ini" lies in the root folder, which is there.
+    return last == 0 ? name.substr(0, 1) : name.substr(0, last);
+}
 
 // The key's number as ReadInteger gives it; for one beyond the int32 range, which that
 // gives as the nearest end, also the sign and digits as the file writes them, in beyond.
@@ -53,6 +74,15 @@ ConditionFileTransaction::~ConditionFileTransaction() {
 
 bool ConditionFileTransaction::Take(std::ostream& err) {
     std::string reason;
+    // A condition file in a folder that is not there can be neither read nor made: said as
+    // such, not as the lock file that cannot be made in it.
+    const std::string folder = FolderOf(name);
+    if (!folder.empty() && !platform::IsDirectory(folder)) {
+        err << "pelorin: the condition file " << name
+            << " can be neither read nor made: its folder " << folder
+            << (platform::FileExists(folder) ? " is not a folder\n" : " does not exist\n");
+        return false;
+    }
     // Something that is no file (a device, a FIFO, a directory) is refused before a lock
     // file is made beside it.
     if (!platform::PlainFileOrNone(name, reason)) {
@@ -73,10 +103,12 @@ bool ConditionFileTransaction::Take(std::ostream& err) {
     return false;
 }
 
-ConditionRead ConditionFileTransaction::Read(std::ostream& err) {
+ConditionRead ConditionFileTransaction::Read(InputWarnings& warnings,
+                                             const Strictness& environment) {
     storeFilled = true;
     ConditionRead read;
     read.opened = conditionFile.Open(name.c_str()) == 1;
+    read.missing = !read.opened && conditionFile.FileMissing();
     // Only a missing file starts a new numbering. One that exists but cannot be read (no
     // right to read it, locked, a folder) holds the numbering of earlier runs: counting from
     // run 1 again would overwrite their result files.
@@ -97,27 +129,37 @@ ConditionRead ConditionFileTransaction::Read(std::ostream& err) {
         numbers.runNumber = read.lastRun + 1;
     }
     read.directory = conditionFile.ReadString(kDirectories, "Raw_Del_Directory", "");
+    // ReadString gives the default pointer itself when the key is not found.
+    static const char* const kNotFound = "";
+    for (const char* key : kNumberKeys) {
+        const char* text = conditionFile.ReadString(kParameters, key, kNotFound);
+        read.numberKeys[key] = KeyText{text != kNotFound, text};
+    }
+    read.stand = environment;
+    ReadStandSection(conditionFile, name, read.stand, read.standProblems);
     if (read.opened) {
-        WarnAboutReading(read, err);
+        WarnAboutReading(read, warnings);
     }
     return read;
 }
 
-void ConditionFileTransaction::WarnAboutReading(const ConditionRead& read, std::ostream& err) {
+void ConditionFileTransaction::WarnAboutReading(const ConditionRead& read,
+                                                InputWarnings& warnings) {
     for (const CIniFile::NumberedLine& line : conditionFile.HeadersWithEquals()) {
-        err << "pelorin: warning: " << name << " line " << line.number << ": \"" << line.text
-            << "\" reads as a section header, not as a key (a line holding \"[\" and \"]\" "
-               "before any \";\" is a header); the keys below it are not read\n";
+        warnings.Add(name + " line " + std::to_string(line.number) + ": \"" + line.text +
+                     "\" reads as a section header, not as a key (a line holding \"[\" and \"]\" "
+                     "before any \";\" is a header); the keys below it are not read");
     }
-    for (const char* section : {kParameters, kDirectories}) {
+    for (const char* section : {kParameters, kDirectories, kStandSection}) {
         const std::vector<int> lines = conditionFile.SectionLines(section);
         if (lines.size() > 1) {
-            err << "pelorin: warning: " << name << ": [" << section << "] appears " << lines.size()
-                << " times (lines";
+            std::string text = name + ": [" + section + "] appears " +
+                               std::to_string(lines.size()) + " times (lines";
             for (std::size_t i = 0; i < lines.size(); ++i) {
-                err << (i == 0 ? " " : (i + 1 == lines.size() ? " and " : ", ")) << lines[i];
+                text += (i == 0 ? " " : (i + 1 == lines.size() ? " and " : ", ")) +
+                        std::to_string(lines[i]);
             }
-            err << "); only the first is read and written\n";
+            warnings.Add(text + "); only the first is read and written");
         }
     }
     // ReadString gives the default pointer itself when the key is not found.
@@ -125,8 +167,8 @@ void ConditionFileTransaction::WarnAboutReading(const ConditionRead& read, std::
     const char* text = conditionFile.ReadString(kParameters, "Run_Number", kNotFound);
     const std::string number = std::to_string(read.numbers.runNumber);
     if (text == kNotFound) {
-        err << "pelorin: warning: " << name << ": there is no Run_Number in [" << kParameters
-            << "]; the numbering starts again at " << number << "\n";
+        warnings.Add(name + ": there is no Run_Number in [" + kParameters +
+                     "]; the numbering starts again at " + number);
         return;
     }
     const char* digits = text;
@@ -137,8 +179,8 @@ void ConditionFileTransaction::WarnAboutReading(const ConditionRead& read, std::
         ++digits;
     }
     if (*digits < '0' || *digits > '9') {
-        err << "pelorin: warning: " << name << ": Run_Number \"" << text
-            << "\" is no number; the numbering starts again at " << number << "\n";
+        warnings.Add(name + ": Run_Number \"" + text +
+                     "\" is no number; the numbering starts again at " + number);
     }
 }
 

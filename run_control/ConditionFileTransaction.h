@@ -4,22 +4,40 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "ini/CIniFile.h"
 #include "platform/FileLock.h"
 #include "run_control/Bookkeeping.h"
+#include "run_control/InputWarnings.h"
+#include "run_control/StrictStand.h"
+
+// A number key of the condition file as the file holds it.
+struct KeyText {
+    bool found = false;
+    std::string text;  // the value, without its comment and the blanks at its ends
+};
 
 // What the condition file holds at the start of the run.
 struct ConditionRead {
     bool opened = false;
+    bool missing = false;  // there is no such file: a new numbering starts
     // The file exists but cannot be read: it holds the numbering of earlier runs.
     bool unreadable = false;
     std::string unreadableReason;
     Bookkeeping numbers;  // runNumber already counted, unless the count cannot go on
     int32_t lastRun = 0;
     std::string directory;  // "Raw_Del_Directory"
+    // The numbers' keys as the file holds them (Condition_Number, Slot_1, Slot_2,
+    // Chip_1_Number, Chip_2_Number), by key.
+    std::map<std::string, KeyText> numberKeys;
+    // Whether its [Stand] makes the stand strict, and the lines of [Stand] that are no setting
+    // of it (each refuses the run).
+    Strictness stand;
+    std::vector<std::string> standProblems;
 };
 
 // The condition file of one run, from the lock to the last save. The lock is held until
@@ -35,15 +53,18 @@ class ConditionFileTransaction {
 
     // Takes the condition file for this run alone: an exclusive lock, so that no second run
     // reads the same run number meanwhile. False, with the reason on err, when another run
-    // holds it or it cannot be taken; the run is then refused.
+    // holds it or it cannot be taken (its folder does not exist, for one); the run is then
+    // refused.
     bool Take(std::ostream& err);
 
     // Opens the condition file and reads the run's numbers, the run number already counted,
-    // and the result directory. A file that is missing starts a new numbering. What the
-    // reading rules make of the file otherwise than it was probably meant is said on err
-    // as warnings: a key line that reads as a section header, a section of the run's that
-    // appears twice, a numbering that starts again since Run_Number is missing or no number.
-    ConditionRead Read(std::ostream& err);
+    // and the result directory, the number keys' texts and the [Stand] section. A file that
+    // is missing starts a new numbering. What the reading rules make of the file otherwise
+    // than it was probably meant goes into warnings: a key line that reads as a section
+    // header, a section of the run's (or [Stand]) that appears twice, a numbering that starts
+    // again since Run_Number is missing or no number. The stand's strictness is taken as
+    // given: the environment's, which the file's [Stand] can make strict but not lenient.
+    ConditionRead Read(InputWarnings& warnings, const Strictness& environment);
 
     // Saves the run's number before the first pulse, with Measurement_Done=0: a run that is
     // killed has used its number. False, with the reason on err, when it could not be saved.
@@ -61,7 +82,7 @@ class ConditionFileTransaction {
     bool SaveChips(int32_t chip1, int32_t chip2, std::ostream& err);
 
   private:
-    void WarnAboutReading(const ConditionRead& read, std::ostream& err);
+    void WarnAboutReading(const ConditionRead& read, InputWarnings& warnings);
     bool Save(const Bookkeeping& numbers, bool measured, std::ostream& err);
 
     std::string name;

@@ -115,3 +115,22 @@ bool TemplateNumbersFit(const char* option, const char* pattern, const Bookkeepi
     }
     return fit;
 }
+
+std::vector<TemplateNumber> TemplateNumbers(const char* pattern, const Bookkeeping& bookkeeping) {
+    std::vector<TemplateNumber> numbers;
+    for (const Word& word : kWords) {
+        if (word.slot1Text == nullptr || std::strstr(pattern, word.word) == nullptr) {
+            continue;
+        }
+        if (word.slot1Number == word.slot2Number) {
+            numbers.push_back(
+                {word.slot1Key, word.what, bookkeeping.*word.slot1Number, -1, word.oneDigit});
+            continue;
+        }
+        numbers.push_back(
+            {word.slot1Key, word.what, bookkeeping.*word.slot1Number, 0, word.oneDigit});
+        numbers.push_back(
+            {word.slot2Key, word.what, bookkeeping.*word.slot2Number, 1, word.oneDigit});
+    }
+    return numbers;
+}

@@ -1,8 +1,10 @@
 // File names built from a template holding the words "run", "slot", "cond" and "chip".
 #pragma once
 
+#include <cstdint>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "run_control/Bookkeeping.h"
 
@@ -20,3 +22,16 @@ void ExpandTemplate(const char* pattern, const Bookkeeping& bookkeeping, std::st
 // whose word the template does not hold goes into no name and is not checked.
 bool TemplateNumbersFit(const char* option, const char* pattern, const Bookkeeping& bookkeeping,
                         std::ostream& err);
+
+// A number of the condition file that a template puts into a name.
+struct TemplateNumber {
+    const char* key;   // the condition-file key it comes from
+    const char* what;  // the number's name in a message ("chip number")
+    int32_t value;     // as read
+    int slot;          // the name it goes into: 0 slot 1's, 1 slot 2's, -1 both
+    bool hasDefault;   // a missing key gives a number of the stand's own (the slots' 1 and 2)
+};
+
+// The condition-file numbers the template puts into its names, in the order of kWords (the
+// run number, which the run counts, aside).
+std::vector<TemplateNumber> TemplateNumbers(const char* pattern, const Bookkeeping& bookkeeping);

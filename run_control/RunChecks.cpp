@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
@@ -79,6 +80,20 @@ bool FilesApart(const RunOptions& options, const MeasurementRow& row, const RunF
         apart = false;
     }
     return apart && EarlierResultsStay(planned, options.iniFileName, run, guard.Kept(), err);
+}
+
+// A whole number as the condition file writes one: an optional sign, then digits only.
+bool WholeNumber(const std::string& text) {
+    std::size_t at = text.empty() || (text[0] != '+' && text[0] != '-') ? 0 : 1;
+    if (at == text.size()) {
+        return false;
+    }
+    for (; at < text.size(); ++at) {
+        if (text[at] < '0' || text[at] > '9') {
+            return false;
+        }
+    }
+    return true;
 }
 
 // A scan whose step never reaches the end of its range.
@@ -170,7 +185,8 @@ bool CheckRun(const RunOptions& options, const MeasurementRow* row, const Condit
     return accepted;
 }
 
-void WarnWhenNothingIsKept(const MeasurementRow& row, const RunFiles& files, std::ostream& err) {
+void WarnWhenNothingIsKept(const MeasurementRow& row, const RunFiles& files,
+                           InputWarnings& warnings) {
     bool writes = false;
     bool named = false;
     for (int i = 0; i < kFileCount; ++i) {
@@ -180,10 +196,63 @@ void WarnWhenNothingIsKept(const MeasurementRow& row, const RunFiles& files, std
         }
     }
     if (writes && !named) {
-        err << "pelorin: warning: the run names no result file (-slot1, -slot2, -files";
-        if (row.additionalFiles != Results::kNone) {
-            err << ", -add1, -add2, -files_add";
+        warnings.Add(std::string("the run names no result file (-slot1, -slot2, -files") +
+                     (row.additionalFiles != Results::kNone ? ", -add1, -add2, -files_add" : "") +
+                     "): what it measures is not kept");
+    }
+}
+
+void WarnWhenTheConditionFileIsNew(const RunOptions& options, const ConditionRead& read,
+                                   InputWarnings& warnings) {
+    if (!options.iniFileGiven || !read.missing) {
+        return;
+    }
+    std::error_code error;
+    const std::filesystem::path where = std::filesystem::absolute(options.iniFileName, error);
+    warnings.Add("-ini: there is no condition file " + options.iniFileName + "; a new one is made" +
+                 (error ? std::string() : " at " + where.string()) +
+                 " and its numbering starts at " + std::to_string(read.numbers.runNumber));
+}
+
+void WarnAboutTemplateNumbers(const RunOptions& options, const ConditionRead& read,
+                              const RunFiles& files, InputWarnings& warnings) {
+    const struct {
+        const char* option;
+        const char* pattern;
+        int firstFile;  // the slot-1 name's index in files.names
+    } templates[] = {{"-files", options.filesTemplate, 0},
+                     {"-files_add", options.filesAddTemplate, 2}};
+    const std::string& ini = options.iniFileName;
+    for (const auto& each : templates) {
+        if (each.pattern == nullptr) {
+            continue;
         }
-        err << "): what it measures is not kept\n";
+        for (const TemplateNumber& number : TemplateNumbers(each.pattern, read.numbers)) {
+            const auto found = read.numberKeys.find(number.key);
+            const KeyText key = found != read.numberKeys.end() ? found->second : KeyText{};
+            std::string said;
+            if (!key.found) {
+                if (number.hasDefault) {
+                    continue;
+                }
+                said = ini + " has no " + number.key + ": the " + number.what + " is read as " +
+                       std::to_string(number.value);
+            } else if (!WholeNumber(key.text)) {
+                said = ini + ": " + number.key +
+                       (key.text.empty() ? std::string(" is empty")
+                                         : " \"" + key.text + "\" is no whole number") +
+                       ": the " + number.what + " is read as " + std::to_string(number.value);
+            } else {
+                continue;
+            }
+            const int first = each.firstFile + (number.slot == 1 ? 1 : 0);
+            said += std::string(", and ") + each.option + " names the " + kFileRoles[first] + " " +
+                    files.names[first];
+            if (number.slot == -1) {
+                said +=
+                    std::string(" and the ") + kFileRoles[first + 1] + " " + files.names[first + 1];
+            }
+            warnings.Add(said);
+        }
     }
 }

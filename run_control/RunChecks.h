@@ -10,6 +10,7 @@
 
 #include "crate/MeasurementTable.h"
 #include "run_control/ConditionFileTransaction.h"
+#include "run_control/InputWarnings.h"
 #include "run_control/RunFiles.h"
 #include "run_control/RunOptions.h"
 
@@ -33,4 +34,17 @@ bool CheckRun(const RunOptions& options, const stand_crate::MeasurementRow* row,
 // A run whose measurement writes result files but that names none of them keeps nothing of
 // what it measures: the operator is told before the scan starts.
 void WarnWhenNothingIsKept(const stand_crate::MeasurementRow& row, const RunFiles& files,
-                           std::ostream& err);
+                           InputWarnings& warnings);
+
+// A condition file that "-ini" names and that does not exist is made new, its numbering
+// starting at 1: the operator is told where, into warnings (a mistyped name is seldom meant).
+void WarnWhenTheConditionFileIsNew(const RunOptions& options, const ConditionRead& read,
+                                   InputWarnings& warnings);
+
+// A number that a template of the run puts into a file name and that the condition file
+// lacks (a condition or chip number, which then reads as 0; a missing slot number is the
+// slot's own, 1 or 2) or holds as no whole number ("A12", an empty value, "12b"): what it
+// was read as and the file name it gives, into warnings. A new condition file says nothing
+// of a number that no template uses.
+void WarnAboutTemplateNumbers(const RunOptions& options, const ConditionRead& read,
+                              const RunFiles& files, InputWarnings& warnings);

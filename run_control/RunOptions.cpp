@@ -21,6 +21,24 @@ const std::vector<std::string> kOptionNames = {
     "-tdc",  "-le32", "-le32_trh", "-threshold",   "-time",  "-slot1",      "-slot2",
     "-add1", "-add2", "-files",    "-files_add",   "-plan"};
 
+// The stations of the crate.
+constexpr int32_t kFirstStation = 1;
+constexpr int32_t kLastStation = 23;
+
+// The help argument as the program spells it, and as other programs do, which asks for the
+// help all the same.
+bool OwnHelpSpelling(const char* argument) {
+    return std::strcmp(argument, "-help") == 0 || std::strcmp(argument, "?") == 0;
+}
+bool OtherHelpSpelling(const char* argument) {
+    for (const char* spelling : {"--help", "-h", "-?", "/?", "help"}) {
+        if (std::strcmp(argument, spelling) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // " (did you mean -pulses?)" when names hold one close to word, else nothing.
 std::string Guess(const std::string& word, const std::vector<std::string>& names) {
     const std::vector<std::string> close = CloseNames(word, names);
@@ -52,30 +70,36 @@ class ArgumentReader {
     ReadOutcome Read() {
         for (position = 1; position < count; ++position) {
             const char* argument = arguments[position];
-            if (std::strcmp(argument, "-help") == 0 || std::strcmp(argument, "?") == 0) {
+            if (OwnHelpSpelling(argument) || OtherHelpSpelling(argument)) {
+                helpSpelling = argument;
                 return ReadOutcome::Help;
             }
             ReadOne(argument);
         }
         NameTheMeasurementMeasured();
         WarnWhenTheScanIsEmpty();
+        WarnWhenAStationIsOutside();
+        WarnWhenTheWindowIsUpsideDown();
+        WarnWhenATemplateReplacesNames("-files", options.filesTemplate, "-slot1", options.slot1Name,
+                                       "-slot2", options.slot2Name);
+        WarnWhenATemplateReplacesNames("-files_add", options.filesAddTemplate, "-add1",
+                                       options.add1Name, "-add2", options.add2Name);
         return refusals.tellp() > 0 ? ReadOutcome::Refused : ReadOutcome::Run;
     }
 
     std::string Refusals() const { return refusals.str(); }
-    std::string Notices() const {
-        std::string text;
-        for (const std::string& notice : notices) {
-            text += notice;
-        }
-        return text;
-    }
+    // The warnings' words, one each.
+    const std::vector<std::string>& Notices() const { return notices; }
+    // The help argument met, as typed; null when none was.
+    const char* HelpSpelling() const { return helpSpelling; }
 
   private:
     void ReadOne(const char* argument) {
         option = argument;
         if (std::strcmp(argument, "-ini") == 0) {
-            TakeText(argument, options.iniFileName, kNameLimit, "name");
+            if (TakeText(argument, options.iniFileName, kNameLimit, "name")) {
+                options.iniFileGiven = true;
+            }
         } else if (std::strcmp(argument, "-dir") == 0) {
             if (TakeText(argument, options.directory, kDirectoryLimit, "directory")) {
                 options.directoryGiven = true;
@@ -130,7 +154,7 @@ class ArgumentReader {
     }
 
     // One warning line.
-    void Warn(const std::string& text) { notices.push_back("pelorin: warning: " + text + "\n"); }
+    void Warn(const std::string& text) { notices.push_back(text); }
 
     // The value at the next position, or null when there is none: at the last position
     // nothing is left; an argument beginning with '-' in the value position is used up,
@@ -178,9 +202,8 @@ class ArgumentReader {
         }
         // Which measurement the run measures instead is known once every argument is read.
         unknownMeasurements.push_back(notices.size());
-        notices.push_back(
-            std::string("pelorin: warning: -measurement: there is no measurement \"") + value +
-            "\"" + Guess(value, MeasurementNameList()));
+        notices.push_back(std::string("-measurement: there is no measurement \"") + value + "\"" +
+                          Guess(value, MeasurementNameList()));
     }
 
     void NameTheMeasurementMeasured() {
@@ -189,7 +212,7 @@ class ArgumentReader {
         for (const std::size_t at : unknownMeasurements) {
             notices[at] += std::string("; the run measures ") +
                            (row ? row->name : "no measurement") + " (the measurements are " +
-                           stand_crate::MeasurementNames() + ")\n";
+                           stand_crate::MeasurementNames() + ")";
         }
     }
 
@@ -206,6 +229,44 @@ class ArgumentReader {
         } else if (row->stepped == stand_crate::Stepped::kThreshold &&
                    p.thresholdMin > p.thresholdMax) {
             WarnEmpty("-thresholds", p.thresholdMin, p.thresholdMax, row->name);
+        }
+    }
+
+    // A window whose minimum lies above its maximum holds no time at all.
+    void WarnWhenTheWindowIsUpsideDown() {
+        const stand_crate::MeasurementRow* row =
+            stand_crate::MeasurementNumber(options.measurement);
+        const RunParameters& p = options.parameters;
+        if (row == nullptr || p.timeMin <= p.timeMax ||
+            row->window == stand_crate::WindowUse::kUnused) {
+            return;
+        }
+        const std::string what = row->window == stand_crate::WindowUse::kInside
+                                     ? std::string("no hit can lie inside it: ") + row->name +
+                                           " counts and times nothing, its rows hold zeros"
+                                     : std::string("every hit counts as outside it: ") + row->name +
+                                           " counts every hit the chips give";
+        Warn("-time: the window runs from " + std::to_string(p.timeMin) + " to " +
+             std::to_string(p.timeMax) + " ns, its minimum above its maximum; " + what);
+    }
+
+    // A template names both files of its pair, whatever the order of the options: a name
+    // given for one of them as well is not used.
+    void WarnWhenATemplateReplacesNames(const char* templateOption, const char* pattern,
+                                        const char* slot1Option, const std::string& slot1,
+                                        const char* slot2Option, const std::string& slot2) {
+        if (pattern == nullptr) {
+            return;
+        }
+        WarnWhenNotUsed(slot1Option, slot1, templateOption, pattern);
+        WarnWhenNotUsed(slot2Option, slot2, templateOption, pattern);
+    }
+
+    void WarnWhenNotUsed(const char* nameOption, const std::string& name,
+                         const char* templateOption, const char* pattern) {
+        if (!name.empty()) {
+            Warn(std::string(nameOption) + ": the name \"" + name + "\" is not used: " +
+                 templateOption + " \"" + pattern + "\" names both files and wins");
         }
     }
 
@@ -315,6 +376,27 @@ class ArgumentReader {
                            ", the largest value a crate setting holds (signed 16 bits)");
     }
 
+    // A station outside the crate holds no module. The defaults are stations of the crate,
+    // so a station outside it was given.
+    void WarnWhenAStationIsOutside() {
+        const RunParameters& p = options.parameters;
+        const struct {
+            const char* option;
+            int32_t station;
+            const char* module;
+        } stations[] = {{"-tdc", p.tdcStation, "the TDC"},
+                        {"-le32", p.generatorStation, "the generator"},
+                        {"-le32_trh", p.thresholdStation, "the threshold module"}};
+        for (const auto& each : stations) {
+            if (each.station < kFirstStation || each.station > kLastStation) {
+                Warn(std::string(each.option) + ": station " + std::to_string(each.station) +
+                     " is outside the crate's stations " + std::to_string(kFirstStation) + " to " +
+                     std::to_string(kLastStation) + ": no module can stand there, so " +
+                     each.module + " cannot answer");
+            }
+        }
+    }
+
     bool TakeTime(const char* option, int32_t& field, const char* ordinal) {
         return TakeInteger(option, field, kTimeMax, ordinal,
                            " ns: the crate keeps the window in TDC counts of 0.5 ns, at most "
@@ -333,7 +415,8 @@ class ArgumentReader {
     const char* const* arguments;
     RunOptions& options;
     int position = 1;
-    const char* option = "";  // the option whose values are being taken
+    const char* option = "";             // the option whose values are being taken
+    const char* helpSpelling = nullptr;  // the help argument met
     std::ostringstream refusals;
     std::vector<std::string> notices;              // each a whole line
     std::vector<std::size_t> unknownMeasurements;  // notices to be finished at the end
@@ -367,11 +450,22 @@ ReadOutcome ReadArguments(int argc, const char* const argv[], RunOptions& option
     options.commandLine.assign(argv, argv + argc);
     ArgumentReader reader(argc, argv, options);
     const ReadOutcome outcome = reader.Read();
-    if (outcome != ReadOutcome::Help) {
-        err << reader.Notices();
-    }
-    if (outcome == ReadOutcome::Refused) {
-        err << reader.Refusals();
+    switch (outcome) {
+        case ReadOutcome::Help:
+            if (!OwnHelpSpelling(reader.HelpSpelling())) {
+                err << "pelorin: " << reader.HelpSpelling()
+                    << " is read as a help argument: the program's own spelling is -help or ?\n";
+            }
+            break;
+        case ReadOutcome::Refused:
+            for (const std::string& notice : reader.Notices()) {
+                err << "pelorin: warning: " << notice << "\n";
+            }
+            err << reader.Refusals();
+            break;
+        case ReadOutcome::Run:
+            options.warnings = reader.Notices();
+            break;
     }
     err << std::flush;
     return outcome;

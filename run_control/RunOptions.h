@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "crate/MeasurementTable.h"
 #include "crate/RunParameters.h"
 
 // Longest text a file-name field holds (the condition file's name included).
@@ -17,8 +18,9 @@ inline constexpr int32_t kPulsesLimit = 1073741823;
 
 struct RunOptions {
     RunParameters parameters;
-    int32_t measurement = 0;  // CountVsDac
+    int32_t measurement = stand_crate::NumberOf(stand_crate::kDefaultMeasurement);
     std::string iniFileName = "Condition.ini";
+    bool iniFileGiven = false;  // "-ini" was given: a file it names that is missing is said
     std::string directory;
     bool directoryGiven = false;  // "-dir" was given: it wins over the condition file's key
     std::string slot1Name;
@@ -30,6 +32,10 @@ struct RunOptions {
     const char* filesAddTemplate = nullptr;
     // Every argument as given, the program's name first, for the run record.
     std::vector<std::string> commandLine;
+    // What the reading rules took otherwise than typed, one warning's words each (without
+    // "pelorin: warning: " and the line end); the run says them before the first pulse, or
+    // refuses on them on a strict stand.
+    std::vector<std::string> warnings;
     // The test plan this run is a step of ("-plan ID/STEP", as pelorin-plan starts its
     // steps): kept in the run record, so that the plan finds its runs. Empty: no plan.
     std::string planId;
@@ -45,12 +51,16 @@ enum class ReadOutcome {
 
 // Reads the arguments argv[1] .. argv[argc - 1] into options. A value that does not fit its
 // field is left out and named on err ("pelorin: <option>: ..."); every such value is named,
-// and the outcome is then Refused unless a help argument came first. What the reading rules
-// ignore or read otherwise refuses nothing but is said on err, one "pelorin: warning: ..."
-// line each: an argument no option takes (with the option meant, when one is close to it),
-// an argument beginning with "-" that a value position used up, a value read otherwise than
-// as written (letters after its digits, no digit at all), an unknown measurement name (with
-// the measurement the run measures instead) and a scan that measures no point.
+// and the outcome is then Refused unless a help argument came first. A help argument in
+// another spelling ("--help", "-h", "-?", "/?", "help") asks for the help too, and err is told
+// the program's own. What the reading rules ignore or read otherwise refuses nothing here and
+// goes into options.warnings: an argument no option takes (with the option meant, when one is
+// close to it), an argument beginning with "-" that a value position used up, a value read
+// otherwise than as written (letters after its digits, no digit at all), an unknown
+// measurement name (with the measurement the run measures instead), a scan that measures no
+// point, a station outside the crate, a time window whose minimum is above its maximum, and
+// names that a template given with them replaces. A refused reading says them on err, as
+// warnings, before its refusals.
 ReadOutcome ReadArguments(int argc, const char* const argv[], RunOptions& options,
                           std::ostream& err);
 

@@ -3,12 +3,15 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "crate/MeasurementTable.h"
 #include "platform/StopSignal.h"
 #include "run_control/ConditionFileTransaction.h"
 #include "run_control/Console.h"
+#include "run_control/InputWarnings.h"
 #include "run_control/MessageKeeper.h"
 #include "run_control/ObserverList.h"
 #include "run_control/ProgressLine.h"
@@ -19,6 +22,7 @@
 #include "run_control/RunState.h"
 #include "run_control/RunSummary.h"
 #include "run_control/ScanTally.h"
+#include "run_control/StrictStand.h"
 
 namespace {
 
@@ -47,23 +51,48 @@ int RunMeasurement(const RunOptions& options, CIniFile& conditionFile, stand_cra
     MessageKeeper& said = callerKeeper != nullptr ? *callerKeeper : ownKeeper;
     std::ostream err(&said);
 
+    // What the operator gave that is not taken as meant is said once it is known whether the
+    // stand is strict, where it refuses the run.
+    InputWarnings inputs(options.warnings);
+    Strictness stand;
+    std::string notAStand;
+    if (!ReadStrictEnvironment(stand, notAStand)) {
+        inputs.Say(err, stand);
+        err << "pelorin: " << notAStand << std::endl;
+        return kRunRefused;
+    }
+
     // Nothing the stand keeps is written in another role: asked before the condition file's
-    // lock file is made beside it.
+    // lock file is made beside it. A refusal here is said after the warnings.
     guard::WriteGuard guard;
-    if (!CheckConditionFileRoles(options.iniFileName, guard, err)) {
-        err << std::flush;
+    std::ostringstream notTaken;
+    if (!CheckConditionFileRoles(options.iniFileName, guard, notTaken)) {
+        inputs.Say(err, stand);
+        err << notTaken.str() << std::flush;
         return kRunRefused;
     }
     // Held until the run returns: the reading, both saves and the run record's line.
     ConditionFileTransaction condition(options.iniFileName, conditionFile);
-    if (!condition.Take(err)) {
-        err << std::flush;
+    if (!condition.Take(notTaken)) {
+        inputs.Say(err, stand);
+        err << notTaken.str() << std::flush;
         return kRunRefused;
     }
-    const ConditionRead read = condition.Read(err);
+    const ConditionRead read = condition.Read(inputs, stand);
     const RunFiles files = NameFiles(options, read.numbers, read.directory);
     const stand_crate::MeasurementRow* row = stand_crate::MeasurementNumber(options.measurement);
-    if (!CheckRun(options, row, read, files, guard, err)) {
+    WarnWhenTheConditionFileIsNew(options, read, inputs);
+    WarnAboutTemplateNumbers(options, read, files, inputs);
+    if (row != nullptr) {
+        WarnWhenNothingIsKept(*row, files, inputs);
+    }
+    bool accepted = inputs.Say(err, read.stand);
+    for (const std::string& problem : read.standProblems) {
+        err << "pelorin: " << problem << "\n";
+        accepted = false;
+    }
+    accepted = CheckRun(options, row, read, files, guard, err) && accepted;
+    if (!accepted) {
         err << std::flush;
         return kRunRefused;
     }
@@ -86,16 +115,12 @@ int RunMeasurement(const RunOptions& options, CIniFile& conditionFile, stand_cra
         outputs.Discard();
         return kRunRefused;
     }
-    WarnWhenNothingIsKept(*row, files, err);
     crate.SetParameters(options.parameters);
     crate.SetMeasurement(row->number);
     // From here until the run ends, its state file says what it is and how far it is.
+    RecordSettings(options, *row, read.numbers, record);
     RunState state(err);
-    {
-        RunRecord known = record;
-        RecordScan(options, row->name, read.numbers, crate, 0, 0, known);
-        state.Begin(options.iniFileName, known, outputs.Files());
-    }
+    state.Begin(options.iniFileName, record, outputs.Files());
     PrintSummary(options, read.opened, read.numbers, out);
     bool printed = OutputReached(out, err);
 
@@ -115,7 +140,7 @@ int RunMeasurement(const RunOptions& options, CIniFile& conditionFile, stand_cra
         state.progressLine = &*progressLine;
     }
     Measure(crate, *row, *results, observers);
-    RecordScan(options, row->name, read.numbers, crate, tally.points, tally.pointsDone, record);
+    RecordScanEnd(crate.StopRequest().load(), tally.points, tally.pointsDone, record);
     // Off the screen before anything else is written there.
     if (progressLine) {
         progressLine->Clear();

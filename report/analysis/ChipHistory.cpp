@@ -1,28 +1,18 @@
 #include "report/analysis/ChipHistory.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
 #include "crate/MeasurementTable.h"
-#include "platform/SmallFile.h"
+#include "record/RecordReader.h"
 #include "report/analysis/ChipPlans.h"
 #include "report/analysis/SlotSummary.h"
-#include "run_control/RunRecord.h"
-
-#if defined(PELORIN_WITH_RECORD)
-#include <nlohmann/json.hpp>
-#endif
 
 namespace report {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A run record is read whole, as the result files are: up to this size.
-constexpr std::size_t kLargestRecord = std::size_t{256} << 20;
 
 bool IsRecord(const fs::path& path) {
     return path.filename() == kRunRecordName;
@@ -80,46 +70,6 @@ std::vector<std::string> RecordsFor(const std::vector<std::string>& arguments) {
 
 namespace {
 
-using Json = nlohmann::ordered_json;
-
-// A text field: a JSON string, or the record's {"escaped": "..."} form with each \xHH
-// turned back into its byte.
-bool Text(const Json& line, const char* key, std::string& value) {
-    const auto it = line.find(key);
-    if (it == line.end()) {
-        return false;
-    }
-    if (it->is_string()) {
-        value = it->get<std::string>();
-        return true;
-    }
-    if (!it->is_object() || !it->contains("escaped") || !(*it)["escaped"].is_string()) {
-        return false;
-    }
-    const std::string escaped = (*it)["escaped"].get<std::string>();
-    value.clear();
-    for (std::size_t i = 0; i < escaped.size(); ++i) {
-        if (escaped[i] == '\\' && i + 3 < escaped.size() && escaped[i + 1] == 'x' &&
-            std::isxdigit(static_cast<unsigned char>(escaped[i + 2])) != 0 &&
-            std::isxdigit(static_cast<unsigned char>(escaped[i + 3])) != 0) {
-            value += static_cast<char>(std::strtol(escaped.substr(i + 2, 2).c_str(), nullptr, 16));
-            i += 3;
-        } else {
-            value += escaped[i];
-        }
-    }
-    return true;
-}
-
-bool Integer(const Json& line, const char* key, std::int64_t& value) {
-    const auto it = line.find(key);
-    if (it == line.end() || !it->is_number_integer()) {
-        return false;
-    }
-    value = it->get<std::int64_t>();
-    return true;
-}
-
 struct RunFile {
     std::string path;  // as the run wrote it
     fs::path where;    // from the folder the run was started in
@@ -138,6 +88,9 @@ struct ChipRun {
     std::string measurement;
     std::int64_t pulses = 0;
     std::int64_t status = 0;
+    bool stopped = false;
+    std::int64_t pointsDone = 0;
+    std::int64_t points = 0;
     std::string reason;
     std::vector<RunFile> files;  // the chip's files (all the run's when the record cannot tell)
     bool slotKnown = true;
@@ -147,25 +100,19 @@ struct ChipRun {
 // The files of a run in the order the run writes them: the two slot files, then the two
 // additional files, each only when named and not empty. When the record holds all that the
 // measurement writes, the chip's are those of its position; otherwise it cannot tell.
-void TakeFiles(const Json& line, const std::string& directory, ChipRun& run) {
+void TakeFiles(const RunRecord& line, ChipRun& run) {
     std::vector<RunFile> all;
-    const auto files = line.find("files");
-    if (files != line.end() && files->is_array()) {
-        for (const Json& file : *files) {
-            RunFile f;
-            if (!file.is_object() || !Text(file, "path", f.path)) {
-                continue;
-            }
-            Integer(file, "rows", f.rows);
-            Integer(file, "bytes", f.bytes);
-            const auto wrote = file.find("written");
-            f.written = wrote == file.end() || !wrote->is_boolean() || wrote->get<bool>();
-            f.where = fs::path(f.path);
-            if (f.where.is_relative() && !directory.empty()) {
-                f.where = fs::path(directory) / f.where;
-            }
-            all.push_back(f);
+    for (const RecordedFile& file : line.files) {
+        RunFile f;
+        f.path = file.path;
+        f.rows = file.rows;
+        f.bytes = file.bytes;
+        f.written = file.written;
+        f.where = fs::path(f.path);
+        if (f.where.is_relative() && !line.workingDirectory.empty()) {
+            f.where = fs::path(line.workingDirectory) / f.where;
         }
+        all.push_back(f);
     }
     const stand_crate::MeasurementRow* row = stand_crate::FindMeasurement(run.measurement.c_str());
     std::size_t expected = 0;
@@ -174,7 +121,25 @@ void TakeFiles(const Json& line, const std::string& directory, ChipRun& run) {
         expected += row->additionalFiles != stand_crate::Results::kNone ? 2 : 0;
     }
     const auto k = static_cast<std::size_t>(run.position - 1);
-    if (row != nullptr && expected > 0 && all.size() == expected) {
+    const bool named =
+        !line.files.empty() &&
+        std::all_of(line.files.begin(), line.files.end(), [](const RecordedFile& file) {
+            return file.slot.has_value() && file.chip.has_value();
+        });
+    if (named) {
+        // The line names each file's slot and chip: the chip's are those of its slot, its
+        // slot file first, then its additional file.
+        const std::int64_t chip =
+            run.position == 1 ? line.numbers.chip1Number : line.numbers.chip2Number;
+        for (std::size_t i = 0; i < line.files.size(); ++i) {
+            if (*line.files[i].slot != run.slot || *line.files[i].chip != chip) {
+                continue;
+            }
+            const bool rms = !run.files.empty() && row != nullptr &&
+                             row->additionalFiles == stand_crate::Results::kSpreads;
+            (rms ? run.rms : run.files).push_back(all[i]);
+        }
+    } else if (row != nullptr && expected > 0 && all.size() == expected) {
         run.files.push_back(all[k]);
         if (expected == 4 && row->additionalFiles == stand_crate::Results::kSpreads) {
             run.rms.push_back(all[2 + k]);
@@ -191,44 +156,33 @@ void TakeFiles(const Json& line, const std::string& directory, ChipRun& run) {
 // be read.
 bool ReadRecord(const std::string& record, std::int64_t chip, std::vector<ChipRun>& runs,
                 std::string& why) {
-    std::string text;
-    if (platform::ReadSmallFile(record, kLargestRecord, text, why) != platform::ReadOutcome::Read) {
-        return false;
-    }
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) {
-            end = text.size();
-        }
-        const Json line = Json::parse(text.substr(start, end - start), nullptr, false);
-        start = end + 1;
-        if (line.is_discarded() || !line.is_object()) {
-            continue;
-        }
+    const auto look = [&](const RunRecord& line) {
+        const RecordedNumbers& numbers = line.numbers;
         for (const int position : {1, 2}) {
-            std::int64_t number = 0;
-            if (!Integer(line, position == 1 ? "chip_1" : "chip_2", number) || number != chip) {
+            const char* chipKey = position == 1 ? record_key::kChip1 : record_key::kChip2;
+            const std::int64_t number = position == 1 ? numbers.chip1Number : numbers.chip2Number;
+            if (!line.keys.Has(chipKey) || number != chip) {
                 continue;
             }
             ChipRun run;
             run.record = record;
             run.position = position;
-            Text(line, "start", run.start);
-            Integer(line, "run", run.run);
-            Integer(line, "condition", run.condition);
-            Integer(line, position == 1 ? "slot_1" : "slot_2", run.slot);
-            Text(line, "measurement", run.measurement);
-            Integer(line, "pulses", run.pulses);
-            Integer(line, "status", run.status);
-            Text(line, "reason", run.reason);
-            std::string directory;
-            Text(line, "working_directory", directory);
-            TakeFiles(line, directory, run);
+            run.start = line.startTime;
+            run.run = numbers.runNumber;
+            run.condition = numbers.conditionNumber;
+            run.slot = position == 1 ? numbers.slot1Number : numbers.slot2Number;
+            run.measurement = line.measurementName;
+            run.pulses = line.pulses;
+            run.status = line.status;
+            run.stopped = line.stopped;
+            run.pointsDone = line.pointsDone;
+            run.points = line.points;
+            run.reason = line.reason;
+            TakeFiles(line, run);
             runs.push_back(run);
         }
-    }
-    return true;
+    };
+    return ReadRunRecord(record, look, why) == platform::ReadOutcome::Read;
 }
 
 // Whether the file still holds the bytes the run wrote; why not when it does not.
@@ -251,6 +205,89 @@ bool Unchanged(const RunFile& file, std::string& why) {
     return true;
 }
 
+// The run's point of the trend: the chip's file judged (with criteria) as the decision over a
+// chip pair judges it, a stand fault or a stop leaving it not judged.
+TrendPoint PointOf(const ChipRun& run, AnalysedFile& analysed,
+                   const std::optional<Criteria>& criteria) {
+    if (criteria) {
+        Judge(analysed, *criteria);
+    }
+    FileOrigin origin;
+    origin.known = true;
+    origin.chip = 0;
+    origin.run = run.run;
+    origin.status = static_cast<int>(run.status);
+    origin.stopped = run.stopped;
+    origin.pointsDone = run.pointsDone;
+    origin.points = run.points;
+    const Decision decision = Decide({analysed}, {origin});
+    TrendPoint point;
+    point.run = run.run;
+    point.slot = run.slot;
+    point.start = run.start;
+    point.measurement = analysed.measurement;
+    point.file = analysed.file.path;
+    point.figures = KeyFigures(analysed);
+    for (const DecisionCell& cell : decision.chips.front().cells) {
+        if (cell.measurement == analysed.measurement) {
+            point.state = cell.state;
+            point.why = cell.text;
+        }
+    }
+    return point;
+}
+
+// The trend at the end of the history: per measurement a line per run, oldest first, with its
+// verdict and key figures, in aligned columns.
+void PrintTrend(const ChipTrend& trend, std::ostream& out) {
+    for (const Measurement m : Measurements()) {
+        std::vector<std::vector<std::string>> lines;
+        for (const TrendPoint& p : trend.points) {
+            if (p.measurement != m) {
+                continue;
+            }
+            if (lines.empty()) {
+                std::vector<std::string> header = {"run", "date", "verdict"};
+                for (const KeyFigure& f : p.figures) {
+                    header.push_back(f.name);
+                }
+                lines.push_back(header);
+            }
+            std::vector<std::string> line = {
+                std::to_string(p.run),
+                p.start.size() >= 16 ? p.start.substr(0, 10) + " " + p.start.substr(11, 5) + " UTC"
+                                     : p.start,
+                p.why};
+            for (std::size_t i = 3; i < lines.front().size(); ++i) {
+                std::string value = "-";
+                for (const KeyFigure& f : p.figures) {
+                    value = f.name == lines.front()[i] ? Fixed(f.value, f.decimals) : value;
+                }
+                line.push_back(value);
+            }
+            lines.push_back(line);
+        }
+        if (lines.empty()) {
+            continue;
+        }
+        out << "\ntrend of chip " << trend.chip << ", " << MeasurementName(m) << " ("
+            << lines.size() - 1 << (lines.size() == 2 ? " run" : " runs") << ", oldest first):\n";
+        std::vector<std::size_t> widths(lines.front().size(), 0);
+        for (const auto& line : lines) {
+            for (std::size_t i = 0; i < line.size() && i < widths.size(); ++i) {
+                widths[i] = std::max(widths[i], line[i].size());
+            }
+        }
+        for (const auto& line : lines) {
+            out << " ";
+            for (std::size_t i = 0; i < line.size() && i < widths.size(); ++i) {
+                out << " " << line[i] << std::string(widths[i] - line[i].size(), ' ');
+            }
+            out << "\n";
+        }
+    }
+}
+
 bool Unreadable(const std::string& record, const std::string& why, std::string& reason) {
     reason = "-chip: cannot read the run record " + record + ": " + why;
     return false;
@@ -259,7 +296,12 @@ bool Unreadable(const std::string& record, const std::string& why, std::string& 
 }  // namespace
 
 bool PrintChipHistory(std::int64_t chip, const std::vector<std::string>& records,
-                      const AnalysisSettings& settings, std::ostream& out, std::string& reason) {
+                      const AnalysisSettings& settings, const std::optional<Criteria>& criteria,
+                      std::ostream& out, ChipTrend& trend, std::string& reason) {
+    trend = ChipTrend();
+    trend.chip = chip;
+    trend.records = records;
+    trend.criteria = criteria;
     const std::vector<std::string>& readable = records;
     if (readable.empty()) {
         reason = std::string("-chip: no run record found (") + kRunRecordName +
@@ -324,8 +366,13 @@ bool PrintChipHistory(std::int64_t chip, const std::vector<std::string>& records
             for (const std::string& line : SummaryLines(analysed)) {
                 out << "  " << line << "\n";
             }
+            trend.points.push_back(PointOf(run, analysed, criteria));
+            if (analysed.verdict) {
+                out << "  " << VerdictLine(analysed) << "\n";
+            }
         }
     }
+    PrintTrend(trend, out);
     PrintChipPlans(chip, readable, out);
     return true;
 }
@@ -333,11 +380,29 @@ bool PrintChipHistory(std::int64_t chip, const std::vector<std::string>& records
 #else
 
 bool PrintChipHistory(std::int64_t, const std::vector<std::string>&, const AnalysisSettings&,
-                      std::ostream&, std::string& reason) {
+                      const std::optional<Criteria>&, std::ostream&, ChipTrend&,
+                      std::string& reason) {
     reason = "-chip: this build reads no run record (it was built without nlohmann-json)";
     return false;
 }
 
 #endif
+
+Table TrendTable(const ChipTrend& trend) {
+    Table table;
+    table.header = {"chip",   "slot",  "run",  "date",   "measurement",
+                    "figure", "value", "unit", "verdict"};
+    for (const TrendPoint& p : trend.points) {
+        const std::string verdict = p.state == CellState::kPass   ? "pass"
+                                    : p.state == CellState::kFail ? "fail"
+                                                                  : "not judged";
+        for (const KeyFigure& f : p.figures) {
+            table.rows.push_back({std::to_string(trend.chip), std::to_string(p.slot),
+                                  std::to_string(p.run), p.start, MeasurementName(p.measurement),
+                                  f.name, Fixed(f.value, f.decimals), f.unit, verdict});
+        }
+    }
+    return table;
+}
 
 }  // namespace report

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <map>
 
-#include "run_control/PlanRecord.h"
+#include "record/PlanRecord.h"
 
 namespace report {
 

@@ -4,13 +4,17 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 
 #include "crate/MeasurementTable.h"
 #include "report/analysis/ChipHistory.h"
 #include "report/analysis/Criteria.h"
 #include "report/page/ReportPage.h"
+#include "report/production/Production.h"
+#include "report/production/ProductionPage.h"
+#include "report/production/ProductionPictures.h"
+#include "report/read/RecordedRun.h"
 #include "report/render/Plot.h"
-#include "run_control/RunRecord.h"
 
 namespace report {
 namespace {
@@ -43,27 +47,29 @@ void TakeRecordedFacts(ReportOptions& options, std::ostream& err) {
         if (facts.measurement && facts.pulses) {
             continue;
         }
-        RecordedResult found;
+        RecordedRun found;
         std::string note;
-        if (!FindRecordedResult(input.path, found, note)) {
+        if (!FindRecordedRun(input.path, found, note)) {
             if (!note.empty()) {
                 err << "pelorin: warning: " << note << "\n";
             }
             continue;
         }
+        const RunRecord& run = found.run;
         std::vector<std::string> taken;
-        const std::optional<Measurement> measurement = MeasurementNamed(found.measurement);
+        const std::optional<Measurement> measurement = MeasurementNamed(run.measurementName);
         if (!facts.measurement && measurement) {
             facts.measurement = measurement;
             taken.push_back("measurement");
         }
-        if (!facts.pulses && found.pulses > 0) {
-            facts.pulses = found.pulses;
+        if (!facts.pulses && run.pulses > 0) {
+            facts.pulses = run.pulses;
             taken.push_back("pulses");
         }
         if (!taken.empty()) {
             facts.recordedBy = (taken.size() == 2 ? taken[0] + " and " + taken[1] : taken[0]) +
-                               " from run " + std::to_string(found.run) + " in " + found.record;
+                               " from run " + std::to_string(run.numbers.runNumber) + " in " +
+                               found.record;
         }
     }
     err << std::flush;
@@ -133,6 +139,8 @@ bool ParseReportOptions(const std::vector<std::string>& arguments, ReportOptions
                 return false;
             }
             options.chip = negative ? -n : n;
+        } else if (argument == "-production") {
+            options.production = true;
         } else if (argument == "-measurement") {
             if (!value(text)) {
                 return false;
@@ -178,7 +186,11 @@ bool ParseReportOptions(const std::vector<std::string>& arguments, ReportOptions
     if (options.help) {
         return true;
     }
-    if (options.inputs.empty() && !options.chip) {
+    if (options.chip && options.production) {
+        reason = "-chip and -production: give one of them (-production lists every chip)";
+        return false;
+    }
+    if (options.inputs.empty() && !options.chip && !options.production) {
         reason = "no result file given (-help lists the options)";
         return false;
     }
@@ -193,18 +205,48 @@ bool ParseReportOptions(const std::vector<std::string>& arguments, ReportOptions
 
 static_assert(kLargestResultFile == std::size_t{64} << 20, "the help states the largest file");
 
+namespace {
+
+// One option of the help: the option in its column, then its text in words, lines of at
+// most 80 characters, the following ones starting under the text's first.
+std::string HelpEntry(const std::string& option, const std::string& text) {
+    const std::size_t column = 21;
+    std::string entry = "  " + option;
+    entry.append(column > entry.size() ? column - entry.size() : 1, ' ');
+    std::size_t lineStart = 0;
+    bool first = true;
+    std::istringstream words(text);
+    for (std::string word; words >> word;) {
+        if (!first && entry.size() - lineStart + 1 + word.size() > 80) {
+            entry += "\n";
+            lineStart = entry.size();
+            entry.append(column, ' ');
+        } else if (!first) {
+            entry += ' ';
+        }
+        entry += word;
+        first = false;
+    }
+    return entry + "\n";
+}
+
+}  // namespace
+
 void PrintReportHelp(std::ostream& out) {
     out << "pelorin-report: per-channel summaries and pictures of Pelorin's result files\n"
            "\n"
            "pelorin-report [options] FILE [-rms RMSFILE] [FILE ...]\n"
-           "pelorin-report -chip N [RECORD | FILE | FOLDER ...]\n"
+           "pelorin-report -chip N [-criteria FILE] [RECORD | FILE | FOLDER ...]\n"
+           "pelorin-report -production [-criteria FILE] [RECORD | FOLDER ...]\n"
            "pelorin-report -watch PAGE [options] FILE [-rms RMSFILE] [FILE ...]\n"
-           "\n"
-           "  -measurement NAME  what the files hold: CountVsDac, TimeVsDac, TimeVsDelay,\n"
-           "                     CountVsTime, OutOfWindowVsDac, OutOfWindowVsThresholdUp,\n"
-           "                     OutOfWindowVsThresholdDown (default: from the content:\n"
-           "                     counts CountVsDac, times TimeVsDac, time keys CountVsTime)\n"
-           "  -pulses N          pulses per scan point (count scans: the S-curve plateau;\n"
+           "\n";
+    out << HelpEntry("-measurement NAME",
+                     "what the files hold: " + MeasurementNames() +
+                         " (default: from the content: counts " +
+                         MeasurementName(DefaultFor(Content::kCounts)) + ", times " +
+                         MeasurementName(DefaultFor(Content::kTimes)) + ", time keys " +
+                         MeasurementName(DefaultFor(Content::kHistogram)) + ")");
+    out << "  -pulses N          pulses per scan point (count scans: the S-curve plateau;\n"
            "                     fitted per channel when not given)\n"
            "  -rms RMSFILE       the RMS file (additional file) of the time file before it\n"
            "  -near NS           histogram: hits within NS of the peak belong to it (10)\n"
@@ -222,7 +264,14 @@ void PrintReportHelp(std::ostream& out) {
            "  -chip N            every run of the run records (pelorin-runs.jsonl given, or\n"
            "                     beside the files and folders given, or in the current\n"
            "                     folder) that measured chip N, with the summary of each of\n"
-           "                     its files that still holds that run's rows\n"
+           "                     its files that still holds that run's rows; with\n"
+           "                     -criteria each run's verdict and the chip's trend\n"
+           "  -production        every chip the run records name (pelorin-runs.jsonl given,\n"
+           "                     or in the folders given, or in the current folder): its\n"
+           "                     last test, verdict and key figures, the yield overall and\n"
+           "                     per week, each figure's spread over the chips; -tsv gives\n"
+           "                     rows of chip, slot, run, date, measurement, figure, value,\n"
+           "                     unit, verdict; -html a page, -plot DIR the distributions\n"
            "  -help, ?           this text\n"
            "\n"
            "Result files are read only when they are plain files of at most 64 MiB; a device,\n"
@@ -239,33 +288,36 @@ std::vector<PageFact> RecordedFacts(const std::vector<ReportInput>& inputs) {
     std::vector<std::string> chips;
     std::vector<PageFact> files;
     for (const ReportInput& input : inputs) {
-        RecordedResult found;
+        RecordedRun found;
         std::string note;
-        if (!FindRecordedResult(input.path, found, note)) {
+        if (!FindRecordedRun(input.path, found, note)) {
             continue;
         }
+        const RunRecord& run = found.run;
+        const int32_t chipNumbers[2] = {run.numbers.chip1Number, run.numbers.chip2Number};
+        const int32_t slotNumbers[2] = {run.numbers.slot1Number, run.numbers.slot2Number};
         for (int k = 0; k < 2; ++k) {
             const std::string chip =
-                std::to_string(found.chips[k]) + " (slot " + std::to_string(found.slots[k]) + ")";
+                std::to_string(chipNumbers[k]) + " (slot " + std::to_string(slotNumbers[k]) + ")";
             if (std::find(chips.begin(), chips.end(), chip) == chips.end()) {
                 chips.push_back(chip);
             }
         }
         // "2026-12-20T16:17:22.807Z" shown to the minute.
-        const std::string date = found.start.size() >= 16 ? found.start.substr(0, 10) + " " +
-                                                                found.start.substr(11, 5) + " UTC"
-                                                          : found.start;
-        std::string settings =
-            "run " + std::to_string(found.run) + ", " + date + ", " + found.measurement;
+        const std::string& start = run.startTime;
+        const std::string date =
+            start.size() >= 16 ? start.substr(0, 10) + " " + start.substr(11, 5) + " UTC" : start;
+        std::string settings = "run " + std::to_string(run.numbers.runNumber) + ", " + date + ", " +
+                               run.measurementName;
         const stand_crate::MeasurementRow* row =
-            stand_crate::FindMeasurement(found.measurement.c_str());
+            stand_crate::FindMeasurement(run.measurementName.c_str());
         if (row != nullptr && row->stepped == stand_crate::Stepped::kCode) {
-            settings += ", codes " + std::to_string(found.codeMin) + " to " +
-                        std::to_string(found.codeMax) + " step " + std::to_string(found.codeStep);
+            settings += ", codes " + std::to_string(run.codeMin) + " to " +
+                        std::to_string(run.codeMax) + " step " + std::to_string(run.codeStep);
         }
-        settings += ", " + std::to_string(found.pulses) + " pulses per point, threshold " +
-                    std::to_string(found.threshold) + ", condition " +
-                    std::to_string(found.condition) + " (" + found.record + ")";
+        settings += ", " + std::to_string(run.pulses) + " pulses per point, threshold " +
+                    std::to_string(run.thresholdCode) + ", condition " +
+                    std::to_string(run.numbers.conditionNumber) + " (" + found.record + ")";
         files.push_back({input.path, settings});
     }
     if (!chips.empty()) {
@@ -286,24 +338,28 @@ std::vector<FileOrigin> RecordedOrigins(const std::vector<ReportInput>& inputs) 
     std::vector<FileOrigin> origins(inputs.size());
 #if defined(PELORIN_WITH_RECORD)
     for (std::size_t i = 0; i < inputs.size(); ++i) {
-        RecordedResult found;
+        RecordedRun found;
         std::string note;
-        if (!FindRecordedResult(inputs[i].path, found, note)) {
+        if (!FindRecordedRun(inputs[i].path, found, note)) {
             continue;
         }
+        const RunRecord& run = found.run;
         FileOrigin& o = origins[i];
         o.known = true;
-        o.run = found.run;
-        o.date = found.start.size() >= 16
-                     ? found.start.substr(0, 10) + " " + found.start.substr(11, 5) + " UTC"
-                     : found.start;
-        o.status = static_cast<int>(found.status);
-        o.stopped = found.stopped;
-        o.pointsDone = found.pointsDone;
-        o.points = found.points;
-        if (found.position == 1 || found.position == 2) {
-            o.chip = found.chips[found.position - 1];
-            o.slot = found.slots[found.position - 1];
+        o.run = run.numbers.runNumber;
+        const std::string& start = run.startTime;
+        o.date =
+            start.size() >= 16 ? start.substr(0, 10) + " " + start.substr(11, 5) + " UTC" : start;
+        o.status = run.status;
+        o.stopped = run.stopped;
+        o.pointsDone = run.pointsDone;
+        o.points = run.points;
+        if (found.position == 1) {
+            o.chip = run.numbers.chip1Number;
+            o.slot = run.numbers.slot1Number;
+        } else if (found.position == 2) {
+            o.chip = run.numbers.chip2Number;
+            o.slot = run.numbers.slot2Number;
         }
     }
 #endif
@@ -350,25 +406,162 @@ bool AnyChipFailed(const std::vector<AnalysedFile>& files) {
     return false;
 }
 
+namespace {
+
+// -production: every chip of the records, the yield, the distributions; with -tsv the rows
+// for a production database, with -html its page, with -plot its pictures.
+int ProductionReport(const ReportOptions& options, std::ostream& out, std::ostream& err) {
+    std::optional<Criteria> criteria;
+    std::string reason;
+    if (options.criteria) {
+        criteria.emplace();
+        if (!ReadCriteria(*options.criteria, *criteria, reason)) {
+            err << "pelorin: " << reason << std::endl;
+            return kReportBadInput;
+        }
+    }
+    std::vector<std::string> arguments;
+    for (const ReportInput& input : options.inputs) {
+        arguments.push_back(input.path);
+    }
+    Production production;
+    if (!GatherProduction(ProductionRecords(arguments), criteria, options.settings, production,
+                          reason)) {
+        err << "pelorin: " << reason << std::endl;
+        return kReportBadInput;
+    }
+    for (const std::string& note : production.notes) {
+        err << "pelorin: -production: " << note << "\n";
+    }
+    if (production.filesAnalysed > 0) {
+        err << "pelorin: -production: " << production.filesAnalysed
+            << (production.filesAnalysed == 1 ? " result file" : " result files")
+            << (criteria ? " read, analysed and judged against " + criteria->path
+                         : std::string(" read and analysed"))
+            << " (the slower way: from the files, not from plan records)\n";
+    }
+    err << std::flush;
+    if (options.tsv) {
+        const Table table = ProductionTable(production);
+        PrintTable(out, table);
+    } else {
+        PrintProduction(out, production);
+    }
+    out << std::flush;
+    bool failed = false;
+    for (const ChipTest& chip : production.chips) {
+        failed = failed || chip.state == CellState::kFail;
+    }
+    int status = failed ? kReportChipFailed : kReportDone;
+    const std::optional<std::string> gnuplot = FindGnuplot();
+    if (options.htmlPage) {
+        if (!WritePage(*options.htmlPage, ProductionPage(production, gnuplot), reason)) {
+            err << "pelorin: " << reason << std::endl;
+            status = failed ? status : kReportPlotFailed;
+        }
+    }
+    if (options.plotFolder) {
+        std::error_code error;
+        std::filesystem::create_directories(*options.plotFolder, error);
+        std::vector<std::string> reasons;
+        if (error) {
+            reasons.push_back("cannot make the plot folder " + *options.plotFolder + ": " +
+                              error.message());
+        } else {
+            DrawDistributions(production, *options.plotFolder, ".png", gnuplot, reasons);
+            if (!gnuplot) {
+                err << "pelorin: gnuplot is not on the PATH, so no picture was drawn; the "
+                       "scripts are in "
+                    << *options.plotFolder << "\n";
+            }
+        }
+        for (const std::string& each : reasons) {
+            err << "pelorin: " << each << "\n";
+        }
+        err << std::flush;
+        if (!reasons.empty() && !failed) {
+            status = kReportPlotFailed;
+        }
+    }
+    return status;
+}
+
+// -chip N: the chip's history, with -criteria each run's verdict, and its trend; with -tsv
+// only the trend's rows, with -html its page, with -plot the trend's pictures.
+int ChipReport(const ReportOptions& options, const std::vector<std::string>& records,
+               std::ostream& out, std::ostream& err) {
+    std::optional<Criteria> criteria;
+    std::string reason;
+    if (options.criteria) {
+        criteria.emplace();
+        if (!ReadCriteria(*options.criteria, *criteria, reason)) {
+            err << "pelorin: " << reason << std::endl;
+            return kReportBadInput;
+        }
+    }
+    ChipTrend trend;
+    std::ostringstream history;
+    if (!PrintChipHistory(*options.chip, records, options.settings, criteria, history, trend,
+                          reason)) {
+        err << "pelorin: " << reason << std::endl;
+        return kReportBadInput;
+    }
+    if (options.tsv) {
+        PrintTable(out, TrendTable(trend));
+    } else {
+        out << history.str();
+    }
+    out << std::flush;
+    // The chip fails when the newest run of one of its measurements failed.
+    bool failed = false;
+    for (const Measurement m : Measurements()) {
+        const TrendPoint* last = nullptr;
+        for (const TrendPoint& p : trend.points) {
+            last = p.measurement == m ? &p : last;
+        }
+        failed = failed || (last != nullptr && last->state == CellState::kFail);
+    }
+    int status = kReportDone;
+    const std::optional<std::string> gnuplot = FindGnuplot();
+    if (options.htmlPage && !WritePage(*options.htmlPage, ChipPage(trend, gnuplot), reason)) {
+        err << "pelorin: " << reason << std::endl;
+        status = kReportPlotFailed;
+    }
+    if (options.plotFolder) {
+        std::error_code error;
+        std::filesystem::create_directories(*options.plotFolder, error);
+        std::vector<std::string> reasons;
+        if (error) {
+            reasons.push_back("cannot make the plot folder " + *options.plotFolder + ": " +
+                              error.message());
+        } else {
+            DrawTrend(trend, *options.plotFolder, ".png", gnuplot, reasons);
+        }
+        for (const std::string& each : reasons) {
+            err << "pelorin: " << each << "\n";
+        }
+        err << std::flush;
+        status = reasons.empty() ? status : kReportPlotFailed;
+    }
+    return failed ? kReportChipFailed : status;
+}
+
+}  // namespace
+
 int RunReport(const ReportOptions& options, std::ostream& out, std::ostream& err) {
     if (options.help) {
         PrintReportHelp(out);
         return kReportDone;
+    }
+    if (options.production) {
+        return ProductionReport(options, out, err);
     }
     if (options.chip) {
         std::vector<std::string> arguments;
         for (const ReportInput& input : options.inputs) {
             arguments.push_back(input.path);
         }
-        std::string reason;
-        const bool listed =
-            PrintChipHistory(*options.chip, RecordsFor(arguments), options.settings, out, reason);
-        out << std::flush;
-        if (!listed) {
-            err << "pelorin: " << reason << std::endl;
-            return kReportBadInput;
-        }
-        return kReportDone;
+        return ChipReport(options, RecordsFor(arguments), out, err);
     }
     std::vector<AnalysedFile> files;
     if (!AnalyseInputs(options, files, err)) {
@@ -385,17 +578,7 @@ int RunReport(const ReportOptions& options, std::ostream& out, std::ostream& err
     if (options.criteria) {
         const Decision decision = Decide(files, origins);
         if (options.tsv) {
-            const Table table = DecisionTable(decision);
-            const auto line = [&out](const std::vector<std::string>& cells) {
-                for (std::size_t i = 0; i < cells.size(); ++i) {
-                    out << (i > 0 ? "\t" : "") << cells[i];
-                }
-                out << "\n";
-            };
-            line(table.header);
-            for (const std::vector<std::string>& row : table.rows) {
-                line(row);
-            }
+            PrintTable(out, DecisionTable(decision));
         } else {
             out << "\n";
             for (const ChipRow& chip : decision.chips) {

@@ -2,6 +2,8 @@
 // texts, exit statuses, the condition file and the result files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <filesystem>
 #include <numeric>
@@ -83,6 +85,27 @@ TEST(Program, HelpPrintsTheBannerAndTheHelpTextAndTouchesNothing) {
         EXPECT_EQ(run.out, banner + kHelp) << args;
         EXPECT_EQ(run.err, "") << args;
         EXPECT_TRUE(Names(stand.Work()).empty()) << args;
+    }
+}
+
+// The help spellings of other programs print the help as well, say the program's own, and
+// touch nothing: in a folder where runs have been made, every file stays as it was.
+TEST(Program, OtherHelpSpellingsPrintTheHelpAndTouchNothing) {
+    const Stand stand("spellings");
+    ASSERT_EQ(stand.Run("-codes 0 3 1 -pulses 5 -files run_slot.txt").status, 0);
+    const auto before = test_files::Contents(stand.Work());
+    // Quoted: a shell would otherwise be free to expand "?".
+    for (const char* spelling : {"--help", "-h", "\"-?\"", "\"/?\"", "help"}) {
+        const Started run =
+            stand.Run(std::string("-codes 0 3 1 -pulses 5 -files run_slot.txt ") + spelling);
+        std::string typed = spelling;
+        typed.erase(std::remove(typed.begin(), typed.end(), '"'), typed.end());
+        EXPECT_EQ(run.status, 0) << typed;
+        EXPECT_EQ(run.out, Banner() + kHelp) << typed;
+        EXPECT_EQ(run.err, "pelorin: " + typed +
+                               " is read as a help argument: the program's own spelling is -help "
+                               "or ?\n");
+        EXPECT_EQ(test_files::Contents(stand.Work()), before) << typed;
     }
 }
 
@@ -285,7 +308,13 @@ TEST(Program, ANumberBeyondTheRangeIsNamedAsTheConditionFileHoldsIt) {
     WriteBytes(stand.Work() / "Condition.ini", conditionFile);
     const Started run = stand.Run("-files cond_run_slot_chip.txt");
     EXPECT_EQ(run.status, 2);
+    // A value that is no whole number, and a missing chip number, are said first.
     EXPECT_EQ(run.err,
+              "pelorin: warning: Condition.ini: Slot_2 \"-99999999999x\" is no whole number: the "
+              "slot number is read as -2147483648, and -files names the slot 2 file "
+              "2147483647_5_-2147483648_0.txt\n"
+              "pelorin: warning: Condition.ini has no Chip_2_Number: the chip number is read as 0, "
+              "and -files names the slot 2 file 2147483647_5_-2147483648_0.txt\n"
               "pelorin: -files: the slot number -99999999999 (Slot_2) is outside 0 to 9; a file "
               "name takes one digit\n"
               "pelorin: -files: the condition number 2147483647 (Condition_Number) has 10 "
@@ -322,8 +351,10 @@ TEST(Program, AConditionFileInAFolderThatDoesNotExistRefusesTheRun) {
     const Started run = stand.Run("-ini nodir/C.ini -slot1 a.txt -pulses 10");
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, Banner());
-    // Not even its lock can be taken there.
-    EXPECT_TRUE(Contains(run.err, "pelorin: cannot lock the condition file nodir/C.ini: "));
+    // Not even its lock can be taken there: the folder is named as missing.
+    EXPECT_EQ(run.err,
+              "pelorin: the condition file nodir/C.ini can be neither read nor made: its folder "
+              "nodir does not exist\n");
     EXPECT_TRUE(Names(stand.Work()).empty());
 }
 

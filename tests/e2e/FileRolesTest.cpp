@@ -19,6 +19,7 @@ namespace fs = std::filesystem;
 using e2e::Stand;
 using e2e::Started;
 using test_files::Contains;
+using test_files::Contents;
 using test_files::ReadBytes;
 using test_files::ReadResultRows;
 using test_files::WriteBytes;
@@ -28,19 +29,6 @@ const std::string kSeparator(1, static_cast<char>(fs::path::preferred_separator)
 
 const std::string kCondition =
     "[Current_Measurements_Parameters]\r\nRun_Number=4\r\nMeasurement_Done=1\r\n";
-
-// Every file below work/ with its bytes, to compare a folder before and after a run.
-std::vector<std::pair<std::string, std::string>> Contents(const fs::path& folder) {
-    std::vector<std::pair<std::string, std::string>> contents;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        const std::string name = fs::relative(entry.path(), folder).string();
-        contents.emplace_back(name, entry.is_symlink() ? "-> " + fs::read_symlink(entry).string()
-                                    : entry.is_regular_file() ? ReadBytes(entry.path())
-                                                              : "(folder)");
-    }
-    std::sort(contents.begin(), contents.end());
-    return contents;
-}
 
 TEST(FileRoles, ResultFilesThatAreOneFileOrTheBookkeepingsAreRefused) {
     struct Case {

@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "report/analysis/ChipPlans.h"
-#include "run_control/PlanRecord.h"
+#include "record/PlanRecord.h"
 #include "support/TestFiles.h"
 
 namespace {

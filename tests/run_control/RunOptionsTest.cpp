@@ -18,6 +18,11 @@ struct Reading {
             argv.push_back(s.c_str());
         }
         outcome = ReadArguments(static_cast<int>(argv.size()), argv.data(), options, err);
+        // The warnings of a reading that lets the run go on are said by the run, each as a
+        // line of its own: here they join what the reading said, as the operator sees them.
+        for (const std::string& warning : options.warnings) {
+            err << "pelorin: warning: " << warning << "\n";
+        }
     }
     // The argument at position i (0 is the program name), to check a template reference.
     const char* Argument(int i) const { return argv[static_cast<std::size_t>(i)]; }
@@ -55,6 +60,7 @@ void ExpectSameOptions(const RunOptions& actual, const RunOptions& expected,
     EXPECT_EQ(a.thresholdStep, e.thresholdStep) << context;
     EXPECT_EQ(actual.measurement, expected.measurement) << context;
     EXPECT_EQ(actual.iniFileName, expected.iniFileName) << context;
+    EXPECT_EQ(actual.iniFileGiven, expected.iniFileGiven) << context;
     EXPECT_EQ(actual.directory, expected.directory) << context;
     EXPECT_EQ(actual.directoryGiven, expected.directoryGiven) << context;
     EXPECT_EQ(actual.slot1Name, expected.slot1Name) << context;
@@ -127,7 +133,12 @@ const ReadCase kReadCases[] = {
     {{"-codes", "1", "2", "3", "?", "-slot1", "x"}, ReadOutcome::Help, [](RunOptions&) {}},
     {{"-slot1", std::string(80, 'n'), "-help"}, ReadOutcome::Help, [](RunOptions&) {}},
     // a value position is never read as an option
-    {{"-ini", "?"}, ReadOutcome::Run, [](RunOptions& o) { o.iniFileName = "?"; }},
+    {{"-ini", "?"},
+     ReadOutcome::Run,
+     [](RunOptions& o) {
+         o.iniFileName = "?";
+         o.iniFileGiven = true;
+     }},
     {{"-slot1", "?", "-slot2", "?"},
      ReadOutcome::Run,
      [](RunOptions& o) { o.slot1Name = o.slot2Name = "?"; }},
@@ -206,13 +217,16 @@ const ReadCase kReadCases[] = {
      ReadOutcome::Run,
      [](RunOptions& o) { o.parameters.pulses = 8; },
      "pelorin: warning: -unknown: there is no such option; it is ignored\n"},
-    // values are passed on as read, whatever the help text's ranges
+    // values are passed on as read, whatever the help text's ranges; a station outside the
+    // crate is said
     {{"-pulses", "100000", "-tdc", "30"},
      ReadOutcome::Run,
      [](RunOptions& o) {
          o.parameters.pulses = 100000;
          o.parameters.tdcStation = 30;
-     }},
+     },
+     "pelorin: warning: -tdc: station 30 is outside the crate's stations 1 to 23: no module can "
+     "stand there, so the TDC cannot answer\n"},
     {{"-le32", "5", "-le32_trh", "6", "-threshold", "300"},
      ReadOutcome::Run,
      [](RunOptions& o) {
@@ -273,12 +287,19 @@ const ReadCase kReadCases[] = {
      [](RunOptions& o) {
          o.parameters.tdcStation = o.parameters.generatorStation = 32767;
          o.parameters.thresholdStation = o.parameters.thresholdCode = 32767;
-     }},
+     },
+     "pelorin: warning: -tdc: station 32767 is outside the crate's stations 1 to 23: no module "
+     "can stand there, so the TDC cannot answer\n"
+     "pelorin: warning: -le32: station 32767 is outside the crate's stations 1 to 23: no module "
+     "can stand there, so the generator cannot answer\n"
+     "pelorin: warning: -le32_trh: station 32767 is outside the crate's stations 1 to 23: no "
+     "module can stand there, so the threshold module cannot answer\n"},
     // the texts, copied whole up to the length of their fields
     {{"-ini", k79, "-dir", k254, "-slot1", k79, "-slot2", "b", "-add1", "c", "-add2", ""},
      ReadOutcome::Run,
      [](RunOptions& o) {
          o.iniFileName = k79;
+         o.iniFileGiven = true;
          o.directory = k254;
          o.directoryGiven = true;
          o.slot1Name = k79;
@@ -417,6 +438,27 @@ TEST(ReadArguments, AMistypedOptionNamesTheOptionsCloseToIt) {
               "pelorin: warning: \"pulses\": no option takes this argument; it is ignored (did "
               "you mean -pulses?)\n"
               "pelorin: warning: \"7\": no option takes this argument; it is ignored\n");
+}
+
+// The help spellings of other programs ask for the help as well, wherever they stand in
+// option position, and the program's own spelling is said; as a value they are values.
+TEST(ReadArguments, OtherHelpSpellingsAskForTheHelpAndNameTheProgramsOwn) {
+    for (const char* spelling : {"--help", "-h", "-?", "/?", "help"}) {
+        const Reading r({"-pulses", "5", spelling, "-slot1", "x"});
+        EXPECT_EQ(r.outcome, ReadOutcome::Help) << spelling;
+        EXPECT_EQ(r.err.str(), std::string("pelorin: ") + spelling +
+                                   " is read as a help argument: the program's own spelling is "
+                                   "-help or ?\n");
+    }
+    for (const char* own : {"-help", "?"}) {
+        const Reading r({own});
+        EXPECT_EQ(r.outcome, ReadOutcome::Help) << own;
+        EXPECT_EQ(r.err.str(), "") << own;
+    }
+    const Reading value({"-slot1", "help", "-ini", "/?"});
+    EXPECT_EQ(value.outcome, ReadOutcome::Run);
+    EXPECT_EQ(value.options.slot1Name, "help");
+    EXPECT_EQ(value.options.iniFileName, "/?");
 }
 
 TEST(ReadArguments, EveryMeasurementOfTheTableIsChosenByItsName) {

@@ -166,7 +166,7 @@ TEST(RunMeasurement, RunsWhatFitsAndChecksOnlyTheFilesItWrites) {
         {"numbers that do not fit a name, in no name",
          [](RunOptions& o) { o.filesTemplate = "run_chip.txt"; },
          "[Current_Measurements_Parameters]\r\nRun_Number=4\r\nSlot_1=12\r\n"
-         "Condition_Number=1234567890\r\nChip_2_Number=1\r\n",
+         "Condition_Number=1234567890\r\nChip_1_Number=3\r\nChip_2_Number=1\r\n",
          ""},
         {"long path of an additional file that a count scan does not write",
          [](RunOptions& o) {
@@ -243,10 +243,13 @@ TEST(RunMeasurement, AConditionFileThatCannotBeSavedRefusesTheRun) {
     const long pulsesBefore = pelorin_sim_pulse_count();
     const Outcome run = RunOnce(options, *crate);
 
-    // In a folder that does not exist not even the condition file's lock can be taken.
+    // In a folder that does not exist not even the condition file's lock can be taken: the
+    // folder is named.
     EXPECT_EQ(run.status, kRunRefused);
     EXPECT_EQ(run.out, "");
-    EXPECT_TRUE(BeginsWith(run.err, "pelorin: cannot lock the condition file " + iniName + ": "));
+    EXPECT_EQ(run.err, "pelorin: the condition file " + iniName +
+                           " can be neither read nor made: its folder " + (dir / "nodir").string() +
+                           " does not exist\n");
     EXPECT_EQ(pelorin_sim_pulse_count(), pulsesBefore);
     EXPECT_TRUE(Names(dir.Path()).empty());
 

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "run_control/RunRecord.h"
@@ -78,6 +79,20 @@ inline std::vector<std::string> Names(const fs::path& folder) {
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// Every file below folder with its bytes (a link as where it leads, a folder as such), to
+// compare a folder before and after a run.
+inline std::vector<std::pair<std::string, std::string>> Contents(const fs::path& folder) {
+    std::vector<std::pair<std::string, std::string>> contents;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string name = fs::relative(entry.path(), folder).string();
+        contents.emplace_back(name, entry.is_symlink() ? "-> " + fs::read_symlink(entry).string()
+                                    : entry.is_regular_file() ? ReadBytes(entry.path())
+                                                              : "(folder)");
+    }
+    std::sort(contents.begin(), contents.end());
+    return contents;
 }
 
 // The names a run's folder holds after runs that wrote names there: those and, in a build

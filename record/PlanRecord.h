@@ -11,10 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "guard/StandFileNames.h"
+// The file name of the record of test plans, beside the run record.
+inline constexpr const char* kPlanRecordName = "pelorin-plans.jsonl";
 
-using guard::kPlanRecordName;
-using guard::PlanRecordPath;
+// The path of the record of test plans beside the condition file, as RunRecordPath gives the
+// run record's.
+std::string PlanRecordPath(const std::string& conditionFile);
 
 // What a plan decided for a chip.
 enum class PlanOutcome { kPass, kFail, kNotJudged };

@@ -1,4 +1,4 @@
-#include "run_control/PlanRecord.h"
+#include "record/PlanRecord.h"
 
 #include <chrono>
 #include <fstream>
@@ -6,11 +6,8 @@
 
 #include "platform/AppendFile.h"
 #include "platform/FileLock.h"
-#include "run_control/RunRecord.h"
-
-#if defined(PELORIN_WITH_RECORD)
-#include <nlohmann/json.hpp>
-#endif
+#include "record/RecordText.h"
+#include "record/RunRecord.h"
 
 namespace {
 
@@ -21,7 +18,20 @@ constexpr int kLockPauseMilliseconds = 100;
 
 #if defined(PELORIN_WITH_RECORD)
 
-using Json = nlohmann::ordered_json;
+using Json = record_text::Json;
+
+// A text as the run record keeps it (a string, or escaped bytes), and back.
+Json Text(const std::string& text) {
+    return record_text::Encode(text);
+}
+
+std::vector<Json> Texts(const std::vector<std::string>& texts) {
+    std::vector<Json> list;
+    for (const std::string& text : texts) {
+        list.push_back(Text(text));
+    }
+    return list;
+}
 
 Json Optional(const std::optional<double>& value) {
     return value ? Json(*value) : Json(nullptr);
@@ -29,13 +39,13 @@ Json Optional(const std::optional<double>& value) {
 
 Json MeasurementJson(const ChipMeasurement& m) {
     Json entry = Json::object();
-    entry["step"] = m.step;
-    entry["measurement"] = m.measurement;
+    entry["step"] = Text(m.step);
+    entry["measurement"] = Text(m.measurement);
     entry["run"] = m.run;
-    entry["file"] = m.file;
+    entry["file"] = Text(m.file);
     entry["judged"] = m.judged;
     entry["pass"] = m.pass;
-    entry["reasons"] = m.reasons;
+    entry["reasons"] = Texts(m.reasons);
     Json figures = Json::object();
     for (const ChipMeasurement::Figure& f : m.figures) {
         if (f.count) {
@@ -56,7 +66,8 @@ Json MeasurementJson(const ChipMeasurement& m) {
 
 std::string String(const Json& object, const char* key) {
     const auto it = object.find(key);
-    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+    std::string text;
+    return it != object.end() && record_text::Decode(*it, text) ? text : std::string();
 }
 
 template <typename Number>
@@ -75,9 +86,10 @@ std::vector<std::string> Strings(const Json& object, const char* key) {
     std::vector<std::string> texts;
     const auto it = object.find(key);
     if (it != object.end() && it->is_array()) {
-        for (const Json& text : *it) {
-            if (text.is_string()) {
-                texts.push_back(text.get<std::string>());
+        for (const Json& value : *it) {
+            std::string text;
+            if (record_text::Decode(value, text)) {
+                texts.push_back(text);
             }
         }
     }
@@ -126,6 +138,11 @@ PlanOutcome OutcomeNamed(const std::string& word) {
 
 }  // namespace
 
+std::string PlanRecordPath(const std::string& conditionFile) {
+    const std::string runs = RunRecordPath(conditionFile);
+    return runs.substr(0, runs.size() - std::string(kRunRecordName).size()) + kPlanRecordName;
+}
+
 const char* OutcomeWord(PlanOutcome outcome) {
     switch (outcome) {
         case PlanOutcome::kPass:
@@ -165,10 +182,10 @@ std::string PlanLineText(const PlanLine& l) {
     line["version"] = l.version;
     line["event"] = l.event;
     line["plan_id"] = l.planId;
-    line["plan"] = l.name;
-    line["plan_file"] = l.planFile;
-    line["condition_file"] = l.conditionFile;
-    line["working_directory"] = l.workingDirectory;
+    line["plan"] = Text(l.name);
+    line["plan_file"] = Text(l.planFile);
+    line["condition_file"] = Text(l.conditionFile);
+    line["working_directory"] = Text(l.workingDirectory);
     line["time"] = l.time;
     line["chip_1"] = l.chips[0];
     line["chip_2"] = l.chips[1];
@@ -178,7 +195,7 @@ std::string PlanLineText(const PlanLine& l) {
     Json steps = Json::array();
     for (const RecordedStep& s : l.steps) {
         Json step = Json::object();
-        step["name"] = s.name;
+        step["name"] = Text(s.name);
         step["measurement"] = s.measurement;
         step["estimated_seconds"] = s.estimatedSeconds;
         step["run"] = s.run ? Json(*s.run) : Json(nullptr);
@@ -189,7 +206,7 @@ std::string PlanLineText(const PlanLine& l) {
     line["steps"] = steps;
     if (l.event == "end") {
         line["status"] = l.status;
-        line["reason"] = l.reason;
+        line["reason"] = Text(l.reason);
         Json verdicts = Json::array();
         for (const ChipVerdict& v : l.verdicts) {
             Json verdict = Json::object();
@@ -198,7 +215,7 @@ std::string PlanLineText(const PlanLine& l) {
             verdict["verdict"] = OutcomeWord(v.outcome);
             verdict["judged"] = v.judged;
             verdict["passed"] = v.passed;
-            verdict["reasons"] = v.reasons;
+            verdict["reasons"] = Texts(v.reasons);
             Json measurements = Json::array();
             for (const ChipMeasurement& m : v.measurements) {
                 measurements.push_back(MeasurementJson(m));
@@ -207,12 +224,12 @@ std::string PlanLineText(const PlanLine& l) {
             verdicts.push_back(verdict);
         }
         line["verdicts"] = verdicts;
-        line["page"] = l.page;
+        line["page"] = Text(l.page);
         line["page_written"] = l.pageWritten;
     }
-    // A text that is not valid UTF-8 (a path typed in another code page) is kept with the
-    // replacement character in place of each byte it cannot hold, never dropped.
-    return line.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
+    // Every text is valid UTF-8 by now (Text), so the dump cannot fail; it escapes line ends
+    // and other control characters, so the object stays on one line.
+    return line.dump() + "\n";
 }
 
 std::vector<PlanLine> ReadPlanLines(const std::string& path) {
