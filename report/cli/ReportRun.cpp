@@ -406,11 +406,26 @@ bool AnyChipFailed(const std::vector<AnalysedFile>& files) {
     return false;
 }
 
+void KeepReportInputs(const ReportOptions& options, guard::WriteGuard& guard) {
+    for (const ReportInput& input : options.inputs) {
+        guard.Kept().AddInput(input.path, options.chip || options.production
+                                              ? "a record the report reads"
+                                              : "a result file the report reads");
+        if (!input.facts.rmsPath.empty()) {
+            guard.Kept().AddInput(input.facts.rmsPath, "an RMS file the report reads");
+        }
+    }
+    if (options.criteria) {
+        guard.Kept().AddInput(*options.criteria, "the criteria file the report reads");
+    }
+}
+
 namespace {
 
 // -production: every chip of the records, the yield, the distributions; with -tsv the rows
 // for a production database, with -html its page, with -plot its pictures.
-int ProductionReport(const ReportOptions& options, std::ostream& out, std::ostream& err) {
+int ProductionReport(const ReportOptions& options, guard::WriteGuard& guard, std::ostream& out,
+                     std::ostream& err) {
     std::optional<Criteria> criteria;
     std::string reason;
     if (options.criteria) {
@@ -455,7 +470,8 @@ int ProductionReport(const ReportOptions& options, std::ostream& out, std::ostre
     int status = failed ? kReportChipFailed : kReportDone;
     const std::optional<std::string> gnuplot = FindGnuplot();
     if (options.htmlPage) {
-        if (!WritePage(*options.htmlPage, ProductionPage(production, gnuplot), reason)) {
+        if (!WritePage(*options.htmlPage, ProductionPage(production, gnuplot), guard,
+                       "the page (-html)", reason)) {
             err << "pelorin: " << reason << std::endl;
             status = failed ? status : kReportPlotFailed;
         }
@@ -468,7 +484,7 @@ int ProductionReport(const ReportOptions& options, std::ostream& out, std::ostre
             reasons.push_back("cannot make the plot folder " + *options.plotFolder + ": " +
                               error.message());
         } else {
-            DrawDistributions(production, *options.plotFolder, ".png", gnuplot, reasons);
+            DrawDistributions(production, *options.plotFolder, ".png", gnuplot, guard, reasons);
             if (!gnuplot) {
                 err << "pelorin: gnuplot is not on the PATH, so no picture was drawn; the "
                        "scripts are in "
@@ -489,7 +505,7 @@ int ProductionReport(const ReportOptions& options, std::ostream& out, std::ostre
 // -chip N: the chip's history, with -criteria each run's verdict, and its trend; with -tsv
 // only the trend's rows, with -html its page, with -plot the trend's pictures.
 int ChipReport(const ReportOptions& options, const std::vector<std::string>& records,
-               std::ostream& out, std::ostream& err) {
+               guard::WriteGuard& guard, std::ostream& out, std::ostream& err) {
     std::optional<Criteria> criteria;
     std::string reason;
     if (options.criteria) {
@@ -523,7 +539,8 @@ int ChipReport(const ReportOptions& options, const std::vector<std::string>& rec
     }
     int status = kReportDone;
     const std::optional<std::string> gnuplot = FindGnuplot();
-    if (options.htmlPage && !WritePage(*options.htmlPage, ChipPage(trend, gnuplot), reason)) {
+    if (options.htmlPage && !WritePage(*options.htmlPage, ChipPage(trend, gnuplot), guard,
+                                       "the page (-html)", reason)) {
         err << "pelorin: " << reason << std::endl;
         status = kReportPlotFailed;
     }
@@ -535,7 +552,7 @@ int ChipReport(const ReportOptions& options, const std::vector<std::string>& rec
             reasons.push_back("cannot make the plot folder " + *options.plotFolder + ": " +
                               error.message());
         } else {
-            DrawTrend(trend, *options.plotFolder, ".png", gnuplot, reasons);
+            DrawTrend(trend, *options.plotFolder, ".png", gnuplot, guard, reasons);
         }
         for (const std::string& each : reasons) {
             err << "pelorin: " << each << "\n";
@@ -553,15 +570,26 @@ int RunReport(const ReportOptions& options, std::ostream& out, std::ostream& err
         PrintReportHelp(out);
         return kReportDone;
     }
+    // The page is refused before anything is read or printed when it would replace a file
+    // the stand keeps or one of the report's inputs.
+    guard::WriteGuard guard;
+    KeepReportInputs(options, guard);
+    if (options.htmlPage) {
+        std::string reason;
+        if (!PageMayBeWritten(*options.htmlPage, guard, "the page (-html)", reason)) {
+            err << "pelorin: " << reason << std::endl;
+            return kReportBadInput;
+        }
+    }
     if (options.production) {
-        return ProductionReport(options, out, err);
+        return ProductionReport(options, guard, out, err);
     }
     if (options.chip) {
         std::vector<std::string> arguments;
         for (const ReportInput& input : options.inputs) {
             arguments.push_back(input.path);
         }
-        return ChipReport(options, RecordsFor(arguments), out, err);
+        return ChipReport(options, RecordsFor(arguments), guard, out, err);
     }
     std::vector<AnalysedFile> files;
     if (!AnalyseInputs(options, files, err)) {
@@ -591,8 +619,8 @@ int RunReport(const ReportOptions& options, std::ostream& out, std::ostream& err
     if (options.htmlPage) {
         std::string reason;
         if (!WritePage(*options.htmlPage,
-                       PageOf(files, RecordedFacts(options.inputs), FindGnuplot(), origins),
-                       reason)) {
+                       PageOf(files, RecordedFacts(options.inputs), FindGnuplot(), origins), guard,
+                       "the page (-html)", reason)) {
             err << "pelorin: " << reason << std::endl;
             return failed ? judged : kReportPlotFailed;
         }
@@ -609,10 +637,15 @@ int RunReport(const ReportOptions& options, std::ostream& out, std::ostream& err
             << std::endl;
         return failed ? judged : kReportPlotFailed;
     }
-    const std::vector<PlotFiles> names = PlotNames(files, folder);
+    std::string unnamed;
+    const std::vector<PlotFiles> names = PlotNames(files, folder, guard, unnamed);
     int status = kReportDone;
+    if (names.size() < files.size()) {
+        err << "pelorin: " << unnamed << "\n";
+        status = kReportPlotFailed;
+    }
     std::vector<const PlotFiles*> written;
-    for (std::size_t i = 0; i < files.size(); ++i) {
+    for (std::size_t i = 0; i < names.size(); ++i) {
         std::string reason;
         if (WritePlotFiles(files[i], names[i], reason)) {
             written.push_back(&names[i]);
@@ -635,7 +668,9 @@ int RunReport(const ReportOptions& options, std::ostream& out, std::ostream& err
     }
     for (const PlotFiles* each : written) {
         std::string reason;
-        if (!RunGnuplot(*gnuplot, each->script, reason)) {
+        // What gnuplot is told to draw is asked about once more before it starts.
+        if (PlotFilesFree(*each, guard, reason) != guard::Verdict::kWrite ||
+            !RunGnuplot(*gnuplot, each->script, reason)) {
             err << "pelorin: " << reason << "\n";
             status = kReportPlotFailed;
         }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "guard/WriteGuard.h"
 #include "report/analysis/Analysis.h"
 #include "report/analysis/ChipDecision.h"
 #include "report/analysis/Measurement.h"
@@ -66,6 +67,10 @@ bool AnalyseInputs(const ReportOptions& options, std::vector<AnalysedFile>& file
                    std::ostream& err);
 // Whether a chip (slot file) was judged and failed.
 bool AnyChipFailed(const std::vector<AnalysedFile>& files);
+
+// Keeps the report's inputs in guard (result files, RMS files, the criteria file), so that no
+// page or plot file replaces one of them.
+void KeepReportInputs(const ReportOptions& options, guard::WriteGuard& guard);
 
 // The usage text.
 void PrintReportHelp(std::ostream& out);

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 #include <thread>
 
@@ -122,6 +123,17 @@ std::string Joined(const std::vector<std::string>& parts, const char* between) {
     return text;
 }
 
+// What the watcher's page is called in messages.
+const char* const kWatchRole = "the page (-watch)";
+
+// A guard of the files kept where the page goes as they are now, and of the watcher's inputs:
+// the folder is looked at afresh for every write, since the run makes files there meanwhile.
+std::unique_ptr<guard::WriteGuard> PageGuard(const ReportOptions& options) {
+    auto guard = std::make_unique<guard::WriteGuard>();
+    KeepReportInputs(options, *guard);
+    return guard;
+}
+
 // The final page: the page -html writes of the final files, the run record's facts taken as
 // it takes them.
 int FinalPage(const ReportOptions& options, std::ostream& err) {
@@ -137,7 +149,7 @@ int FinalPage(const ReportOptions& options, std::ostream& err) {
     if (!WritePage(*options.watchPage,
                    PageOf(files, RecordedFacts(final.inputs), FindGnuplot(),
                           RecordedOrigins(final.inputs)),
-                   reason)) {
+                   *PageGuard(options), kWatchRole, reason)) {
         err << "pelorin: " << reason << std::endl;
         return kReportPlotFailed;
     }
@@ -155,6 +167,13 @@ int WatchScan(const ReportOptions& options, std::ostream& err) {
         if (!input.facts.rmsPath.empty()) {
             names.push_back(input.facts.rmsPath);
         }
+    }
+    // A page name forgotten (-watch 1_1.txt 1_2.txt) names one of the run's files as the page:
+    // refused before the first look.
+    std::string refused;
+    if (!PageMayBeWritten(*options.watchPage, *PageGuard(options), kWatchRole, refused)) {
+        err << "pelorin: " << refused << std::endl;
+        return kReportBadInput;
     }
     err << "pelorin: watching " << Joined(names, ", ") << " (the run's partial files, every "
         << kWatchSeconds << " s) into " << *options.watchPage
@@ -217,7 +236,7 @@ int WatchScan(const ReportOptions& options, std::ostream& err) {
         page.refreshSeconds = kPageReloadSeconds;
         page.status = "The scan is running; this page follows it. " + Joined(states, "; ") + ".";
         std::string reason;
-        if (!WritePage(*options.watchPage, page, reason)) {
+        if (!WritePage(*options.watchPage, page, *PageGuard(options), kWatchRole, reason)) {
             err << "pelorin: " << reason << std::endl;
             return kReportPlotFailed;
         }

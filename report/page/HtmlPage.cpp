@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 
+#include "guard/WriteGuard.h"
 #include "report/page/DecisionSheet.h"
 
 namespace report {
@@ -277,7 +278,9 @@ std::string Base64(const std::string& bytes) {
 }
 
 std::string HtmlPage(const PageContent& content) {
-    std::string html = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
+    // The marker first: a later page replaces only a file that begins with it.
+    std::string html = guard::kPageMarker;
+    html += "<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
     html += "<meta http-equiv=\"Content-Security-Policy\" content=\"";
     html += kPolicy;
     html += "\">\n";

@@ -713,25 +713,51 @@ std::string SecondEnding(Measurement m) {
     return "";
 }
 
-// Whether path names one of the input files (a result file or an RMS file), which a plot
-// file must never replace.
-bool IsInput(const fs::path& path, const std::vector<AnalysedFile>& files) {
-    std::error_code error;
-    if (!fs::exists(path, error)) {
-        return false;
-    }
-    for (const AnalysedFile& a : files) {
-        if (fs::equivalent(path, a.file.path, error) ||
-            (a.rms && fs::equivalent(path, a.rms->path, error))) {
-            return true;
-        }
-    }
-    return false;
-}
+// Plot names tried for one input before the folder counts as full.
+constexpr int kPlotNamesTried = 1000;
 
 }  // namespace
 
+// Whether the guard lets every file of the candidate be written: none of them is a file
+// the stand keeps, an input or anything but a plain file. The verdict of the first that is
+// not free.
+guard::Verdict PlotFilesFree(const PlotFiles& files, guard::WriteGuard& guard,
+                             std::string& message) {
+    for (const std::string* path : {&files.data, &files.script, &files.picture, &files.second}) {
+        if (path->empty()) {
+            continue;
+        }
+        guard::Write write;
+        write.writer = guard::Writer::kPlotFile;
+        write.path = *path;
+        write.role = "the plot file";
+        const guard::Verdict verdict = guard.Check(write, message);
+        if (verdict != guard::Verdict::kWrite) {
+            return verdict;
+        }
+    }
+    return guard::Verdict::kWrite;
+}
+
+void KeepInputs(const std::vector<AnalysedFile>& files, guard::WriteGuard& guard) {
+    for (const AnalysedFile& a : files) {
+        guard.Kept().AddInput(a.file.path, "a result file the report reads");
+        if (a.rms) {
+            guard.Kept().AddInput(a.rms->path, "an RMS file the report reads");
+        }
+    }
+}
+
 std::vector<PlotFiles> PlotNames(const std::vector<AnalysedFile>& files, const std::string& folder,
+                                 const std::string& pictureExtension) {
+    guard::WriteGuard guard;
+    KeepInputs(files, guard);
+    std::string reason;
+    return PlotNames(files, folder, guard, reason, pictureExtension);
+}
+
+std::vector<PlotFiles> PlotNames(const std::vector<AnalysedFile>& files, const std::string& folder,
+                                 guard::WriteGuard& guard, std::string& reason,
                                  const std::string& pictureExtension) {
     std::vector<PlotFiles> names;
     std::set<std::string> used;
@@ -743,17 +769,27 @@ std::vector<PlotFiles> PlotNames(const std::vector<AnalysedFile>& files, const s
         const std::string ending = SecondEnding(a.measurement);
         std::string name = stem;
         for (int n = 2;; ++n) {
+            if (n > kPlotNamesTried) {
+                reason = "no free name for the plot files of " + a.file.path + " in " + folder +
+                         " (tried " + stem + " to " + name + ")";
+                return names;
+            }
             const std::string base = (fs::path(folder) / name).string();
             PlotFiles candidate{base + ".dat", base + ".gp", base + pictureExtension, ""};
             if (!ending.empty()) {
                 candidate.second = base + ending + pictureExtension;
             }
             // A second picture's name must not be another file's first one either.
-            const bool free = used.count(name) == 0 && used.count(name + ending) == 0 &&
-                              !IsInput(candidate.data, files) &&
-                              !IsInput(candidate.script, files) &&
-                              !IsInput(candidate.picture, files) &&
-                              (candidate.second.empty() || !IsInput(candidate.second, files));
+            bool free = used.count(name) == 0 && used.count(name + ending) == 0;
+            if (free) {
+                std::string message;
+                const guard::Verdict verdict = PlotFilesFree(candidate, guard, message);
+                if (verdict == guard::Verdict::kUnknown) {
+                    reason = message;
+                    return names;
+                }
+                free = verdict == guard::Verdict::kWrite;
+            }
             if (free) {
                 used.insert(name);
                 if (!ending.empty()) {
