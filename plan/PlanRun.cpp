@@ -680,10 +680,7 @@ class PlanSession {
         std::string reason;
         guard::WriteGuard guard;
         Guard(guard);
-        pageWritten = guard.Allows({guard::Writer::kPage, page,
-                                    "the chip pair's page (page = " + plan.pageTemplate + ")", ""},
-                                   reason) &&
-                      WritePlanPage(page, plan, verdict, reason);
+        pageWritten = WritePlanPage(page, plan, verdict, guard, reason);
         if (!pageWritten) {
             err << "pelorin-plan: " << reason
                 << "; the verdict lines and the record of plans hold the decision" << std::endl;

@@ -229,7 +229,7 @@ PlanVerdict JudgePlan(const Plan& plan, const std::vector<JudgedStep>& steps,
 }
 
 bool WritePlanPage(const std::string& path, const Plan& plan, const PlanVerdict& verdict,
-                   std::string& reason) {
+                   guard::WriteGuard& guard, std::string& reason) {
     std::vector<report::ReportInput> inputs;
     for (const report::AnalysedFile& file : verdict.files) {
         inputs.push_back({file.file.path, {}});
@@ -259,7 +259,8 @@ bool WritePlanPage(const std::string& path, const Plan& plan, const PlanVerdict&
     page.passed = passed;
     page.verdict = passed ? "PASS: both chips passed the plan's criteria"
                           : "NOT PASSED: " + failed + " (the verdict of each chip below)";
-    return report::WritePage(path, page, reason);
+    return report::WritePage(path, page, guard,
+                             "the chip pair's page (page = " + plan.pageTemplate + ")", reason);
 }
 
 }  // namespace plan

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "guard/WriteGuard.h"
 #include "plan/PlanFile.h"
 #include "plan/PlanRuns.h"
 #include "record/PlanRecord.h"
@@ -36,9 +37,9 @@ PlanVerdict JudgePlan(const Plan& plan, const std::vector<JudgedStep>& steps,
                       const int32_t chips[2], const int32_t slots[2]);
 
 // Writes the chip pair's page to path: the report's page of every file judged, with the
-// plan's name and each chip's verdict at its top. False, with reason, when it cannot be
-// written.
+// plan's name and each chip's verdict at its top, once the write guard has let it. False,
+// with reason, when it is refused or cannot be written.
 bool WritePlanPage(const std::string& path, const Plan& plan, const PlanVerdict& verdict,
-                   std::string& reason);
+                   guard::WriteGuard& guard, std::string& reason);
 
 }  // namespace plan
