@@ -11,32 +11,12 @@
 #include "report/analysis/Criteria.h"
 #include "report/page/ReportPage.h"
 #include "report/render/Plot.h"
+#include "storage/ResultFormat.h"
 
 namespace report {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool AllDigits(const std::string& text) {
-    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
-}
-
-// Whether name is "<stem>.<run>.partial" or "<stem>.<run>-<n>.partial".
-bool IsPartialOf(const std::string& name, const std::string& stem) {
-    const std::string suffix = ".partial";
-    if (name.size() <= stem.size() + 1 + suffix.size() || name.compare(0, stem.size(), stem) != 0 ||
-        name[stem.size()] != '.' ||
-        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
-        return false;
-    }
-    const std::string middle =
-        name.substr(stem.size() + 1, name.size() - stem.size() - 1 - suffix.size());
-    const std::size_t dash = middle.find('-');
-    if (dash == std::string::npos) {
-        return AllDigits(middle);
-    }
-    return AllDigits(middle.substr(0, dash)) && AllDigits(middle.substr(dash + 1));
-}
 
 }  // namespace
 
@@ -49,7 +29,7 @@ std::optional<std::string> FindPartialFile(const std::string& finalPath) {
     fs::file_time_type newestTime{};
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
         const std::string name = it->path().filename().string();
-        if (!IsPartialOf(name, stem) || !it->is_regular_file(error)) {
+        if (!storage_block::IsPartialName(name, stem) || !it->is_regular_file(error)) {
             continue;
         }
         const fs::file_time_type time = it->last_write_time(error);

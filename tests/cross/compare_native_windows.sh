@@ -51,13 +51,40 @@ trap 'rm -rf "$scratch"' EXIT
 # Strips the CR of every CR LF pair, as a console on Windows writes them.
 lf_text() { sed 's/\r$//' "$1"; }
 
+# A message that names a file by its full path names the session's folder, which differs by
+# nature (/tmp/.../native and Z:\tmp\...\windows): both read as <folder>, and a backslash of
+# the Windows path as a slash.
+err_text() {
+    local native_folder="$2" windows_folder
+    windows_folder="Z:$(printf '%s' "$3" | tr '/' '\\')"
+    # Through the environment: awk -v would read the backslashes as escapes.
+    lf_text "$1" | NAT="$native_folder" WIN="$windows_folder" awk '{
+        nat = ENVIRON["NAT"]; win = ENVIRON["WIN"]
+        while ((i = index($0, nat)) > 0) $0 = substr($0, 1, i - 1) "<folder>" substr($0, i + length(nat))
+        while ((i = index($0, win)) > 0) {
+            rest = substr($0, i + length(win))
+            gsub(/\\/, "/", rest)
+            $0 = substr($0, 1, i - 1) "<folder>" rest
+        }
+        print
+    }'
+}
+
 # The run record with what differs between the two programs by nature taken out: the times,
 # the folder the run started in and the program's own path; a backslash of a Windows path
 # (written \\ in JSON) reads as a slash.
 record_text() {
+    # The session's folder, named in a message, reads as <folder> (the Windows path's
+    # backslashes are slashes by then).
     sed -e 's/"start":"[^"]*","end":"[^"]*",//' -e 's/"command_line":\["[^"]*",/"command_line":[/' \
         -e 's/"working_directory":"[^"]*",//' -e 's/"plan":"[^"]*",//' \
-        -e 's/"-plan","[^"/]*\//"-plan","/' -e 's/\\\\/\//g' "$1"
+        -e 's/"-plan","[^"/]*\//"-plan","/' -e 's/\\\\/\//g' "$1" |
+        NAT="$2" WIN="Z:$3" awk '{
+            nat = ENVIRON["NAT"]; win = ENVIRON["WIN"]
+            while ((i = index($0, nat)) > 0) $0 = substr($0, 1, i - 1) "<folder>" substr($0, i + length(nat))
+            while ((i = index($0, win)) > 0) $0 = substr($0, 1, i - 1) "<folder>" substr($0, i + length(win))
+            print
+        }'
 }
 
 # The record of plans with what differs by nature taken out: the plan's id, the times, the
@@ -119,9 +146,10 @@ for session in "${sessions[@]}"; do
         elif ! cmp -s <(lf_text "$logs/$step.native.out") <(lf_text "$logs/$step.windows.out"); then
             problem="run $step (${args[*]}): the console texts differ:
 $(diff <(lf_text "$logs/$step.native.out") <(lf_text "$logs/$step.windows.out") | head -20)"
-        elif ! cmp -s <(lf_text "$logs/$step.native.err") <(lf_text "$logs/$step.windows.err"); then
+        elif ! cmp -s <(err_text "$logs/$step.native.err" "$nat" "$win") \
+                      <(err_text "$logs/$step.windows.err" "$nat" "$win"); then
             problem="run $step (${args[*]}): the error texts differ:
-$(diff <(lf_text "$logs/$step.native.err") <(lf_text "$logs/$step.windows.err") | head -20)"
+$(diff <(err_text "$logs/$step.native.err" "$nat" "$win") <(err_text "$logs/$step.windows.err" "$nat" "$win") | head -20)"
         fi
         [ -n "$problem" ] && break
     done
@@ -136,10 +164,10 @@ $(diff <(echo "$names_nat") <(echo "$names_win"))"
         else
             while IFS= read -r name; do
                 if [ "$(basename "$name")" = pelorin-runs.jsonl ]; then
-                    if ! cmp -s <(record_text "$nat/$name") <(record_text "$win/$name"); then
+                    if ! cmp -s <(record_text "$nat/$name" "$nat" "$win") <(record_text "$win/$name" "$nat" "$win"); then
                         problem+="
   ${name#./}: the records differ:
-$(diff <(record_text "$nat/$name") <(record_text "$win/$name") | head -20)"
+$(diff <(record_text "$nat/$name" "$nat" "$win") <(record_text "$win/$name" "$nat" "$win") | head -20)"
                     fi
                 elif [[ "$name" == *.state.json ]]; then
                     if ! cmp -s <(state_text "$nat/$name") <(state_text "$win/$name"); then
@@ -198,15 +226,17 @@ $(diff <(echo "$names_nat") <(echo "$names_win"))"
                 case "$(basename "$name")" in
                     pelorin-runs.jsonl) compared=record_text ;;
                     pelorin-plans.jsonl) compared=plans_text ;;
-                    # The page names its runs' dates and times; the runs' state file its times.
-                    *.html | *.state.json) continue ;;
+                    *.state.json) compared=state_text ;;
+                    # The page names its runs' dates and times.
+                    *.html) continue ;;
                     *) compared="" ;;
                 esac
                 if [ -n "$compared" ]; then
-                    if ! cmp -s <("$compared" "$nat/$name") <("$compared" "$win/$name"); then
+                    if ! cmp -s <("$compared" "$nat/$name" "$nat" "$win") \
+                        <("$compared" "$win/$name" "$nat" "$win"); then
                         problem+="
   ${name#./}: the records differ:
-$(diff <("$compared" "$nat/$name") <("$compared" "$win/$name") | head -20)"
+$(diff <("$compared" "$nat/$name" "$nat" "$win") <("$compared" "$win/$name" "$nat" "$win") | head -20)"
                     fi
                 elif ! cmp "$nat/$name" "$win/$name" >/dev/null; then
                     problem+="
