@@ -16,6 +16,7 @@
 #include "ReportFixtures.h"
 #include "e2e/ProgramStand.h"
 #include "report/ReportBench.h"
+#include "report/render/Plot.h"
 #include "support/Browser.h"
 #include "support/TestFiles.h"
 
@@ -309,6 +310,28 @@ TEST(ReportPage, TheFirstSheetIsTheChipPairsDecision) {
     const int sheets = PdfPages(pdf, bench.Root());
     EXPECT_GE(sheets, 3);
     EXPECT_LE(sheets, 8);
+}
+
+// The page of a chip pair's count scans over 4,096 codes stays light: its pictures stand in
+// it as SVG and hold no more markers than the picture's width shows (each channel's markers
+// thinned where they would overlap), so the page is well under 2 MB.
+TEST(ReportPage, AChipPairOf4096CodesMakesALightPage) {
+    if (!report::FindGnuplot()) {
+        GTEST_SKIP() << "no gnuplot on the PATH: the page has no pictures to weigh";
+    }
+    PageBench bench;
+    const Started count = bench.Run("-codes 0 4095 1 -pulses 100 -files run_slot.txt");
+    ASSERT_EQ(count.status, 0) << count.err;
+    const Started report = bench.Report("-html page.html 1_1.txt 1_2.txt");
+    ASSERT_EQ(report.status, 0) << report.err;
+    const std::string page = ReadBytes(bench.Work() / "page.html");
+    EXPECT_LT(page.size(), 2u << 20);
+    EXPECT_EQ(Count(page, ";base64,"), 0);
+    EXPECT_EQ(Count(page, "<svg"), 4);  // both slots' S-curves and spreads
+    // 131,072 points of 32 channels: a marker each would be far more than this.
+    const int markers = Count(page, "<use ");
+    EXPECT_LT(markers, 32 * 300) << markers;
+    EXPECT_GT(markers, 32 * 20) << markers;
 }
 
 TEST(ReportPage, WithoutGnuplotThePageHoldsTheTablesAndSaysThePicturesNeedIt) {
