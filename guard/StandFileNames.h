@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "record/PlanRecord.h"
 #include "record/RunRecord.h"
 #include "storage/ResultFormat.h"
 
@@ -13,6 +14,10 @@ namespace guard {
 // The file name of the run record beside the condition file, and its path there.
 using ::kRunRecordName;
 using ::RunRecordPath;
+
+// The file name of the record of test plans beside the condition file, and its path there.
+using ::kPlanRecordName;
+using ::PlanRecordPath;
 
 // The state file that a running run keeps beside its condition file: beside the file that
 // the condition file's symbolic links lead to, as its lock file is.
