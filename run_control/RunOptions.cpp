@@ -283,8 +283,8 @@ class ArgumentReader {
                 return false;
             }
             for (const char c : part) {
-                if (!IsDigit(c) && !(c >= 'a' && c <= 'z') && !(c >= 'A' && c <= 'Z') && c != '_' &&
-                    c != '-') {
+                if (!(c >= '0' && c <= '9') && !(c >= 'a' && c <= 'z') && !(c >= 'A' && c <= 'Z') &&
+                    c != '_' && c != '-') {
                     return false;
                 }
             }
