@@ -51,7 +51,7 @@ void TakeRecordedFacts(ReportOptions& options, std::ostream& err) {
         std::string note;
         if (!FindRecordedRun(input.path, found, note)) {
             if (!note.empty()) {
-                err << "pelorin: warning: " << note << "\n";
+                err << "pelorin-report: warning: " << note << "\n";
             }
             continue;
         }
@@ -92,6 +92,23 @@ bool ParseReportOptions(const std::vector<std::string>& arguments, ReportOptions
             into = arguments[++i];
             return true;
         };
+        // A file or folder name that begins with "-" is an option the value was forgotten
+        // before ("-watch -html page.html"): refused, never taken as a name.
+        const auto name = [&](std::string& into, const char* what) {
+            if (!value(into)) {
+                return false;
+            }
+            if (!into.empty() && into[0] == '-') {
+                reason = argument + ": \"" + into + "\" is taken for an option, not for " + what +
+                         " (a name that begins with \"-\" is written ./" + into + ")";
+                return false;
+            }
+            if (into.empty()) {
+                reason = argument + ": the name is empty";
+                return false;
+            }
+            return true;
+        };
         std::string text;
         if (filesOnly || argument.empty() || argument[0] != '-') {
             if (argument == "?" && !filesOnly) {
@@ -106,22 +123,27 @@ bool ParseReportOptions(const std::vector<std::string>& arguments, ReportOptions
         } else if (argument == "-tsv") {
             options.tsv = true;
         } else if (argument == "-plot") {
-            if (!value(text)) {
+            if (!name(text, "a folder")) {
                 return false;
             }
             options.plotFolder = text;
         } else if (argument == "-html") {
-            if (!value(text)) {
+            if (!name(text, "a page")) {
                 return false;
             }
             options.htmlPage = text;
         } else if (argument == "-watch") {
-            if (!value(text)) {
+            if (!name(text, "a page")) {
                 return false;
             }
             options.watchPage = text;
+        } else if (argument == "-ini") {
+            if (!name(text, "a condition file")) {
+                return false;
+            }
+            options.conditionFile = text;
         } else if (argument == "-criteria") {
-            if (!value(text)) {
+            if (!name(text, "a criteria file")) {
                 return false;
             }
             options.criteria = text;
@@ -162,7 +184,7 @@ bool ParseReportOptions(const std::vector<std::string>& arguments, ReportOptions
             }
             pulses = n;
         } else if (argument == "-rms") {
-            if (!value(text)) {
+            if (!name(text, "an RMS file")) {
                 return false;
             }
             if (options.inputs.empty()) {
@@ -190,7 +212,8 @@ bool ParseReportOptions(const std::vector<std::string>& arguments, ReportOptions
         reason = "-chip and -production: give one of them (-production lists every chip)";
         return false;
     }
-    if (options.inputs.empty() && !options.chip && !options.production) {
+    // -watch without files follows the runs of the condition file.
+    if (options.inputs.empty() && !options.chip && !options.production && !options.watchPage) {
         reason = "no result file given (-help lists the options)";
         return false;
     }
@@ -282,17 +305,11 @@ void PrintReportHelp(std::ostream& out) {
            "5 the tables were printed and a chip failed its criteria (5 wins over 3).\n";
 }
 
-std::vector<PageFact> RecordedFacts(const std::vector<ReportInput>& inputs) {
+std::vector<PageFact> FactsOfRuns(const std::vector<std::pair<std::string, RecordedRun>>& runs) {
     std::vector<PageFact> facts;
-#if defined(PELORIN_WITH_RECORD)
     std::vector<std::string> chips;
     std::vector<PageFact> files;
-    for (const ReportInput& input : inputs) {
-        RecordedRun found;
-        std::string note;
-        if (!FindRecordedRun(input.path, found, note)) {
-            continue;
-        }
+    for (const auto& [path, found] : runs) {
         const RunRecord& run = found.run;
         const int32_t chipNumbers[2] = {run.numbers.chip1Number, run.numbers.chip2Number};
         const int32_t slotNumbers[2] = {run.numbers.slot1Number, run.numbers.slot2Number};
@@ -318,7 +335,7 @@ std::vector<PageFact> RecordedFacts(const std::vector<ReportInput>& inputs) {
         settings += ", " + std::to_string(run.pulses) + " pulses per point, threshold " +
                     std::to_string(run.thresholdCode) + ", condition " +
                     std::to_string(run.numbers.conditionNumber) + " (" + found.record + ")";
-        files.push_back({input.path, settings});
+        files.push_back({path, settings});
     }
     if (!chips.empty()) {
         std::string list;
@@ -328,10 +345,19 @@ std::vector<PageFact> RecordedFacts(const std::vector<ReportInput>& inputs) {
         facts.push_back({"chips", list});
     }
     facts.insert(facts.end(), files.begin(), files.end());
-#else
-    (void)inputs;
-#endif
     return facts;
+}
+
+std::vector<PageFact> RecordedFacts(const std::vector<ReportInput>& inputs) {
+    std::vector<std::pair<std::string, RecordedRun>> runs;
+    for (const ReportInput& input : inputs) {
+        RecordedRun found;
+        std::string note;
+        if (FindRecordedRun(input.path, found, note)) {
+            runs.emplace_back(input.path, found);
+        }
+    }
+    return FactsOfRuns(runs);
 }
 
 std::vector<FileOrigin> RecordedOrigins(const std::vector<ReportInput>& inputs) {
@@ -373,7 +399,7 @@ bool AnalyseInputs(const ReportOptions& options, std::vector<AnalysedFile>& file
     if (options.criteria) {
         std::string reason;
         if (!ReadCriteria(*options.criteria, criteria, reason)) {
-            err << "pelorin: " << reason << std::endl;
+            err << "pelorin-report: " << reason << std::endl;
             return false;
         }
     }
@@ -393,7 +419,7 @@ bool AnalyseInputs(const ReportOptions& options, std::vector<AnalysedFile>& file
             }
             files.push_back(std::move(analysed));
         } else {
-            err << "pelorin: " << reason << "\n";
+            err << "pelorin-report: " << reason << "\n";
             usable = false;
         }
     }
@@ -440,7 +466,7 @@ int ProductionReport(const ReportOptions& options, guard::WriteGuard& guard, std
     if (options.criteria) {
         criteria.emplace();
         if (!ReadCriteria(*options.criteria, *criteria, reason)) {
-            err << "pelorin: " << reason << std::endl;
+            err << "pelorin-report: " << reason << std::endl;
             return kReportBadInput;
         }
     }
@@ -451,14 +477,14 @@ int ProductionReport(const ReportOptions& options, guard::WriteGuard& guard, std
     Production production;
     if (!GatherProduction(ProductionRecords(arguments), criteria, options.settings, production,
                           reason)) {
-        err << "pelorin: " << reason << std::endl;
+        err << "pelorin-report: " << reason << std::endl;
         return kReportBadInput;
     }
     for (const std::string& note : production.notes) {
-        err << "pelorin: -production: " << note << "\n";
+        err << "pelorin-report: -production: " << note << "\n";
     }
     if (production.filesAnalysed > 0) {
-        err << "pelorin: -production: " << production.filesAnalysed
+        err << "pelorin-report: -production: " << production.filesAnalysed
             << (production.filesAnalysed == 1 ? " result file" : " result files")
             << (criteria ? " read, analysed and judged against " + criteria->path
                          : std::string(" read and analysed"))
@@ -481,7 +507,7 @@ int ProductionReport(const ReportOptions& options, guard::WriteGuard& guard, std
     if (options.htmlPage) {
         if (!WritePage(*options.htmlPage, ProductionPage(production, gnuplot), guard,
                        "the page (-html)", reason)) {
-            err << "pelorin: " << reason << std::endl;
+            err << "pelorin-report: " << reason << std::endl;
             status = failed ? status : kReportPlotFailed;
         }
     }
@@ -495,13 +521,13 @@ int ProductionReport(const ReportOptions& options, guard::WriteGuard& guard, std
         } else {
             DrawDistributions(production, *options.plotFolder, ".png", gnuplot, guard, reasons);
             if (!gnuplot) {
-                err << "pelorin: gnuplot is not on the PATH, so no picture was drawn; the "
+                err << "pelorin-report: gnuplot is not on the PATH, so no picture was drawn; the "
                        "scripts are in "
                     << *options.plotFolder << "\n";
             }
         }
         for (const std::string& each : reasons) {
-            err << "pelorin: " << each << "\n";
+            err << "pelorin-report: " << each << "\n";
         }
         err << std::flush;
         if (!reasons.empty() && !failed) {
@@ -520,7 +546,7 @@ int ChipReport(const ReportOptions& options, const std::vector<std::string>& rec
     if (options.criteria) {
         criteria.emplace();
         if (!ReadCriteria(*options.criteria, *criteria, reason)) {
-            err << "pelorin: " << reason << std::endl;
+            err << "pelorin-report: " << reason << std::endl;
             return kReportBadInput;
         }
     }
@@ -528,7 +554,7 @@ int ChipReport(const ReportOptions& options, const std::vector<std::string>& rec
     std::ostringstream history;
     if (!PrintChipHistory(*options.chip, records, options.settings, criteria, history, trend,
                           reason)) {
-        err << "pelorin: " << reason << std::endl;
+        err << "pelorin-report: " << reason << std::endl;
         return kReportBadInput;
     }
     for (const std::string& skipped : trend.skipped) {
@@ -554,7 +580,7 @@ int ChipReport(const ReportOptions& options, const std::vector<std::string>& rec
     const std::optional<std::string> gnuplot = FindGnuplot();
     if (options.htmlPage && !WritePage(*options.htmlPage, ChipPage(trend, gnuplot), guard,
                                        "the page (-html)", reason)) {
-        err << "pelorin: " << reason << std::endl;
+        err << "pelorin-report: " << reason << std::endl;
         status = kReportPlotFailed;
     }
     if (options.plotFolder) {
@@ -568,7 +594,7 @@ int ChipReport(const ReportOptions& options, const std::vector<std::string>& rec
             DrawTrend(trend, *options.plotFolder, ".png", gnuplot, guard, reasons);
         }
         for (const std::string& each : reasons) {
-            err << "pelorin: " << each << "\n";
+            err << "pelorin-report: " << each << "\n";
         }
         err << std::flush;
         status = reasons.empty() ? status : kReportPlotFailed;
@@ -590,7 +616,7 @@ int RunReport(const ReportOptions& options, std::ostream& out, std::ostream& err
     if (options.htmlPage) {
         std::string reason;
         if (!PageMayBeWritten(*options.htmlPage, guard, "the page (-html)", reason)) {
-            err << "pelorin: " << reason << std::endl;
+            err << "pelorin-report: " << reason << std::endl;
             return kReportBadInput;
         }
     }
@@ -634,7 +660,7 @@ int RunReport(const ReportOptions& options, std::ostream& out, std::ostream& err
         if (!WritePage(*options.htmlPage,
                        PageOf(files, RecordedFacts(options.inputs), FindGnuplot(), origins), guard,
                        "the page (-html)", reason)) {
-            err << "pelorin: " << reason << std::endl;
+            err << "pelorin-report: " << reason << std::endl;
             return failed ? judged : kReportPlotFailed;
         }
     }
@@ -646,7 +672,7 @@ int RunReport(const ReportOptions& options, std::ostream& out, std::ostream& err
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error) {
-        err << "pelorin: cannot make the plot folder " << folder << ": " << error.message()
+        err << "pelorin-report: cannot make the plot folder " << folder << ": " << error.message()
             << std::endl;
         return failed ? judged : kReportPlotFailed;
     }
@@ -654,7 +680,7 @@ int RunReport(const ReportOptions& options, std::ostream& out, std::ostream& err
     const std::vector<PlotFiles> names = PlotNames(files, folder, guard, unnamed);
     int status = kReportDone;
     if (names.size() < files.size()) {
-        err << "pelorin: " << unnamed << "\n";
+        err << "pelorin-report: " << unnamed << "\n";
         status = kReportPlotFailed;
     }
     std::vector<const PlotFiles*> written;
@@ -663,14 +689,15 @@ int RunReport(const ReportOptions& options, std::ostream& out, std::ostream& err
         if (WritePlotFiles(files[i], names[i], reason)) {
             written.push_back(&names[i]);
         } else {
-            err << "pelorin: " << reason << "\n";
+            err << "pelorin-report: " << reason << "\n";
             status = kReportPlotFailed;
         }
     }
     const std::optional<std::string> gnuplot = FindGnuplot();
     if (!gnuplot) {
         if (!written.empty()) {
-            err << "pelorin: gnuplot is not on the PATH, so no picture was drawn; with gnuplot "
+            err << "pelorin-report: gnuplot is not on the PATH, so no picture was drawn; with "
+                   "gnuplot "
                    "installed, draw them with:\n";
             for (const PlotFiles* each : written) {
                 err << "  gnuplot " << each->script << "\n";
@@ -684,7 +711,7 @@ int RunReport(const ReportOptions& options, std::ostream& out, std::ostream& err
         // What gnuplot is told to draw is asked about once more before it starts.
         if (PlotFilesFree(*each, guard, reason) != guard::Verdict::kWrite ||
             !RunGnuplot(*gnuplot, each->script, reason)) {
-            err << "pelorin: " << reason << "\n";
+            err << "pelorin-report: " << reason << "\n";
             status = kReportPlotFailed;
         }
     }
