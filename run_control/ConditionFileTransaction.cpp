@@ -116,7 +116,7 @@ ConditionRead ConditionFileTransaction::Read(InputWarnings& warnings,
     numbers.slot1Number = ReadNumber(conditionFile, "Slot_1", 1, numbers.slot1Text);
     numbers.chip2Number = ReadNumber(conditionFile, "Chip_2_Number", 0, numbers.chip2Text);
     numbers.chip1Number = ReadNumber(conditionFile, "Chip_1_Number", 0, numbers.chip1Text);
-    read.lastRun = conditionFile.ReadInteger(kParameters, "Run_Number", 0);
+    read.lastRun = ReadNumber(conditionFile, "Run_Number", 0, read.lastRunBeyond);
     if (read.lastRun != std::numeric_limits<int32_t>::max()) {
         numbers.runNumber = read.lastRun + 1;
     }

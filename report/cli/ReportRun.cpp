@@ -410,6 +410,15 @@ bool AnalyseInputs(const ReportOptions& options, std::vector<AnalysedFile>& file
         AnalysedFile analysed;
         std::string reason;
         if (AnalyseFile(input.path, input.facts, options.settings, analysed, reason)) {
+            for (const ResultFile* read :
+                 {&analysed.file, analysed.rms ? &*analysed.rms : nullptr}) {
+                if (read != nullptr && read->tornTail > 0) {
+                    err << "pelorin: warning: " << read->path << ": its last " << read->tornTail
+                        << " bytes are a row cut short (no line end, as a killed run leaves "
+                           "it); the "
+                        << read->rows.size() << " whole rows before them are read\n";
+                }
+            }
             files.push_back(std::move(analysed));
         } else {
             err << "pelorin-report: " << reason << "\n";
@@ -550,6 +559,10 @@ int ChipReport(const ReportOptions& options, const std::vector<std::string>& rec
         err << "pelorin-report: " << reason << std::endl;
         return kReportBadInput;
     }
+    for (const std::string& skipped : trend.skipped) {
+        err << "pelorin: warning: -chip: " << skipped << "\n";
+    }
+    err << std::flush;
     if (options.tsv) {
         PrintTable(out, TrendTable(trend));
     } else {
