@@ -167,6 +167,20 @@ TEST(PlanRun, AStandFaultInOneStepLetsThePlanGoOnAndNoChipPasses) {
     ASSERT_EQ(runs.size(), 3u);
     EXPECT_EQ(runs[1]["status"], 4);
     EXPECT_EQ(runs[2]["status"], 0);
+
+    // The stand mended (a threshold module at station 5 now): -resume runs the faulty step
+    // again, and only it, and both chips are judged.
+    const e2e::Started resumed =
+        stand.Run("plan.ini -resume", "threshold=5", plan_test::PlanProgram());
+    EXPECT_EQ(resumed.status, 0) << resumed.out << resumed.err;
+    const std::vector<Json> all = JsonLines(stand.Work() / "pelorin-runs.jsonl");
+    ASSERT_EQ(all.size(), 4u);
+    EXPECT_EQ(all[3]["plan_step"], "time");
+    EXPECT_EQ(all[3]["run"], 4);
+    EXPECT_EQ(all[3]["status"], 0);
+    EXPECT_EQ(LastLines(resumed.out, 2),
+              (std::vector<std::string>{"chip 101 (slot 1): PASS (3 of 3 measurements)",
+                                        "chip 102 (slot 2): PASS (3 of 3 measurements)"}));
 }
 
 // The chip pair's page in a real browser: the plan's verdict on each chip stands above the
