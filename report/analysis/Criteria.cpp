@@ -245,6 +245,7 @@ void Judge(AnalysedFile& a, const Criteria& criteria) {
             if (limit.figure != figure.name) {
                 continue;
             }
+            verdict.limits.push_back({limit.figure, limit.key, limit.value});
             for (std::size_t c = 0; c < 16; ++c) {
                 std::string failed;
                 if (figure.values[c]) {
