@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "crate/MeasurementTable.h"
+#include "ini/DecimalNumber.h"
 #include "report/analysis/ChipHistory.h"
 #include "report/analysis/Criteria.h"
 #include "report/page/ReportPage.h"
@@ -19,14 +20,16 @@
 namespace report {
 namespace {
 
-// A whole positive number, at most max.
-bool Positive(const std::string& text, long long max, long long& value) {
-    if (text.empty() || text.size() > 18 ||
-        text.find_first_not_of("0123456789") != std::string::npos) {
+// A whole number written with digits alone (and a leading minus sign where minus is read),
+// nothing before or after them, within the signed 32-bit range.
+bool WholeNumber(const std::string& text, decimal_number::Minus minus, int32_t& value) {
+    const decimal_number::Reading reading = decimal_number::Read(text, minus);
+    if (reading.begin != 0 || (!text.empty() && text[0] == '+') || !reading.HasDigits() ||
+        reading.end != text.size() || reading.saturated) {
         return false;
     }
-    value = std::stoll(text);
-    return value > 0 && value <= max;
+    value = reading.value;
+    return true;
 }
 
 bool PositiveDecimal(const std::string& text, double& value) {
@@ -51,7 +54,7 @@ void TakeRecordedFacts(ReportOptions& options, std::ostream& err) {
         std::string note;
         if (!FindRecordedRun(input.path, found, note)) {
             if (!note.empty()) {
-                err << "pelorin: warning: " << note << "\n";
+                err << "pelorin-report: warning: " << note << "\n";
             }
             continue;
         }
@@ -92,6 +95,23 @@ bool ParseReportOptions(const std::vector<std::string>& arguments, ReportOptions
             into = arguments[++i];
             return true;
         };
+        // A file or folder name that begins with "-" is an option the value was forgotten
+        // before ("-watch -html page.html"): refused, never taken as a name.
+        const auto name = [&](std::string& into, const char* what) {
+            if (!value(into)) {
+                return false;
+            }
+            if (!into.empty() && into[0] == '-') {
+                reason = argument + ": \"" + into + "\" is taken for an option, not for " + what +
+                         " (a name that begins with \"-\" is written ./" + into + ")";
+                return false;
+            }
+            if (into.empty()) {
+                reason = argument + ": the name is empty";
+                return false;
+            }
+            return true;
+        };
         std::string text;
         if (filesOnly || argument.empty() || argument[0] != '-') {
             if (argument == "?" && !filesOnly) {
@@ -106,22 +126,27 @@ bool ParseReportOptions(const std::vector<std::string>& arguments, ReportOptions
         } else if (argument == "-tsv") {
             options.tsv = true;
         } else if (argument == "-plot") {
-            if (!value(text)) {
+            if (!name(text, "a folder")) {
                 return false;
             }
             options.plotFolder = text;
         } else if (argument == "-html") {
-            if (!value(text)) {
+            if (!name(text, "a page")) {
                 return false;
             }
             options.htmlPage = text;
         } else if (argument == "-watch") {
-            if (!value(text)) {
+            if (!name(text, "a page")) {
                 return false;
             }
             options.watchPage = text;
+        } else if (argument == "-ini") {
+            if (!name(text, "a condition file")) {
+                return false;
+            }
+            options.conditionFile = text;
         } else if (argument == "-criteria") {
-            if (!value(text)) {
+            if (!name(text, "a criteria file")) {
                 return false;
             }
             options.criteria = text;
@@ -129,16 +154,15 @@ bool ParseReportOptions(const std::vector<std::string>& arguments, ReportOptions
             if (!value(text)) {
                 return false;
             }
-            const bool negative = !text.empty() && text[0] == '-';
-            long long n = 0;
-            if (!(text == "0" || Positive(negative ? text.substr(1) : text, 2147483648LL, n)) ||
-                (!negative && n > 2147483647LL)) {
+            // 0 is written "0": "00" and "-0" are no chip numbers.
+            int32_t n = 0;
+            if (!WholeNumber(text, decimal_number::Minus::kRead, n) || (n == 0 && text != "0")) {
                 reason = "-chip: \"" + text +
                          "\" is not a chip number (a whole number of the "
                          "condition file's Chip keys)";
                 return false;
             }
-            options.chip = negative ? -n : n;
+            options.chip = n;
         } else if (argument == "-production") {
             options.production = true;
         } else if (argument == "-measurement") {
@@ -152,17 +176,17 @@ bool ParseReportOptions(const std::vector<std::string>& arguments, ReportOptions
                 return false;
             }
         } else if (argument == "-pulses") {
-            long long n = 0;
+            int32_t n = 0;
             if (!value(text)) {
                 return false;
             }
-            if (!Positive(text, 2147483647LL, n)) {
+            if (!WholeNumber(text, decimal_number::Minus::kNotRead, n) || n <= 0) {
                 reason = "-pulses: \"" + text + "\" is not a pulse count from 1 to 2147483647";
                 return false;
             }
             pulses = n;
         } else if (argument == "-rms") {
-            if (!value(text)) {
+            if (!name(text, "an RMS file")) {
                 return false;
             }
             if (options.inputs.empty()) {
@@ -190,7 +214,8 @@ bool ParseReportOptions(const std::vector<std::string>& arguments, ReportOptions
         reason = "-chip and -production: give one of them (-production lists every chip)";
         return false;
     }
-    if (options.inputs.empty() && !options.chip && !options.production) {
+    // -watch without files follows the runs of the condition file.
+    if (options.inputs.empty() && !options.chip && !options.production && !options.watchPage) {
         reason = "no result file given (-help lists the options)";
         return false;
     }
@@ -282,17 +307,11 @@ void PrintReportHelp(std::ostream& out) {
            "5 the tables were printed and a chip failed its criteria (5 wins over 3).\n";
 }
 
-std::vector<PageFact> RecordedFacts(const std::vector<ReportInput>& inputs) {
+std::vector<PageFact> FactsOfRuns(const std::vector<std::pair<std::string, RecordedRun>>& runs) {
     std::vector<PageFact> facts;
-#if defined(PELORIN_WITH_RECORD)
     std::vector<std::string> chips;
     std::vector<PageFact> files;
-    for (const ReportInput& input : inputs) {
-        RecordedRun found;
-        std::string note;
-        if (!FindRecordedRun(input.path, found, note)) {
-            continue;
-        }
+    for (const auto& [path, found] : runs) {
         const RunRecord& run = found.run;
         const int32_t chipNumbers[2] = {run.numbers.chip1Number, run.numbers.chip2Number};
         const int32_t slotNumbers[2] = {run.numbers.slot1Number, run.numbers.slot2Number};
@@ -318,7 +337,7 @@ std::vector<PageFact> RecordedFacts(const std::vector<ReportInput>& inputs) {
         settings += ", " + std::to_string(run.pulses) + " pulses per point, threshold " +
                     std::to_string(run.thresholdCode) + ", condition " +
                     std::to_string(run.numbers.conditionNumber) + " (" + found.record + ")";
-        files.push_back({input.path, settings});
+        files.push_back({path, settings});
     }
     if (!chips.empty()) {
         std::string list;
@@ -328,10 +347,19 @@ std::vector<PageFact> RecordedFacts(const std::vector<ReportInput>& inputs) {
         facts.push_back({"chips", list});
     }
     facts.insert(facts.end(), files.begin(), files.end());
-#else
-    (void)inputs;
-#endif
     return facts;
+}
+
+std::vector<PageFact> RecordedFacts(const std::vector<ReportInput>& inputs) {
+    std::vector<std::pair<std::string, RecordedRun>> runs;
+    for (const ReportInput& input : inputs) {
+        RecordedRun found;
+        std::string note;
+        if (FindRecordedRun(input.path, found, note)) {
+            runs.emplace_back(input.path, found);
+        }
+    }
+    return FactsOfRuns(runs);
 }
 
 std::vector<FileOrigin> RecordedOrigins(const std::vector<ReportInput>& inputs) {
@@ -373,7 +401,7 @@ bool AnalyseInputs(const ReportOptions& options, std::vector<AnalysedFile>& file
     if (options.criteria) {
         std::string reason;
         if (!ReadCriteria(*options.criteria, criteria, reason)) {
-            err << "pelorin: " << reason << std::endl;
+            err << "pelorin-report: " << reason << std::endl;
             return false;
         }
     }
@@ -382,9 +410,18 @@ bool AnalyseInputs(const ReportOptions& options, std::vector<AnalysedFile>& file
         AnalysedFile analysed;
         std::string reason;
         if (AnalyseFile(input.path, input.facts, options.settings, analysed, reason)) {
+            for (const ResultFile* read :
+                 {&analysed.file, analysed.rms ? &*analysed.rms : nullptr}) {
+                if (read != nullptr && read->tornTail > 0) {
+                    err << "pelorin: warning: " << read->path << ": its last " << read->tornTail
+                        << " bytes are a row cut short (no line end, as a killed run leaves "
+                           "it); the "
+                        << read->rows.size() << " whole rows before them are read\n";
+                }
+            }
             files.push_back(std::move(analysed));
         } else {
-            err << "pelorin: " << reason << "\n";
+            err << "pelorin-report: " << reason << "\n";
             usable = false;
         }
     }
@@ -431,7 +468,7 @@ int ProductionReport(const ReportOptions& options, guard::WriteGuard& guard, std
     if (options.criteria) {
         criteria.emplace();
         if (!ReadCriteria(*options.criteria, *criteria, reason)) {
-            err << "pelorin: " << reason << std::endl;
+            err << "pelorin-report: " << reason << std::endl;
             return kReportBadInput;
         }
     }
@@ -442,14 +479,14 @@ int ProductionReport(const ReportOptions& options, guard::WriteGuard& guard, std
     Production production;
     if (!GatherProduction(ProductionRecords(arguments), criteria, options.settings, production,
                           reason)) {
-        err << "pelorin: " << reason << std::endl;
+        err << "pelorin-report: " << reason << std::endl;
         return kReportBadInput;
     }
     for (const std::string& note : production.notes) {
-        err << "pelorin: -production: " << note << "\n";
+        err << "pelorin-report: -production: " << note << "\n";
     }
     if (production.filesAnalysed > 0) {
-        err << "pelorin: -production: " << production.filesAnalysed
+        err << "pelorin-report: -production: " << production.filesAnalysed
             << (production.filesAnalysed == 1 ? " result file" : " result files")
             << (criteria ? " read, analysed and judged against " + criteria->path
                          : std::string(" read and analysed"))
@@ -472,7 +509,7 @@ int ProductionReport(const ReportOptions& options, guard::WriteGuard& guard, std
     if (options.htmlPage) {
         if (!WritePage(*options.htmlPage, ProductionPage(production, gnuplot), guard,
                        "the page (-html)", reason)) {
-            err << "pelorin: " << reason << std::endl;
+            err << "pelorin-report: " << reason << std::endl;
             status = failed ? status : kReportPlotFailed;
         }
     }
@@ -486,13 +523,13 @@ int ProductionReport(const ReportOptions& options, guard::WriteGuard& guard, std
         } else {
             DrawDistributions(production, *options.plotFolder, ".png", gnuplot, guard, reasons);
             if (!gnuplot) {
-                err << "pelorin: gnuplot is not on the PATH, so no picture was drawn; the "
+                err << "pelorin-report: gnuplot is not on the PATH, so no picture was drawn; the "
                        "scripts are in "
                     << *options.plotFolder << "\n";
             }
         }
         for (const std::string& each : reasons) {
-            err << "pelorin: " << each << "\n";
+            err << "pelorin-report: " << each << "\n";
         }
         err << std::flush;
         if (!reasons.empty() && !failed) {
@@ -511,7 +548,7 @@ int ChipReport(const ReportOptions& options, const std::vector<std::string>& rec
     if (options.criteria) {
         criteria.emplace();
         if (!ReadCriteria(*options.criteria, *criteria, reason)) {
-            err << "pelorin: " << reason << std::endl;
+            err << "pelorin-report: " << reason << std::endl;
             return kReportBadInput;
         }
     }
@@ -519,9 +556,13 @@ int ChipReport(const ReportOptions& options, const std::vector<std::string>& rec
     std::ostringstream history;
     if (!PrintChipHistory(*options.chip, records, options.settings, criteria, history, trend,
                           reason)) {
-        err << "pelorin: " << reason << std::endl;
+        err << "pelorin-report: " << reason << std::endl;
         return kReportBadInput;
     }
+    for (const std::string& skipped : trend.skipped) {
+        err << "pelorin: warning: -chip: " << skipped << "\n";
+    }
+    err << std::flush;
     if (options.tsv) {
         PrintTable(out, TrendTable(trend));
     } else {
@@ -541,7 +582,7 @@ int ChipReport(const ReportOptions& options, const std::vector<std::string>& rec
     const std::optional<std::string> gnuplot = FindGnuplot();
     if (options.htmlPage && !WritePage(*options.htmlPage, ChipPage(trend, gnuplot), guard,
                                        "the page (-html)", reason)) {
-        err << "pelorin: " << reason << std::endl;
+        err << "pelorin-report: " << reason << std::endl;
         status = kReportPlotFailed;
     }
     if (options.plotFolder) {
@@ -555,7 +596,7 @@ int ChipReport(const ReportOptions& options, const std::vector<std::string>& rec
             DrawTrend(trend, *options.plotFolder, ".png", gnuplot, guard, reasons);
         }
         for (const std::string& each : reasons) {
-            err << "pelorin: " << each << "\n";
+            err << "pelorin-report: " << each << "\n";
         }
         err << std::flush;
         status = reasons.empty() ? status : kReportPlotFailed;
@@ -577,7 +618,7 @@ int RunReport(const ReportOptions& options, std::ostream& out, std::ostream& err
     if (options.htmlPage) {
         std::string reason;
         if (!PageMayBeWritten(*options.htmlPage, guard, "the page (-html)", reason)) {
-            err << "pelorin: " << reason << std::endl;
+            err << "pelorin-report: " << reason << std::endl;
             return kReportBadInput;
         }
     }
@@ -621,7 +662,7 @@ int RunReport(const ReportOptions& options, std::ostream& out, std::ostream& err
         if (!WritePage(*options.htmlPage,
                        PageOf(files, RecordedFacts(options.inputs), FindGnuplot(), origins), guard,
                        "the page (-html)", reason)) {
-            err << "pelorin: " << reason << std::endl;
+            err << "pelorin-report: " << reason << std::endl;
             return failed ? judged : kReportPlotFailed;
         }
     }
@@ -633,7 +674,7 @@ int RunReport(const ReportOptions& options, std::ostream& out, std::ostream& err
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error) {
-        err << "pelorin: cannot make the plot folder " << folder << ": " << error.message()
+        err << "pelorin-report: cannot make the plot folder " << folder << ": " << error.message()
             << std::endl;
         return failed ? judged : kReportPlotFailed;
     }
@@ -641,7 +682,7 @@ int RunReport(const ReportOptions& options, std::ostream& out, std::ostream& err
     const std::vector<PlotFiles> names = PlotNames(files, folder, guard, unnamed);
     int status = kReportDone;
     if (names.size() < files.size()) {
-        err << "pelorin: " << unnamed << "\n";
+        err << "pelorin-report: " << unnamed << "\n";
         status = kReportPlotFailed;
     }
     std::vector<const PlotFiles*> written;
@@ -650,14 +691,15 @@ int RunReport(const ReportOptions& options, std::ostream& out, std::ostream& err
         if (WritePlotFiles(files[i], names[i], reason)) {
             written.push_back(&names[i]);
         } else {
-            err << "pelorin: " << reason << "\n";
+            err << "pelorin-report: " << reason << "\n";
             status = kReportPlotFailed;
         }
     }
     const std::optional<std::string> gnuplot = FindGnuplot();
     if (!gnuplot) {
         if (!written.empty()) {
-            err << "pelorin: gnuplot is not on the PATH, so no picture was drawn; with gnuplot "
+            err << "pelorin-report: gnuplot is not on the PATH, so no picture was drawn; with "
+                   "gnuplot "
                    "installed, draw them with:\n";
             for (const PlotFiles* each : written) {
                 err << "  gnuplot " << each->script << "\n";
@@ -671,7 +713,7 @@ int RunReport(const ReportOptions& options, std::ostream& out, std::ostream& err
         // What gnuplot is told to draw is asked about once more before it starts.
         if (PlotFilesFree(*each, guard, reason) != guard::Verdict::kWrite ||
             !RunGnuplot(*gnuplot, each->script, reason)) {
-            err << "pelorin: " << reason << "\n";
+            err << "pelorin-report: " << reason << "\n";
             status = kReportPlotFailed;
         }
     }

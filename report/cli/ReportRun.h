@@ -4,6 +4,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "guard/WriteGuard.h"
@@ -11,6 +12,7 @@
 #include "report/analysis/ChipDecision.h"
 #include "report/analysis/Measurement.h"
 #include "report/page/HtmlPage.h"
+#include "report/read/RecordedRun.h"
 
 namespace report {
 
@@ -32,8 +34,10 @@ struct ReportOptions {
     std::optional<std::string> htmlPage;   // the page of the files (-html)
     std::optional<std::string> watchPage;  // the page of a running scan (-watch)
     std::optional<std::string> criteria;   // the criteria file (-criteria)
-    std::optional<long long> chip;         // -chip: the chip whose runs to list
-    bool production = false;               // -production: every chip of the records
+    // The condition file whose runs -watch follows (-ini); Condition.ini when not given.
+    std::string conditionFile = "Condition.ini";
+    std::optional<long long> chip;  // -chip: the chip whose runs to list
+    bool production = false;        // -production: every chip of the records
     AnalysisSettings settings;
     std::vector<ReportInput> inputs;
 };
@@ -55,6 +59,8 @@ void TakeRecordedFacts(ReportOptions& options, std::ostream& err);
 // The page's facts of the files' runs from the run records: chips, slots, runs, dates and
 // settings; none without the record.
 std::vector<PageFact> RecordedFacts(const std::vector<ReportInput>& inputs);
+// The same facts of files and the record's lines of their runs (the file, its run).
+std::vector<PageFact> FactsOfRuns(const std::vector<std::pair<std::string, RecordedRun>>& runs);
 
 // Whose chip each input holds and how its run ended, from the run records (in the inputs'
 // order; an input no record names has an origin not known).

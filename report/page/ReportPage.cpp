@@ -223,6 +223,32 @@ PageContent PageOf(const std::vector<AnalysedFile>& files, const std::vector<Pag
     return page;
 }
 
+void MarkSoFar(PageContent& page, const std::string& howFar) {
+    const std::string until = "no verdict before the run has ended";
+    if (!page.verdict.empty()) {
+        page.provisional = true;
+        const std::string failed = "FAIL: ";
+        if (page.passed) {
+            page.verdict =
+                "So far, at " + howFar + ": no chip has failed its criteria (" + until + ")";
+        } else {
+            const std::string what = page.verdict.rfind(failed, 0) == 0
+                                         ? page.verdict.substr(failed.size())
+                                         : page.verdict;
+            page.verdict = "So far, at " + howFar + ": " + what + " (" + until + ")";
+        }
+    }
+    for (PageSection& section : page.sections) {
+        if (section.verdict.empty()) {
+            continue;
+        }
+        section.provisional = true;
+        section.verdict = section.passed
+                              ? "so far, at " + howFar + ": within its criteria (" + until + ")"
+                              : "so far, at " + howFar + ", " + section.verdict;
+    }
+}
+
 bool PageMayBeWritten(const std::string& path, guard::WriteGuard& guard, const std::string& role,
                       std::string& reason) {
     guard::Write write;

@@ -31,6 +31,11 @@ PageContent PageOf(const std::vector<AnalysedFile>& files, const std::vector<Pag
                    const std::optional<std::string>& gnuplot,
                    const std::optional<std::vector<FileOrigin>>& origins = std::nullopt);
 
+// Marks the page's verdicts as those of a run that is still running, at howFar ("point 410
+// of 2048"): each says "so far", none says that a chip passed, and none is drawn as a pass
+// or a fail, for the run's last points may change them.
+void MarkSoFar(PageContent& page, const std::string& howFar);
+
 // Whether the page may be written to path, as the write guard judges it: no file the stand
 // keeps (a result file, the run record, a condition file, a partial file, an input of the
 // report held in guard), nothing that is no plain file, and an existing file only when it is

@@ -60,52 +60,59 @@ std::vector<Case> PageCases(bool record) {
         {"a page onto a result file, the page's name first",
          "-html 1_2.txt 1_1.txt",
          nothing,
-         {"pelorin: the page (-html), 1_2.txt, ",
+         {"pelorin-report: the page (-html), 1_2.txt, ",
           record ? "holds the results of run 1 of Condition.ini"
                  : "is there and is not a page the report wrote"}},
         {"a page onto the run record",
          "-html pelorin-runs.jsonl 1_1.txt",
          nothing,
-         {"pelorin: the page (-html), pelorin-runs.jsonl, is the run record, pelorin-runs.jsonl; "
+         {"pelorin-report: the page (-html), pelorin-runs.jsonl, is the run record, "
+          "pelorin-runs.jsonl; "
           "a page needs a file of its own\n"}},
         {"a page onto the file it reads",
          "-html 1_1.txt 1_1.txt",
          nothing,
-         {"pelorin: the page (-html), 1_1.txt, is a result file the report reads, 1_1.txt; a "
+         {"pelorin-report: the page (-html), 1_1.txt, is a result file the report reads, 1_1.txt; "
+          "a "
           "page needs a file of its own\n"}},
         {"a page onto the criteria file",
          "-html crit.ini -criteria crit.ini 1_1.txt",
          [](const fs::path& work) { WriteBytes(work / "crit.ini", "[CountVsDac]\r\n"); },
-         {"pelorin: the page (-html), crit.ini, is the criteria file the report reads, crit.ini"}},
+         {"pelorin-report: the page (-html), crit.ini, is the criteria file the report reads, "
+          "crit.ini"}},
         {"a page onto the condition file",
          "-html Condition.ini 1_1.txt",
          nothing,
-         {"pelorin: the page (-html), Condition.ini, is a condition file"}},
+         {"pelorin-report: the page (-html), Condition.ini, is a condition file"}},
         {"a page onto a partial file",
          "-html 1_1.txt.4.partial 1_1.txt",
          nothing,
-         {"pelorin: the page (-html), 1_1.txt.4.partial, is named as a partial file of a run"}},
+         {"pelorin-report: the page (-html), 1_1.txt.4.partial, is named as a partial file of a "
+          "run"}},
         {"a page onto a folder",
          "-html adir 1_1.txt",
          [](const fs::path& work) { fs::create_directory(work / "adir"); },
-         {"pelorin: the page (-html), adir: it is a directory, not a file; a page needs a file "
+         {"pelorin-report: the page (-html), adir: it is a directory, not a file; a page needs a "
+          "file "
           "of its own\n"}},
         {"a page onto notes of the operator's",
          "-html notes.html 1_1.txt",
          [](const fs::path& work) {
              WriteBytes(work / "notes.html", "<p>chip 7 looked odd</p>\n");
          },
-         {"pelorin: the page (-html), notes.html, is there and is not a page the report wrote "
+         {"pelorin-report: the page (-html), notes.html, is there and is not a page the report "
+          "wrote "
           "(it does not begin as one); a page replaces only a page of its own"}},
         {"the watcher's page onto the result file of a run that is measuring",
          "-watch 2_1.txt 2_2.txt",
          [](const fs::path& work) { WriteBytes(work / "2_1.txt.2.partial", ""); },
-         {"pelorin: the page (-watch), 2_1.txt, is the result file that 2_1.txt.2.partial grows "
+         {"pelorin-report: the page (-watch), 2_1.txt, is the result file that 2_1.txt.2.partial "
+          "grows "
           "into, 2_1.txt; a page needs a file of its own\n"}},
         {"the watcher's page onto a result file",
          "-watch 1_1.txt 1_2.txt",
          nothing,
-         {"pelorin: the page (-watch), 1_1.txt, "}},
+         {"pelorin-report: the page (-watch), 1_1.txt, "}},
     };
 }
 
@@ -159,7 +166,7 @@ TEST(PageGuard, AWatcherGivenARunningScansFileAsItsPageIsRefusedAndTheRunKeepsIt
     EXPECT_EQ(watch.status, 2);
     EXPECT_TRUE(
         Contains(watch.err,
-                 "pelorin: the page (-watch), 1_1.txt, is the result file that "
+                 "pelorin-report: the page (-watch), 1_1.txt, is the result file that "
                  "1_1.txt.1.partial grows into, 1_1.txt; a page needs a file of its own\n"));
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(test_files::ReadResultRows(bench.Work() / "1_1.txt").size(), 4001U);

@@ -427,14 +427,21 @@ TEST(ReportPage, TheWatcherFollowsARunningScanAndEndsWithTheFinalPage) {
         EXPECT_GE(Pictures(rendered.dom), 2);
         EXPECT_EQ(Count(rendered.dom, "<svg"), Count(rendered.dom, "role=\"img\""));
         EXPECT_EQ(Count(rendered.dom, "data-loaded=\"yes\""), Count(rendered.dom, "<img "));
-        EXPECT_TRUE(Contains(rendered.dom, "The scan is running"));
+        EXPECT_TRUE(Contains(rendered.dom, "Run 1 is running: point "));
     } else if (browser::Required()) {
         ADD_FAILURE() << "no headless Chromium on the PATH";
     }
-    // The page -html makes of the final files is the watcher's final page.
+    // The page -html makes of the final files is the watcher's final page, which also says
+    // how the run ended.
     const Started html = bench.Report("-html final.html 1_1.txt 1_2.txt");
     ASSERT_EQ(html.status, 0) << html.err;
-    EXPECT_TRUE(ReadBytes(bench.Work() / "final.html") == finalPage);
+    const std::string ended =
+        "<p class=\"status\" id=\"status\">Run 1 completed 2048 of 2048 points (status 0).</p>\n";
+    std::string withoutEnd = finalPage;
+    const std::size_t at = withoutEnd.find(ended);
+    ASSERT_NE(at, std::string::npos) << finalPage.substr(0, 3000);
+    withoutEnd.erase(at, ended.size());
+    EXPECT_TRUE(ReadBytes(bench.Work() / "final.html") == withoutEnd);
 }
 
 }  // namespace
