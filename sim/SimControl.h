@@ -78,6 +78,7 @@ struct SimCall {
 //                    event without data. Each pulse while the TDC is enabled takes the next
 //                    event instead of the chips' hits; after the last one, pulses give a
 //                    header and no data. Setting it restarts the script (none: physics)
+//   events_repeat=1  after the last scripted event the script starts again (0)
 //   noise_hits=P     chance in parts per million of a noise hit per channel and pulse at
 //                    or below the channel's baseline; it halves with every 2 threshold
 //                    codes above it. Noise hits lie anywhere in the TDC's range (300000)

@@ -344,6 +344,9 @@ void GeneratorPulse(State& s) {
         const int resolution = (tdc.reg[0] >> 8) & 3;
         const int maxHits = (tdc.reg[2] & 0xF) == 0 ? 16 : tdc.reg[2] & 0xF;
         const std::vector<uint16_t>* script = nullptr;
+        if (s.settings.eventsRepeat && tdc.scriptNext == s.settings.events.size()) {
+            tdc.scriptNext = 0;
+        }
         if (s.settings.scripted && tdc.scriptNext < s.settings.events.size()) {
             script = &s.settings.events[tdc.scriptNext++];
         }

@@ -124,6 +124,9 @@ bool Apply(const std::string& key, const std::string& value, Settings& s, Change
         changed.powerupMode = true;
         return ReadInt(value, 0, 3, s.powerupMode);
     }
+    if (key == "events_repeat") {
+        return ReadSwitch(value, "on", "off", s.eventsRepeat);
+    }
     if (key == "port") {
         bool on = true;
         if (!ReadSwitch(value, "on", "off", on)) {

@@ -34,6 +34,7 @@ struct Settings {
     int thresholdStation = 23;
     uint64_t seed = 20261220;
     bool scripted = false;
+    bool eventsRepeat = false;  // after the last scripted event the script starts again
     std::vector<std::vector<uint16_t>> events;
     int64_t noiseHitsPpm = 300000;  // noise hit chance per channel and pulse at threshold 0
     int64_t afterpulsePpm = 500;    // after-pulse chance per pulse hit

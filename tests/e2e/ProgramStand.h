@@ -95,6 +95,16 @@ class Stand {
         return Launch(args, Executable(), name + "-");
     }
 
+    // The simulated stand's settings for every program started while it lives, RunAs's from
+    // other threads included: made before those threads start, ended after they are joined.
+    class Settings {
+      public:
+        explicit Settings(const char* sim) { SetSim(sim); }
+        ~Settings() { SetSim(nullptr); }
+        Settings(const Settings&) = delete;
+        Settings& operator=(const Settings&) = delete;
+    };
+
   private:
     Started Launch(const std::string& args, const fs::path& program, const std::string& tag) const {
         const fs::path out = root / (tag + "out.txt");

@@ -392,6 +392,9 @@ TEST(ReportPage, WithoutGnuplotThePageHoldsTheTablesAndSaysThePicturesNeedIt) {
 // one -html makes of the final files.
 TEST(ReportPage, TheWatcherFollowsARunningScanAndEndsWithTheFinalPage) {
     PageBench bench;
+    // 2,048 points of 10 pulses, the generator held to 5,000 pulses a second: four seconds
+    // or more on any machine, two looks of the watcher or more.
+    const e2e::Stand::Settings paced("pulse_rate=5000");
     const std::string report = e2e::Quoted(ReportProgram());
     const fs::path live = bench.Work() / "live.html";
     std::thread watcher([&] {
@@ -408,7 +411,7 @@ TEST(ReportPage, TheWatcherFollowsARunningScanAndEndsWithTheFinalPage) {
         std::system(command.c_str());
     });
     std::thread scan(
-        [&] { bench.RunAs("scan", "-codes 0 2047 1 -pulses 8000 -files run_slot.txt"); });
+        [&] { bench.RunAs("scan", "-codes 0 2047 1 -pulses 10 -files run_slot.txt"); });
     // Pages seen while the scan runs (its partial files are there).
     std::vector<std::string> runningPages;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(600);
