@@ -189,6 +189,20 @@ bool ConditionFileTransaction::SaveOutcome(const Bookkeeping& numbers, bool meas
     return Save(numbers, measured, err);
 }
 
+bool ConditionFileTransaction::SaveChips(int32_t chip1, int32_t chip2, std::ostream& err) {
+    conditionFile.WriteInteger(kParameters, "Chip_1_Number", chip1);
+    conditionFile.WriteInteger(kParameters, "Chip_2_Number", chip2);
+    if (conditionFile.FileMissing()) {
+        conditionFile.WriteInteger(kParameters, "Run_Number", 0);
+    }
+    if (!conditionFile.SaveMerged(name.c_str())) {
+        err << "pelorin: cannot save the condition file " << name << ": "
+            << conditionFile.LastError() << std::endl;
+        return false;
+    }
+    return true;
+}
+
 bool ConditionFileTransaction::Save(const Bookkeeping& numbers, bool measured, std::ostream& err) {
     conditionFile.WriteInteger(kParameters, "Run_Number", numbers.runNumber);
     conditionFile.WriteBool(kParameters, "Measurement_Done", measured);

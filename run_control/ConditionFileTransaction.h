@@ -74,6 +74,13 @@ class ConditionFileTransaction {
     // end (Measurement_Done). False, with the reason on err, when it could not be saved.
     bool SaveOutcome(const Bookkeeping& numbers, bool measured, std::ostream& err);
 
+    // Saves the chip numbers of both slots (Chip_1_Number, Chip_2_Number) as a run saves its
+    // count: only these keys change, lines edited meanwhile stay; a new file also gets
+    // Run_Number=0, so that its first run is run 1 without a numbering said to start again.
+    // For a test plan, which puts the chip pair into the condition file before its first run.
+    // False, with the reason on err, when it could not be saved.
+    bool SaveChips(int32_t chip1, int32_t chip2, std::ostream& err);
+
   private:
     void WarnAboutReading(const ConditionRead& read, InputWarnings& warnings);
     bool Save(const Bookkeeping& numbers, bool measured, std::ostream& err);

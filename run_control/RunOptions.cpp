@@ -17,9 +17,9 @@ const char* const kOrdinals[3] = {"first", "second", "third"};
 
 // Every option the program takes, for the guess at a mistyped one.
 const std::vector<std::string> kOptionNames = {
-    "-help",   "-ini",   "-dir",  "-measurement", "-codes",     "-thresholds",
-    "-pulses", "-tdc",   "-le32", "-le32_trh",    "-threshold", "-time",
-    "-slot1",  "-slot2", "-add1", "-add2",        "-files",     "-files_add"};
+    "-help", "-ini",  "-dir",      "-measurement", "-codes", "-thresholds", "-pulses",
+    "-tdc",  "-le32", "-le32_trh", "-threshold",   "-time",  "-slot1",      "-slot2",
+    "-add1", "-add2", "-files",    "-files_add",   "-plan"};
 
 // The stations of the crate.
 constexpr int32_t kFirstStation = 1;
@@ -145,6 +145,8 @@ class ArgumentReader {
             if (const char* value = TakeValue()) {
                 options.filesAddTemplate = value;
             }
+        } else if (std::strcmp(argument, "-plan") == 0) {
+            TakePlanStep(argument);
         } else {
             Warn(std::string(argument) + ": there is no such option; it is ignored" +
                  Guess(argument, kOptionNames));
@@ -272,6 +274,38 @@ class ArgumentReader {
         Warn(std::string(option) + ": the scan runs from " + std::to_string(first) + " to " +
              std::to_string(last) + ", below its start: " + measurement +
              " measures no point and no result file will be written");
+    }
+
+    // The plan and step of a run that pelorin-plan starts: "ID/STEP", each part letters,
+    // digits, "_" and "-", as the plan program makes them.
+    void TakePlanStep(const char* option) {
+        const char* value = TakeValue();
+        if (value == nullptr) {
+            return;
+        }
+        const std::string text = value;
+        const std::size_t slash = text.find('/');
+        const auto good = [](const std::string& part) {
+            if (part.empty() || part.size() > 40) {
+                return false;
+            }
+            for (const char c : part) {
+                if (!IsDigit(c) && !(c >= 'a' && c <= 'z') && !(c >= 'A' && c <= 'Z') && c != '_' &&
+                    c != '-') {
+                    return false;
+                }
+            }
+            return true;
+        };
+        if (slash == std::string::npos || !good(text.substr(0, slash)) ||
+            !good(text.substr(slash + 1))) {
+            refusals << "pelorin: " << option << ": \"" << text
+                     << "\" is no step of a test plan (PLAN/STEP, as pelorin-plan starts its "
+                        "steps)\n";
+            return;
+        }
+        options.planId = text.substr(0, slash);
+        options.planStep = text.substr(slash + 1);
     }
 
     // Up to three values, first, last and step of a scan, each taken only when the one

@@ -86,6 +86,12 @@ struct SimCall {
 //   pulse_rate=N     the generator fires at most N pulses a second, counted from the first
 //                    pulse after the setting, so that a scan lasts as long on any machine
 //                    (0: as fast as the machine runs)
+//   dead=N[,N...]    TDC channels (0..15 slot 1's chip, 16..31 slot 2's) that never fire:
+//                    no hit, no noise ("dead=" clears the list)
+//   stuck=N[,N...]   channels that fire at every pulse at their latency, whatever the
+//                    amplitude and the threshold
+//   hot=N[,N...]     channels that also give a noise hit at every other pulse, whatever the
+//                    threshold
 // The environment variable PELORIN_SIM is read once, at the first call into the library.
 
 // Back to power-up: default settings, no faults, empty record, recording off.

@@ -6,6 +6,7 @@
 
 #include "crate/MeasurementTable.h"
 #include "record/RecordReader.h"
+#include "report/analysis/ChipPlans.h"
 #include "report/analysis/SlotSummary.h"
 
 namespace report {
@@ -372,6 +373,7 @@ bool PrintChipHistory(std::int64_t chip, const std::vector<std::string>& records
         }
     }
     PrintTrend(trend, out);
+    PrintChipPlans(chip, readable, out);
     return true;
 }
 

@@ -51,7 +51,7 @@ void TakeRecordedFacts(ReportOptions& options, std::ostream& err) {
         std::string note;
         if (!FindRecordedRun(input.path, found, note)) {
             if (!note.empty()) {
-                err << "pelorin: warning: " << note << "\n";
+                err << "pelorin-report: warning: " << note << "\n";
             }
             continue;
         }
@@ -92,6 +92,23 @@ bool ParseReportOptions(const std::vector<std::string>& arguments, ReportOptions
             into = arguments[++i];
             return true;
         };
+        // A file or folder name that begins with "-" is an option the value was forgotten
+        // before ("-watch -html page.html"): refused, never taken as a name.
+        const auto name = [&](std::string& into, const char* what) {
+            if (!value(into)) {
+                return false;
+            }
+            if (!into.empty() && into[0] == '-') {
+                reason = argument + ": \"" + into + "\" is taken for an option, not for " + what +
+                         " (a name that begins with \"-\" is written ./" + into + ")";
+                return false;
+            }
+            if (into.empty()) {
+                reason = argument + ": the name is empty";
+                return false;
+            }
+            return true;
+        };
         std::string text;
         if (filesOnly || argument.empty() || argument[0] != '-') {
             if (argument == "?" && !filesOnly) {
@@ -106,22 +123,27 @@ bool ParseReportOptions(const std::vector<std::string>& arguments, ReportOptions
         } else if (argument == "-tsv") {
             options.tsv = true;
         } else if (argument == "-plot") {
-            if (!value(text)) {
+            if (!name(text, "a folder")) {
                 return false;
             }
             options.plotFolder = text;
         } else if (argument == "-html") {
-            if (!value(text)) {
+            if (!name(text, "a page")) {
                 return false;
             }
             options.htmlPage = text;
         } else if (argument == "-watch") {
-            if (!value(text)) {
+            if (!name(text, "a page")) {
                 return false;
             }
             options.watchPage = text;
+        } else if (argument == "-ini") {
+            if (!name(text, "a condition file")) {
+                return false;
+            }
+            options.conditionFile = text;
         } else if (argument == "-criteria") {
-            if (!value(text)) {
+            if (!name(text, "a criteria file")) {
                 return false;
             }
             options.criteria = text;
@@ -162,7 +184,7 @@ bool ParseReportOptions(const std::vector<std::string>& arguments, ReportOptions
             }
             pulses = n;
         } else if (argument == "-rms") {
-            if (!value(text)) {
+            if (!name(text, "an RMS file")) {
                 return false;
             }
             if (options.inputs.empty()) {
@@ -190,7 +212,8 @@ bool ParseReportOptions(const std::vector<std::string>& arguments, ReportOptions
         reason = "-chip and -production: give one of them (-production lists every chip)";
         return false;
     }
-    if (options.inputs.empty() && !options.chip && !options.production) {
+    // -watch without files follows the runs of the condition file.
+    if (options.inputs.empty() && !options.chip && !options.production && !options.watchPage) {
         reason = "no result file given (-help lists the options)";
         return false;
     }
@@ -282,17 +305,11 @@ void PrintReportHelp(std::ostream& out) {
            "5 the tables were printed and a chip failed its criteria (5 wins over 3).\n";
 }
 
-std::vector<PageFact> RecordedFacts(const std::vector<ReportInput>& inputs) {
+std::vector<PageFact> FactsOfRuns(const std::vector<std::pair<std::string, RecordedRun>>& runs) {
     std::vector<PageFact> facts;
-#if defined(PELORIN_WITH_RECORD)
     std::vector<std::string> chips;
     std::vector<PageFact> files;
-    for (const ReportInput& input : inputs) {
-        RecordedRun found;
-        std::string note;
-        if (!FindRecordedRun(input.path, found, note)) {
-            continue;
-        }
+    for (const auto& [path, found] : runs) {
         const RunRecord& run = found.run;
         const int32_t chipNumbers[2] = {run.numbers.chip1Number, run.numbers.chip2Number};
         const int32_t slotNumbers[2] = {run.numbers.slot1Number, run.numbers.slot2Number};
@@ -318,7 +335,7 @@ std::vector<PageFact> RecordedFacts(const std::vector<ReportInput>& inputs) {
         settings += ", " + std::to_string(run.pulses) + " pulses per point, threshold " +
                     std::to_string(run.thresholdCode) + ", condition " +
                     std::to_string(run.numbers.conditionNumber) + " (" + found.record + ")";
-        files.push_back({input.path, settings});
+        files.push_back({path, settings});
     }
     if (!chips.empty()) {
         std::string list;
@@ -328,10 +345,19 @@ std::vector<PageFact> RecordedFacts(const std::vector<ReportInput>& inputs) {
         facts.push_back({"chips", list});
     }
     facts.insert(facts.end(), files.begin(), files.end());
-#else
-    (void)inputs;
-#endif
     return facts;
+}
+
+std::vector<PageFact> RecordedFacts(const std::vector<ReportInput>& inputs) {
+    std::vector<std::pair<std::string, RecordedRun>> runs;
+    for (const ReportInput& input : inputs) {
+        RecordedRun found;
+        std::string note;
+        if (FindRecordedRun(input.path, found, note)) {
+            runs.emplace_back(input.path, found);
+        }
+    }
+    return FactsOfRuns(runs);
 }
 
 std::vector<FileOrigin> RecordedOrigins(const std::vector<ReportInput>& inputs) {
@@ -373,7 +399,7 @@ bool AnalyseInputs(const ReportOptions& options, std::vector<AnalysedFile>& file
     if (options.criteria) {
         std::string reason;
         if (!ReadCriteria(*options.criteria, criteria, reason)) {
-            err << "pelorin: " << reason << std::endl;
+            err << "pelorin-report: " << reason << std::endl;
             return false;
         }
     }
@@ -384,7 +410,7 @@ bool AnalyseInputs(const ReportOptions& options, std::vector<AnalysedFile>& file
         if (AnalyseFile(input.path, input.facts, options.settings, analysed, reason)) {
             files.push_back(std::move(analysed));
         } else {
-            err << "pelorin: " << reason << "\n";
+            err << "pelorin-report: " << reason << "\n";
             usable = false;
         }
     }
@@ -406,17 +432,32 @@ bool AnyChipFailed(const std::vector<AnalysedFile>& files) {
     return false;
 }
 
+void KeepReportInputs(const ReportOptions& options, guard::WriteGuard& guard) {
+    for (const ReportInput& input : options.inputs) {
+        guard.Kept().AddInput(input.path, options.chip || options.production
+                                              ? "a record the report reads"
+                                              : "a result file the report reads");
+        if (!input.facts.rmsPath.empty()) {
+            guard.Kept().AddInput(input.facts.rmsPath, "an RMS file the report reads");
+        }
+    }
+    if (options.criteria) {
+        guard.Kept().AddInput(*options.criteria, "the criteria file the report reads");
+    }
+}
+
 namespace {
 
 // -production: every chip of the records, the yield, the distributions; with -tsv the rows
 // for a production database, with -html its page, with -plot its pictures.
-int ProductionReport(const ReportOptions& options, std::ostream& out, std::ostream& err) {
+int ProductionReport(const ReportOptions& options, guard::WriteGuard& guard, std::ostream& out,
+                     std::ostream& err) {
     std::optional<Criteria> criteria;
     std::string reason;
     if (options.criteria) {
         criteria.emplace();
         if (!ReadCriteria(*options.criteria, *criteria, reason)) {
-            err << "pelorin: " << reason << std::endl;
+            err << "pelorin-report: " << reason << std::endl;
             return kReportBadInput;
         }
     }
@@ -427,14 +468,14 @@ int ProductionReport(const ReportOptions& options, std::ostream& out, std::ostre
     Production production;
     if (!GatherProduction(ProductionRecords(arguments), criteria, options.settings, production,
                           reason)) {
-        err << "pelorin: " << reason << std::endl;
+        err << "pelorin-report: " << reason << std::endl;
         return kReportBadInput;
     }
     for (const std::string& note : production.notes) {
-        err << "pelorin: -production: " << note << "\n";
+        err << "pelorin-report: -production: " << note << "\n";
     }
     if (production.filesAnalysed > 0) {
-        err << "pelorin: -production: " << production.filesAnalysed
+        err << "pelorin-report: -production: " << production.filesAnalysed
             << (production.filesAnalysed == 1 ? " result file" : " result files")
             << (criteria ? " read, analysed and judged against " + criteria->path
                          : std::string(" read and analysed"))
@@ -455,8 +496,9 @@ int ProductionReport(const ReportOptions& options, std::ostream& out, std::ostre
     int status = failed ? kReportChipFailed : kReportDone;
     const std::optional<std::string> gnuplot = FindGnuplot();
     if (options.htmlPage) {
-        if (!WritePage(*options.htmlPage, ProductionPage(production, gnuplot), reason)) {
-            err << "pelorin: " << reason << std::endl;
+        if (!WritePage(*options.htmlPage, ProductionPage(production, gnuplot), guard,
+                       "the page (-html)", reason)) {
+            err << "pelorin-report: " << reason << std::endl;
             status = failed ? status : kReportPlotFailed;
         }
     }
@@ -468,15 +510,15 @@ int ProductionReport(const ReportOptions& options, std::ostream& out, std::ostre
             reasons.push_back("cannot make the plot folder " + *options.plotFolder + ": " +
                               error.message());
         } else {
-            DrawDistributions(production, *options.plotFolder, ".png", gnuplot, reasons);
+            DrawDistributions(production, *options.plotFolder, ".png", gnuplot, guard, reasons);
             if (!gnuplot) {
-                err << "pelorin: gnuplot is not on the PATH, so no picture was drawn; the "
+                err << "pelorin-report: gnuplot is not on the PATH, so no picture was drawn; the "
                        "scripts are in "
                     << *options.plotFolder << "\n";
             }
         }
         for (const std::string& each : reasons) {
-            err << "pelorin: " << each << "\n";
+            err << "pelorin-report: " << each << "\n";
         }
         err << std::flush;
         if (!reasons.empty() && !failed) {
@@ -489,13 +531,13 @@ int ProductionReport(const ReportOptions& options, std::ostream& out, std::ostre
 // -chip N: the chip's history, with -criteria each run's verdict, and its trend; with -tsv
 // only the trend's rows, with -html its page, with -plot the trend's pictures.
 int ChipReport(const ReportOptions& options, const std::vector<std::string>& records,
-               std::ostream& out, std::ostream& err) {
+               guard::WriteGuard& guard, std::ostream& out, std::ostream& err) {
     std::optional<Criteria> criteria;
     std::string reason;
     if (options.criteria) {
         criteria.emplace();
         if (!ReadCriteria(*options.criteria, *criteria, reason)) {
-            err << "pelorin: " << reason << std::endl;
+            err << "pelorin-report: " << reason << std::endl;
             return kReportBadInput;
         }
     }
@@ -503,7 +545,7 @@ int ChipReport(const ReportOptions& options, const std::vector<std::string>& rec
     std::ostringstream history;
     if (!PrintChipHistory(*options.chip, records, options.settings, criteria, history, trend,
                           reason)) {
-        err << "pelorin: " << reason << std::endl;
+        err << "pelorin-report: " << reason << std::endl;
         return kReportBadInput;
     }
     if (options.tsv) {
@@ -523,8 +565,9 @@ int ChipReport(const ReportOptions& options, const std::vector<std::string>& rec
     }
     int status = kReportDone;
     const std::optional<std::string> gnuplot = FindGnuplot();
-    if (options.htmlPage && !WritePage(*options.htmlPage, ChipPage(trend, gnuplot), reason)) {
-        err << "pelorin: " << reason << std::endl;
+    if (options.htmlPage && !WritePage(*options.htmlPage, ChipPage(trend, gnuplot), guard,
+                                       "the page (-html)", reason)) {
+        err << "pelorin-report: " << reason << std::endl;
         status = kReportPlotFailed;
     }
     if (options.plotFolder) {
@@ -535,10 +578,10 @@ int ChipReport(const ReportOptions& options, const std::vector<std::string>& rec
             reasons.push_back("cannot make the plot folder " + *options.plotFolder + ": " +
                               error.message());
         } else {
-            DrawTrend(trend, *options.plotFolder, ".png", gnuplot, reasons);
+            DrawTrend(trend, *options.plotFolder, ".png", gnuplot, guard, reasons);
         }
         for (const std::string& each : reasons) {
-            err << "pelorin: " << each << "\n";
+            err << "pelorin-report: " << each << "\n";
         }
         err << std::flush;
         status = reasons.empty() ? status : kReportPlotFailed;
@@ -553,15 +596,26 @@ int RunReport(const ReportOptions& options, std::ostream& out, std::ostream& err
         PrintReportHelp(out);
         return kReportDone;
     }
+    // The page is refused before anything is read or printed when it would replace a file
+    // the stand keeps or one of the report's inputs.
+    guard::WriteGuard guard;
+    KeepReportInputs(options, guard);
+    if (options.htmlPage) {
+        std::string reason;
+        if (!PageMayBeWritten(*options.htmlPage, guard, "the page (-html)", reason)) {
+            err << "pelorin-report: " << reason << std::endl;
+            return kReportBadInput;
+        }
+    }
     if (options.production) {
-        return ProductionReport(options, out, err);
+        return ProductionReport(options, guard, out, err);
     }
     if (options.chip) {
         std::vector<std::string> arguments;
         for (const ReportInput& input : options.inputs) {
             arguments.push_back(input.path);
         }
-        return ChipReport(options, RecordsFor(arguments), out, err);
+        return ChipReport(options, RecordsFor(arguments), guard, out, err);
     }
     std::vector<AnalysedFile> files;
     if (!AnalyseInputs(options, files, err)) {
@@ -591,9 +645,9 @@ int RunReport(const ReportOptions& options, std::ostream& out, std::ostream& err
     if (options.htmlPage) {
         std::string reason;
         if (!WritePage(*options.htmlPage,
-                       PageOf(files, RecordedFacts(options.inputs), FindGnuplot(), origins),
-                       reason)) {
-            err << "pelorin: " << reason << std::endl;
+                       PageOf(files, RecordedFacts(options.inputs), FindGnuplot(), origins), guard,
+                       "the page (-html)", reason)) {
+            err << "pelorin-report: " << reason << std::endl;
             return failed ? judged : kReportPlotFailed;
         }
     }
@@ -605,26 +659,32 @@ int RunReport(const ReportOptions& options, std::ostream& out, std::ostream& err
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error) {
-        err << "pelorin: cannot make the plot folder " << folder << ": " << error.message()
+        err << "pelorin-report: cannot make the plot folder " << folder << ": " << error.message()
             << std::endl;
         return failed ? judged : kReportPlotFailed;
     }
-    const std::vector<PlotFiles> names = PlotNames(files, folder);
+    std::string unnamed;
+    const std::vector<PlotFiles> names = PlotNames(files, folder, guard, unnamed);
     int status = kReportDone;
+    if (names.size() < files.size()) {
+        err << "pelorin-report: " << unnamed << "\n";
+        status = kReportPlotFailed;
+    }
     std::vector<const PlotFiles*> written;
-    for (std::size_t i = 0; i < files.size(); ++i) {
+    for (std::size_t i = 0; i < names.size(); ++i) {
         std::string reason;
         if (WritePlotFiles(files[i], names[i], reason)) {
             written.push_back(&names[i]);
         } else {
-            err << "pelorin: " << reason << "\n";
+            err << "pelorin-report: " << reason << "\n";
             status = kReportPlotFailed;
         }
     }
     const std::optional<std::string> gnuplot = FindGnuplot();
     if (!gnuplot) {
         if (!written.empty()) {
-            err << "pelorin: gnuplot is not on the PATH, so no picture was drawn; with gnuplot "
+            err << "pelorin-report: gnuplot is not on the PATH, so no picture was drawn; with "
+                   "gnuplot "
                    "installed, draw them with:\n";
             for (const PlotFiles* each : written) {
                 err << "  gnuplot " << each->script << "\n";
@@ -635,8 +695,10 @@ int RunReport(const ReportOptions& options, std::ostream& out, std::ostream& err
     }
     for (const PlotFiles* each : written) {
         std::string reason;
-        if (!RunGnuplot(*gnuplot, each->script, reason)) {
-            err << "pelorin: " << reason << "\n";
+        // What gnuplot is told to draw is asked about once more before it starts.
+        if (PlotFilesFree(*each, guard, reason) != guard::Verdict::kWrite ||
+            !RunGnuplot(*gnuplot, each->script, reason)) {
+            err << "pelorin-report: " << reason << "\n";
             status = kReportPlotFailed;
         }
     }

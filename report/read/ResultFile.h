@@ -1,5 +1,6 @@
-// A result file as the program writes it, read back: one row per line, the key and the 16
-// channel values of one slot, each field followed by a TAB, lines ending in CR LF.
+// A result file as the program writes it (storage/ResultFormat.h), read back: one row per
+// line, the key and the 16 channel values of one slot, each field followed by a TAB, lines
+// ending in CR LF.
 #pragma once
 
 #include <array>
@@ -7,14 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "storage/ResultFormat.h"
+
 namespace report {
 
-// What the fields of a file hold, as far as their text shows it.
-enum class Content {
-    kCounts,     // integer key (a code), integer values: hit counts per code
-    kTimes,      // integer key (a code), values in fixed notation: mean times or RMS in ns
-    kHistogram,  // key in fixed notation (a time in ns), integer values: hits per time bin
-};
+// What the fields of a file hold, as far as their text shows it (storage/ResultFormat.h).
+using Content = storage_block::ResultContent;
 
 struct ResultRow {
     double key = 0;

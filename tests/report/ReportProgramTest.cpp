@@ -168,7 +168,7 @@ TEST(ReportProgram, PicturesOfTheScanOrHowToDrawThem) {
     const Started bare = bench.Report("-plot bare 1_1.txt");
     setenv("PATH", path.c_str(), 1);
     ASSERT_EQ(bare.status, 0) << bare.err;
-    EXPECT_TRUE(Contains(bare.err, "pelorin: gnuplot is not on the PATH")) << bare.err;
+    EXPECT_TRUE(Contains(bare.err, "pelorin-report: gnuplot is not on the PATH")) << bare.err;
     EXPECT_TRUE(Contains(bare.err, "  gnuplot bare/1_1.gp\n")) << bare.err;
     EXPECT_TRUE(fs::exists(bench.Work() / "bare" / "1_1.gp"));
     EXPECT_FALSE(fs::exists(bench.Work() / "bare" / "1_1.png"));
@@ -200,16 +200,27 @@ TEST(ReportProgram, BadInputEndsWithStatus2AndNothingPrinted) {
         std::string args;
         const char* says;
     } cases[] = {
-        {"the condition file", "1_1.txt Condition.ini", "pelorin: Condition.ini line 1"},
-        {"a text file", "notes.txt", "pelorin: notes.txt line 1"},
-        {"a missing file", "1_1.txt missing.txt", "pelorin: cannot read missing.txt"},
-        {"no file", "-tsv", "pelorin: no result file given"},
-        {"an unknown option", "-pulse 100 1_1.txt", "pelorin: unknown option -pulse"},
-        {"a bad pulse count", "-pulses 0 1_1.txt", "pelorin: -pulses: \"0\""},
+        {"the condition file", "1_1.txt Condition.ini", "pelorin-report: Condition.ini line 1"},
+        {"a text file", "notes.txt", "pelorin-report: notes.txt line 1"},
+        {"a missing file", "1_1.txt missing.txt", "pelorin-report: cannot read missing.txt"},
+        {"no file", "-tsv", "pelorin-report: no result file given"},
+        {"an unknown option", "-pulse 100 1_1.txt", "pelorin-report: unknown option -pulse"},
+        {"a bad pulse count", "-pulses 0 1_1.txt", "pelorin-report: -pulses: \"0\""},
         {"an unknown measurement", "-measurement CountVsDAC 1_1.txt",
-         "pelorin: -measurement: there is no measurement \"CountVsDAC\""},
+         "pelorin-report: -measurement: there is no measurement \"CountVsDAC\""},
         {"counts taken for times", "-measurement TimeVsDac 1_1.txt",
-         "pelorin: 1_1.txt holds counts, but a TimeVsDac file holds times"},
+         "pelorin-report: 1_1.txt holds counts, but a TimeVsDac file holds times"},
+        // A value forgotten before the next option: the option is never taken as a name.
+        {"a page named like an option", "-watch -html live.html 1_1.txt",
+         "pelorin-report: -watch: \"-html\" is taken for an option, not for a page"},
+        {"an -html page named like an option", "-html -tsv 1_1.txt",
+         "pelorin-report: -html: \"-tsv\" is taken for an option, not for a page"},
+        {"a plot folder named like an option", "-plot -criteria c.ini 1_1.txt",
+         "pelorin-report: -plot: \"-criteria\" is taken for an option, not for a folder"},
+        {"a criteria file named like an option", "-criteria -html p.html 1_1.txt",
+         "pelorin-report: -criteria: \"-html\" is taken for an option, not for a criteria file"},
+        {"a condition file named like an option", "-watch live.html -ini -criteria c.ini",
+         "pelorin-report: -ini: \"-criteria\" is taken for an option, not for a condition file"},
     };
     for (const Case& c : cases) {
         const Started report = bench.Report(c.args);
@@ -217,6 +228,9 @@ TEST(ReportProgram, BadInputEndsWithStatus2AndNothingPrinted) {
         EXPECT_EQ(report.out, "") << c.what;
         EXPECT_TRUE(Contains(report.err, c.says)) << c.what;
     }
+    // Nothing was written under a name that the options gave.
+    EXPECT_FALSE(fs::exists(bench.Work() / "-html"));
+    EXPECT_FALSE(fs::exists(bench.Work() / "live.html"));
     const Started help = bench.Report("-help");
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(Contains(help.out, "pelorin-report [options] FILE"));
@@ -385,7 +399,7 @@ TEST(ReportProgram, TheRunRecordGivesEachFileItsMeasurementAndPulses) {
     WriteBytes(bench.Work() / "1_1.txt", bytes + bytes.substr(0, bytes.find('\n') + 1));
     const Started edited = bench.Report("1_1.txt");
     ASSERT_EQ(edited.status, 0) << edited.err;
-    EXPECT_TRUE(Contains(edited.err, "pelorin: warning: ")) << edited.err;
+    EXPECT_TRUE(Contains(edited.err, "pelorin-report: warning: ")) << edited.err;
     EXPECT_TRUE(Contains(edited.err, ": run 1 wrote ")) << edited.err;
     EXPECT_TRUE(
         Contains(Described(edited.out, "1_1.txt"), "CountVsDac (taken from the file's content)"))
@@ -478,7 +492,7 @@ TEST(ReportProgram, TheHistoryOfAChipFromTwoRunRecords) {
     fs::remove(bench.Work() / kRunRecordName);
     const Started none = bench.Report("-chip 101");
     EXPECT_EQ(none.status, 2);
-    EXPECT_TRUE(Contains(none.err, "pelorin: -chip: ")) << none.err;
+    EXPECT_TRUE(Contains(none.err, "pelorin-report: -chip: ")) << none.err;
 }
 #endif
 
