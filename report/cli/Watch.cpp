@@ -454,6 +454,19 @@ int WatchStand(const ReportOptions& options, std::ostream& err, const WatchTimin
             following.reset();
             wrotePage = true;
         }
+        // Runs that began and ended between two looks, while a later one took their place:
+        // their ends are in the run record.
+        if (known && shown) {
+            for (int32_t missed = *shown + 1; missed < look.state.run && !stopped(); ++missed) {
+                StandLook ended = look;
+                std::string reason;
+                if (FindRunInRecord(condition, missed, ended.state, reason)) {
+                    KnowFiles(ended.state, {});
+                    KeepFinalPage(ended, false, options, criteria, gnuplot, waitNext, err);
+                    shown = missed;
+                }
+            }
+        }
         if (look.seen == RunSeen::kRunning) {
             if (!following || following->run != look.state.run) {
                 err << "pelorin-report: run " << look.state.run
@@ -482,10 +495,17 @@ int WatchStand(const ReportOptions& options, std::ostream& err, const WatchTimin
         }
         if (look.seen != RunSeen::kRunning && !saidWaiting &&
             Clock::now() - waitingSince >= timing.patience) {
-            err << "pelorin-report: no run of " << condition << " has begun for "
-                << Said(timing.patience) << " (-ini names the condition file the runs use); "
-                << "still waiting" << std::endl;
+            const std::string note = "no run of " + condition + " has begun for " +
+                                     Said(timing.patience) +
+                                     " (-ini names the condition file the runs use); still waiting";
+            err << "pelorin-report: " << note << std::endl;
             saidWaiting = true;
+            if (!known) {
+                Write(pageName,
+                      WaitingPage("Pelorin: waiting for a run of " + condition,
+                                  Capitalized(note) + "."),
+                      options, err);
+            }
         }
         Pause(timing, stopped);
     }

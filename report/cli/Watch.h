@@ -21,10 +21,6 @@ std::string WholeLines(const std::string& text);
 // How often the page of a running run reloads itself in the browser.
 constexpr int kPageReloadSeconds = 3;
 
-// Exit status of a watch of named files whose run ended without its final files (it was
-// killed, or could not write one): the page shows what its partial files held.
-constexpr int kReportRunIncomplete = 6;
-
 struct WatchTiming {
     std::chrono::milliseconds look{2000};       // between two looks at the stand
     std::chrono::milliseconds patience{60000};  // a wait this long for a run is said
