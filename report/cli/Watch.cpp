@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "crate/MeasurementTable.h"
+#include "guard/StandFileNames.h"
 #include "guard/WriteGuard.h"
 #include "platform/FileIdentity.h"
 #include "platform/ReplaceFile.h"
@@ -416,8 +417,8 @@ int WatchStand(const ReportOptions& options, std::ostream& err, const WatchTimin
     const std::string& pageName = *options.watchPage;
     const std::optional<std::string> gnuplot = FindGnuplot();
     err << "pelorin-report: watching the runs of " << condition << " (its runs' state file "
-        << RunStatePath(condition) << ", every " << Said(timing.look) << ") into " << pageName
-        << ", until Ctrl-C" << std::endl;
+        << guard::RunStatePathFor(condition) << ", every " << Said(timing.look) << ") into "
+        << pageName << ", until Ctrl-C" << std::endl;
     std::optional<int32_t> shown;           // the last run whose final page is written
     std::optional<RunStateRead> following;  // the run shown running
     auto waitingSince = Clock::now();
@@ -556,8 +557,9 @@ int WatchFiles(const ReportOptions& options, std::ostream& err, const WatchTimin
     const std::string listed = Joined(names, ", ");
     const std::optional<std::string> gnuplot = FindGnuplot();
     err << "pelorin-report: watching " << listed << " into " << pageName << ": the run of "
-        << condition << " that writes them, from its state file " << RunStatePath(condition)
-        << " every " << Said(timing.look) << ", until that run has ended" << std::endl;
+        << condition << " that writes them, from its state file "
+        << guard::RunStatePathFor(condition) << " every " << Said(timing.look)
+        << ", until that run has ended" << std::endl;
     std::optional<RunStateRead> followed;
     std::set<std::string> said;
     const auto sayOnce = [&](const std::string& text) {

@@ -1,5 +1,5 @@
 // Following the stand: the runs of a condition file, found from the state file each run keeps
-// beside it (run_control/RunState.h), shown while they run from the whole rows of their
+// beside it (record/RunStateFile.h), shown while they run from the whole rows of their
 // partial files, and a final page of each when it has ended. The watcher only reads: it
 // never writes beside the run's files and takes no lock that a run could wait for, so the
 // run goes on as if nobody watched. Its pages are written where the operator names them.
