@@ -84,6 +84,7 @@ struct RecordedNumbers {
 
 struct RunRecord {
     int32_t format = kRecordFormat;  // read back: the line's format
+    int64_t recordLine = 0;          // read back by ReadRunRecord: its line (1 for the first)
     std::string version;             // the program's
     std::string startTime;           // UTC, ISO 8601, to the millisecond
     std::string endTime;

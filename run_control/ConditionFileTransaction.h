@@ -30,7 +30,8 @@ struct ConditionRead {
     std::string unreadableReason;
     Bookkeeping numbers;  // runNumber already counted, unless the count cannot go on
     int32_t lastRun = 0;
-    std::string directory;  // "Raw_Del_Directory"
+    std::string lastRunBeyond;  // a Run_Number beyond the int32 range, as the file writes it
+    std::string directory;      // "Raw_Del_Directory"
     // The numbers' keys as the file holds them (Condition_Number, Slot_1, Slot_2,
     // Chip_1_Number, Chip_2_Number), by key.
     std::map<std::string, KeyText> numberKeys;

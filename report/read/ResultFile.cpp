@@ -29,6 +29,7 @@ bool ParseResultText(const std::string& text, const std::string& name, ResultFil
                      std::string& reason) {
     file.path = name;
     file.rows.clear();
+    file.tornTail = 0;
     if (text.empty()) {
         reason = name + " is empty: not a result file";
         return false;
@@ -43,8 +44,14 @@ bool ParseResultText(const std::string& text, const std::string& name, ResultFil
         const std::string where = name + " line " + std::to_string(line);
         std::size_t end = text.find('\n', start);
         if (end == std::string::npos) {
-            reason = where + " does not end with a line end: not a result file";
-            return false;
+            if (file.rows.empty()) {
+                reason = where +
+                         " does not end with a line end, and no whole row is before it: "
+                         "not a result file";
+                return false;
+            }
+            file.tornTail = text.size() - start;
+            break;
         }
         std::size_t stop = end;
         if (stop > start && text[stop - 1] == '\r') {

@@ -24,6 +24,9 @@ struct ResultFile {
     std::string path;
     Content content = Content::kCounts;
     std::vector<ResultRow> rows;  // in the order of the file's lines
+    // The bytes after the last line end: a row cut short (a run killed while writing it, the
+    // system stopping the write at a page), left out. 0 when the file ends with a line end.
+    std::size_t tornTail = 0;
 };
 
 // The largest result file read, in bytes (64 MiB: some 300,000 rows, far beyond any scan of
@@ -31,7 +34,9 @@ struct ResultFile {
 constexpr std::size_t kLargestResultFile = std::size_t{64} << 20;
 
 // Reads path into file. False, with reason saying what is wrong and where (line and field),
-// when the file cannot be read, is empty or is not a result file. Only a plain file of at
+// when the file cannot be read, is empty, holds no whole row or is not a result file. A last
+// line without its line end is a row cut short: the whole rows before it are read and its
+// bytes counted in tornTail. Only a plain file of at
 // most kLargestResultFile bytes is read: a device, a FIFO, a folder or a larger file is
 // refused before anything is read from it. A line may also end in a
 // bare LF (a file that passed through a tool that changed its line ends).

@@ -440,7 +440,7 @@ TEST(ReportProgram, TheHistoryOfAChipFromTwoRunRecords) {
     WriteBytes(a / kRunRecordName,
                RecordLine(a, "2026-12-20T10:00:00.000Z", 3, 101, 7, "CountVsDac", kPulses,
                           {{"1_1.txt", size(a / "1_1.txt")}, {"1_2.txt", size(a / "1_2.txt")}}) +
-                   "not a record line\n" +
+                   "not a record line\n" + "{\"chip_1\":101}\n" +
                    RecordLine(a, "2026-12-20T11:00:00.000Z", 4, 8, 9, "CountVsDac", kPulses,
                               {{"1_1.txt", 1}, {"1_2.txt", 1}}));
     WriteBytes(b / kRunRecordName,
@@ -453,7 +453,10 @@ TEST(ReportProgram, TheHistoryOfAChipFromTwoRunRecords) {
     const Started history =
         bench.Report("-chip 101 " + (fs::path("a") / kRunRecordName).string() + " b");
     ASSERT_EQ(history.status, 0) << history.err;
-    EXPECT_EQ(history.err, "");
+    // A line that names the chip without the keys of a run is no run of it, and is said.
+    EXPECT_EQ(history.err, "pelorin: warning: -chip: " + (fs::path("a") / kRunRecordName).string() +
+                               " line 3 names chip 101 but not run, start, measurement, files, "
+                               "status, as a run's line does: it is left out\n");
     const std::string& out = history.out;
     EXPECT_TRUE(Contains(out, "chip 101: 2 runs in ")) << out;
     const std::size_t older = out.find(
