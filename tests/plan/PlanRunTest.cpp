@@ -114,6 +114,13 @@ TEST(PlanRun, AThreeStepPlanRunsEachStepAsARunOfItsOwnAndJudgesBothChips) {
     const std::string page = test_files::ReadBytes(stand.Work() / "plan_1_101-102.html");
     EXPECT_TRUE(Contains(page, "PASS: both chips passed the plan&#39;s criteria"));
     EXPECT_TRUE(Contains(page, "chip 101 (slot 1)"));
+
+    // The record of plans is a file the stand keeps: no run writes over it.
+    const std::string kept = test_files::ReadBytes(stand.Work() / "pelorin-plans.jsonl");
+    const e2e::Started run = stand.Run("-slot1 pelorin-plans.jsonl -slot2 x.txt");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(Contains(run.err, "pelorin-plans.jsonl, is the record of plans"));
+    EXPECT_EQ(test_files::ReadBytes(stand.Work() / "pelorin-plans.jsonl"), kept);
 }
 
 struct FaultyChannel {
