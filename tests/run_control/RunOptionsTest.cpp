@@ -421,6 +421,8 @@ TEST(ReadArguments, AMistypedOptionNamesTheOptionsCloseToIt) {
         {"-file_add", " (did you mean -files_add?)"},
         {"-le3", " (did you mean -le32 or -le32_trh?)"},
         {"-measure", " (did you mean -measurement?)"},
+        // Two neighbours swapped and a letter left out: two edits, not three.
+        {"-cdoe", " (did you mean -codes?)"},
         {"-verbose", ""},
         {"-t", ""},
         {"-", ""},
