@@ -54,8 +54,8 @@ void CCrate::SetParameters(const RunParameters& p) {
     codeMax = Low16(p.codeMax);
     codeStep = Low16(p.codeStep);
     pulses = p.pulses;
-    windowLow = Low16(2 * static_cast<int32_t>(Low16(p.timeMin)));
-    windowHigh = Low16(2 * static_cast<int32_t>(Low16(p.timeMax)));
+    windowLow = WindowCounts(p.timeMin);
+    windowHigh = WindowCounts(p.timeMax);
     thresholdCode = Low16(p.thresholdCode);
     tdc->SetStation(Low16(p.tdcStation));
     generator->SetStation(Low16(p.generatorStation));
@@ -66,6 +66,10 @@ void CCrate::SetParameters(const RunParameters& p) {
     thresholdStep = Low16(p.thresholdStep);
     // The procedures that fire at one code fire at the first code of the range.
     currentCode = codeMin;
+}
+
+int16_t CCrate::WindowCounts(int32_t ns) {
+    return Low16(2 * static_cast<int32_t>(Low16(ns)));
 }
 
 void CCrate::SetCountStorages(CountStorage* pair[2]) {

@@ -101,6 +101,12 @@ class CCrate {
     bool TimeStatistics(float mean1[16], float mean2[16], float rms1[16], float rms2[16]);
     void CountOutOfWindow(int slot1[16], int slot2[16]);
 
+    // The end of the hit-time window in TDC counts of 0.5 ns that SetParameters makes of one
+    // given in ns (windowLow, windowHigh).
+    static int16_t WindowCounts(int32_t ns);
+    // An end of the window as the time statistics apply it: held to their histogram's bins.
+    static int16_t InHistogram(int16_t counts);
+
     int16_t currentCode = 0;
     int32_t pulses = 100;  // kept in 32 bits: the help text promises 100,000 pulses
     int16_t codeMin = 0;

@@ -8,19 +8,18 @@
 
 namespace stand_crate {
 
+int16_t CCrate::InHistogram(int16_t counts) {
+    if (counts < 0) {
+        return 0;
+    }
+    return counts >= 1024 ? int16_t{1023} : counts;
+}
+
 bool CCrate::TimeStatistics(float mean1[16], float mean2[16], float rms1[16], float rms2[16]) {
     const float bin = tdc->TimeBinNs();
     // The window is clamped to the histogram, and stays clamped in the crate.
-    if (windowLow < 0) {
-        windowLow = 0;
-    } else if (windowLow >= 1024) {
-        windowLow = 1023;
-    }
-    if (windowHigh < 0) {
-        windowHigh = 0;
-    } else if (windowHigh >= 1024) {
-        windowHigh = 1023;
-    }
+    windowLow = InHistogram(windowLow);
+    windowHigh = InHistogram(windowHigh);
     if (timeBins == nullptr) {
         timeBins = std::make_unique<TimeBins>();  // zeroed
     }

@@ -43,13 +43,6 @@ std::size_t ResultNameEnd(const std::string& name) {
 
 }  // namespace
 
-std::string RunRecordPath(const std::string& conditionFile) {
-    const std::size_t last = conditionFile.find_last_of(platform::kFolderEnds);
-    const std::string directory =
-        last == std::string::npos ? std::string() : conditionFile.substr(0, last + 1);
-    return directory + kRunRecordName;
-}
-
 std::string RunStatePathFor(const std::string& conditionFile) {
     return platform::FollowLinks(conditionFile) + ".state.json";
 }

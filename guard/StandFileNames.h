@@ -5,14 +5,13 @@
 
 #include <string>
 
+#include "record/RunRecord.h"
+
 namespace guard {
 
-// The file name of the run record, beside the condition file.
-inline constexpr const char* kRunRecordName = "pelorin-runs.jsonl";
-
-// The path of the run record beside the condition file: the condition file's directory, as
-// its name gives it, followed by kRunRecordName.
-std::string RunRecordPath(const std::string& conditionFile);
+// The file name of the run record beside the condition file, and its path there.
+using ::kRunRecordName;
+using ::RunRecordPath;
 
 // The state file that a running run keeps beside its condition file: beside the file that
 // the condition file's symbolic links lead to, as its lock file is.

@@ -118,12 +118,9 @@ int RunMeasurement(const RunOptions& options, CIniFile& conditionFile, stand_cra
     crate.SetParameters(options.parameters);
     crate.SetMeasurement(row->number);
     // From here until the run ends, its state file says what it is and how far it is.
+    RecordSettings(options, *row, read.numbers, record);
     RunState state(err);
-    {
-        RunRecord known = record;
-        RecordScan(options, row->name, read.numbers, crate, 0, 0, known);
-        state.Begin(options.iniFileName, known, outputs.Files());
-    }
+    state.Begin(options.iniFileName, record, outputs.Files());
     PrintSummary(options, read.opened, read.numbers, out);
     bool printed = OutputReached(out, err);
 
@@ -143,7 +140,7 @@ int RunMeasurement(const RunOptions& options, CIniFile& conditionFile, stand_cra
         state.progressLine = &*progressLine;
     }
     Measure(crate, *row, *results, observers);
-    RecordScan(options, row->name, read.numbers, crate, tally.points, tally.pointsDone, record);
+    RecordScanEnd(crate.StopRequest().load(), tally.points, tally.pointsDone, record);
     // Off the screen before anything else is written there.
     if (progressLine) {
         progressLine->Clear();

@@ -9,7 +9,7 @@
 #include "run_control/RunFiles.h"
 
 #if defined(PELORIN_WITH_RECORD)
-#include <nlohmann/json.hpp>
+#include "record/RecordText.h"
 #endif
 
 std::string RunStatePath(const std::string& conditionFile) {
@@ -66,9 +66,9 @@ void RunState::Begin(const std::string& conditionFile, const RunRecord& record,
     Json list = Json::array();
     for (const GrowingFile& each : files) {
         Json entry = Json::object();
-        entry["path"] = RecordText(each.path);
+        entry["path"] = record_text::Encode(each.path);
         entry["file"] = kFileRoles[each.file];
-        entry["partial"] = RecordText(each.partial);
+        entry["partial"] = record_text::Encode(each.partial);
         list.push_back(entry);
     }
     state["files"] = list;
@@ -99,7 +99,7 @@ void RunState::End(const RunRecord& record, int status) {
     // Each file says which of the run's files it is, as while the run ran.
     for (Json& entry : line["files"]) {
         std::string filePath;
-        RecordTextBytes(entry["path"], filePath);
+        record_text::Decode(entry["path"], filePath);
         for (const GrowingFile& each : growing) {
             if (each.path == filePath) {
                 entry["file"] = kFileRoles[each.file];
@@ -193,7 +193,7 @@ bool Integer(const Json& object, const char* key, long long& value) {
 
 bool TextOf(const Json& object, const char* key, std::string& value) {
     const auto it = object.find(key);
-    return it != object.end() && RecordTextBytes(*it, value);
+    return it != object.end() && record_text::Decode(*it, value);
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ class RunState : public stand_crate::ScanObserver {
     explicit RunState(std::ostream& err, Clock clock = std::chrono::steady_clock::now);
 
     // Before the first pulse, with the condition file held by the run: writes the state of
-    // the run as record describes it so far (RecordScan before the scan) with files, the
+    // the run as record describes it so far (RecordSettings before the scan) with files, the
     // result files it is writing. Nothing in a build without the run record.
     void Begin(const std::string& conditionFile, const RunRecord& record,
                const std::vector<GrowingFile>& files);

@@ -1,27 +1,17 @@
 #include "report/analysis/ChipHistory.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
 #include "crate/MeasurementTable.h"
-#include "platform/SmallFile.h"
+#include "record/RecordReader.h"
 #include "report/analysis/SlotSummary.h"
-#include "run_control/RunRecord.h"
-
-#if defined(PELORIN_WITH_RECORD)
-#include <nlohmann/json.hpp>
-#endif
 
 namespace report {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A run record is read whole, as the result files are: up to this size.
-constexpr std::size_t kLargestRecord = std::size_t{256} << 20;
 
 bool IsRecord(const fs::path& path) {
     return path.filename() == kRunRecordName;
@@ -79,46 +69,6 @@ std::vector<std::string> RecordsFor(const std::vector<std::string>& arguments) {
 
 namespace {
 
-using Json = nlohmann::ordered_json;
-
-// A text field: a JSON string, or the record's {"escaped": "..."} form with each \xHH
-// turned back into its byte.
-bool Text(const Json& line, const char* key, std::string& value) {
-    const auto it = line.find(key);
-    if (it == line.end()) {
-        return false;
-    }
-    if (it->is_string()) {
-        value = it->get<std::string>();
-        return true;
-    }
-    if (!it->is_object() || !it->contains("escaped") || !(*it)["escaped"].is_string()) {
-        return false;
-    }
-    const std::string escaped = (*it)["escaped"].get<std::string>();
-    value.clear();
-    for (std::size_t i = 0; i < escaped.size(); ++i) {
-        if (escaped[i] == '\\' && i + 3 < escaped.size() && escaped[i + 1] == 'x' &&
-            std::isxdigit(static_cast<unsigned char>(escaped[i + 2])) != 0 &&
-            std::isxdigit(static_cast<unsigned char>(escaped[i + 3])) != 0) {
-            value += static_cast<char>(std::strtol(escaped.substr(i + 2, 2).c_str(), nullptr, 16));
-            i += 3;
-        } else {
-            value += escaped[i];
-        }
-    }
-    return true;
-}
-
-bool Integer(const Json& line, const char* key, std::int64_t& value) {
-    const auto it = line.find(key);
-    if (it == line.end() || !it->is_number_integer()) {
-        return false;
-    }
-    value = it->get<std::int64_t>();
-    return true;
-}
-
 struct RunFile {
     std::string path;  // as the run wrote it
     fs::path where;    // from the folder the run was started in
@@ -146,25 +96,19 @@ struct ChipRun {
 // The files of a run in the order the run writes them: the two slot files, then the two
 // additional files, each only when named and not empty. When the record holds all that the
 // measurement writes, the chip's are those of its position; otherwise it cannot tell.
-void TakeFiles(const Json& line, const std::string& directory, ChipRun& run) {
+void TakeFiles(const RunRecord& line, ChipRun& run) {
     std::vector<RunFile> all;
-    const auto files = line.find("files");
-    if (files != line.end() && files->is_array()) {
-        for (const Json& file : *files) {
-            RunFile f;
-            if (!file.is_object() || !Text(file, "path", f.path)) {
-                continue;
-            }
-            Integer(file, "rows", f.rows);
-            Integer(file, "bytes", f.bytes);
-            const auto wrote = file.find("written");
-            f.written = wrote == file.end() || !wrote->is_boolean() || wrote->get<bool>();
-            f.where = fs::path(f.path);
-            if (f.where.is_relative() && !directory.empty()) {
-                f.where = fs::path(directory) / f.where;
-            }
-            all.push_back(f);
+    for (const RecordedFile& file : line.files) {
+        RunFile f;
+        f.path = file.path;
+        f.rows = file.rows;
+        f.bytes = file.bytes;
+        f.written = file.written;
+        f.where = fs::path(f.path);
+        if (f.where.is_relative() && !line.workingDirectory.empty()) {
+            f.where = fs::path(line.workingDirectory) / f.where;
         }
+        all.push_back(f);
     }
     const stand_crate::MeasurementRow* row = stand_crate::FindMeasurement(run.measurement.c_str());
     std::size_t expected = 0;
@@ -190,44 +134,30 @@ void TakeFiles(const Json& line, const std::string& directory, ChipRun& run) {
 // be read.
 bool ReadRecord(const std::string& record, std::int64_t chip, std::vector<ChipRun>& runs,
                 std::string& why) {
-    std::string text;
-    if (platform::ReadSmallFile(record, kLargestRecord, text, why) != platform::ReadOutcome::Read) {
-        return false;
-    }
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) {
-            end = text.size();
-        }
-        const Json line = Json::parse(text.substr(start, end - start), nullptr, false);
-        start = end + 1;
-        if (line.is_discarded() || !line.is_object()) {
-            continue;
-        }
+    const auto look = [&](const RunRecord& line) {
+        const RecordedNumbers& numbers = line.numbers;
         for (const int position : {1, 2}) {
-            std::int64_t number = 0;
-            if (!Integer(line, position == 1 ? "chip_1" : "chip_2", number) || number != chip) {
+            const char* chipKey = position == 1 ? record_key::kChip1 : record_key::kChip2;
+            const std::int64_t number = position == 1 ? numbers.chip1Number : numbers.chip2Number;
+            if (!line.keys.Has(chipKey) || number != chip) {
                 continue;
             }
             ChipRun run;
             run.record = record;
             run.position = position;
-            Text(line, "start", run.start);
-            Integer(line, "run", run.run);
-            Integer(line, "condition", run.condition);
-            Integer(line, position == 1 ? "slot_1" : "slot_2", run.slot);
-            Text(line, "measurement", run.measurement);
-            Integer(line, "pulses", run.pulses);
-            Integer(line, "status", run.status);
-            Text(line, "reason", run.reason);
-            std::string directory;
-            Text(line, "working_directory", directory);
-            TakeFiles(line, directory, run);
+            run.start = line.startTime;
+            run.run = numbers.runNumber;
+            run.condition = numbers.conditionNumber;
+            run.slot = position == 1 ? numbers.slot1Number : numbers.slot2Number;
+            run.measurement = line.measurementName;
+            run.pulses = line.pulses;
+            run.status = line.status;
+            run.reason = line.reason;
+            TakeFiles(line, run);
             runs.push_back(run);
         }
-    }
-    return true;
+    };
+    return ReadRunRecord(record, look, why) == platform::ReadOutcome::Read;
 }
 
 // Whether the file still holds the bytes the run wrote; why not when it does not.

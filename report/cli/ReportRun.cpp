@@ -9,8 +9,8 @@
 #include "report/analysis/ChipHistory.h"
 #include "report/analysis/Criteria.h"
 #include "report/page/ReportPage.h"
+#include "report/read/RecordedRun.h"
 #include "report/render/Plot.h"
-#include "run_control/RunRecord.h"
 
 namespace report {
 namespace {
@@ -43,27 +43,29 @@ void TakeRecordedFacts(ReportOptions& options, std::ostream& err) {
         if (facts.measurement && facts.pulses) {
             continue;
         }
-        RecordedResult found;
+        RecordedRun found;
         std::string note;
-        if (!FindRecordedResult(input.path, found, note)) {
+        if (!FindRecordedRun(input.path, found, note)) {
             if (!note.empty()) {
                 err << "pelorin: warning: " << note << "\n";
             }
             continue;
         }
+        const RunRecord& run = found.run;
         std::vector<std::string> taken;
-        const std::optional<Measurement> measurement = MeasurementNamed(found.measurement);
+        const std::optional<Measurement> measurement = MeasurementNamed(run.measurementName);
         if (!facts.measurement && measurement) {
             facts.measurement = measurement;
             taken.push_back("measurement");
         }
-        if (!facts.pulses && found.pulses > 0) {
-            facts.pulses = found.pulses;
+        if (!facts.pulses && run.pulses > 0) {
+            facts.pulses = run.pulses;
             taken.push_back("pulses");
         }
         if (!taken.empty()) {
             facts.recordedBy = (taken.size() == 2 ? taken[0] + " and " + taken[1] : taken[0]) +
-                               " from run " + std::to_string(found.run) + " in " + found.record;
+                               " from run " + std::to_string(run.numbers.runNumber) + " in " +
+                               found.record;
         }
     }
     err << std::flush;
@@ -239,33 +241,36 @@ std::vector<PageFact> RecordedFacts(const std::vector<ReportInput>& inputs) {
     std::vector<std::string> chips;
     std::vector<PageFact> files;
     for (const ReportInput& input : inputs) {
-        RecordedResult found;
+        RecordedRun found;
         std::string note;
-        if (!FindRecordedResult(input.path, found, note)) {
+        if (!FindRecordedRun(input.path, found, note)) {
             continue;
         }
+        const RunRecord& run = found.run;
+        const int32_t chipNumbers[2] = {run.numbers.chip1Number, run.numbers.chip2Number};
+        const int32_t slotNumbers[2] = {run.numbers.slot1Number, run.numbers.slot2Number};
         for (int k = 0; k < 2; ++k) {
             const std::string chip =
-                std::to_string(found.chips[k]) + " (slot " + std::to_string(found.slots[k]) + ")";
+                std::to_string(chipNumbers[k]) + " (slot " + std::to_string(slotNumbers[k]) + ")";
             if (std::find(chips.begin(), chips.end(), chip) == chips.end()) {
                 chips.push_back(chip);
             }
         }
         // "2026-12-20T16:17:22.807Z" shown to the minute.
-        const std::string date = found.start.size() >= 16 ? found.start.substr(0, 10) + " " +
-                                                                found.start.substr(11, 5) + " UTC"
-                                                          : found.start;
-        std::string settings =
-            "run " + std::to_string(found.run) + ", " + date + ", " + found.measurement;
+        const std::string& start = run.startTime;
+        const std::string date =
+            start.size() >= 16 ? start.substr(0, 10) + " " + start.substr(11, 5) + " UTC" : start;
+        std::string settings = "run " + std::to_string(run.numbers.runNumber) + ", " + date + ", " +
+                               run.measurementName;
         const stand_crate::MeasurementRow* row =
-            stand_crate::FindMeasurement(found.measurement.c_str());
+            stand_crate::FindMeasurement(run.measurementName.c_str());
         if (row != nullptr && row->stepped == stand_crate::Stepped::kCode) {
-            settings += ", codes " + std::to_string(found.codeMin) + " to " +
-                        std::to_string(found.codeMax) + " step " + std::to_string(found.codeStep);
+            settings += ", codes " + std::to_string(run.codeMin) + " to " +
+                        std::to_string(run.codeMax) + " step " + std::to_string(run.codeStep);
         }
-        settings += ", " + std::to_string(found.pulses) + " pulses per point, threshold " +
-                    std::to_string(found.threshold) + ", condition " +
-                    std::to_string(found.condition) + " (" + found.record + ")";
+        settings += ", " + std::to_string(run.pulses) + " pulses per point, threshold " +
+                    std::to_string(run.thresholdCode) + ", condition " +
+                    std::to_string(run.numbers.conditionNumber) + " (" + found.record + ")";
         files.push_back({input.path, settings});
     }
     if (!chips.empty()) {
@@ -286,24 +291,28 @@ std::vector<FileOrigin> RecordedOrigins(const std::vector<ReportInput>& inputs) 
     std::vector<FileOrigin> origins(inputs.size());
 #if defined(PELORIN_WITH_RECORD)
     for (std::size_t i = 0; i < inputs.size(); ++i) {
-        RecordedResult found;
+        RecordedRun found;
         std::string note;
-        if (!FindRecordedResult(inputs[i].path, found, note)) {
+        if (!FindRecordedRun(inputs[i].path, found, note)) {
             continue;
         }
+        const RunRecord& run = found.run;
         FileOrigin& o = origins[i];
         o.known = true;
-        o.run = found.run;
-        o.date = found.start.size() >= 16
-                     ? found.start.substr(0, 10) + " " + found.start.substr(11, 5) + " UTC"
-                     : found.start;
-        o.status = static_cast<int>(found.status);
-        o.stopped = found.stopped;
-        o.pointsDone = found.pointsDone;
-        o.points = found.points;
-        if (found.position == 1 || found.position == 2) {
-            o.chip = found.chips[found.position - 1];
-            o.slot = found.slots[found.position - 1];
+        o.run = run.numbers.runNumber;
+        const std::string& start = run.startTime;
+        o.date =
+            start.size() >= 16 ? start.substr(0, 10) + " " + start.substr(11, 5) + " UTC" : start;
+        o.status = run.status;
+        o.stopped = run.stopped;
+        o.pointsDone = run.pointsDone;
+        o.points = run.points;
+        if (found.position == 1) {
+            o.chip = run.numbers.chip1Number;
+            o.slot = run.numbers.slot1Number;
+        } else if (found.position == 2) {
+            o.chip = run.numbers.chip2Number;
+            o.slot = run.numbers.slot2Number;
         }
     }
 #endif

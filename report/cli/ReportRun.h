@@ -44,7 +44,7 @@ bool ParseReportOptions(const std::vector<std::string>& arguments, ReportOptions
 #if defined(PELORIN_WITH_RECORD)
 // Where the command line left an input's measurement or pulse count open ("-measurement" and
 // "-pulses" hold for every file when given), takes it from the run record's line of the run
-// that wrote the file (FindRecordedResult: pelorin-runs.jsonl beside the file, in its
+// that wrote the file (FindRecordedRun: pelorin-runs.jsonl beside the file, in its
 // parent folder or in the current folder). A line that names the file but no longer
 // describes it is said on err as a warning, and the file is read without it.
 void TakeRecordedFacts(ReportOptions& options, std::ostream& err);

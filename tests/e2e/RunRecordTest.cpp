@@ -113,6 +113,8 @@ TEST(RunRecord, ACompletedRunLeavesOneLineThatSaysWhatItDid) {
     EXPECT_EQ(line.at("pulses"), 40);
     EXPECT_EQ(line.at("window_min_ns"), 10);
     EXPECT_EQ(line.at("window_max_ns"), 300);
+    EXPECT_EQ(line.at("window_min_ns_asked"), 10);
+    EXPECT_EQ(line.at("window_max_ns_asked"), 300);
     EXPECT_EQ(line.at("tdc_station"), 21);
     EXPECT_EQ(line.at("generator_station"), 23);
     EXPECT_EQ(line.at("threshold_station"), 23);
@@ -141,6 +143,23 @@ TEST(RunRecord, ACompletedRunLeavesOneLineThatSaysWhatItDid) {
     EXPECT_EQ(ReadBytes(stand.Work() / "Condition.ini"),
               "[Current_Measurements_Parameters]\r\nTest_Done=0\r\nMeasurement_Done=1\r\n"
               "Run_Number=1\r\nCalculation_Done=0\r\n");
+}
+
+// A time scan holds its window to the TDC's range (0 to 511 ns): the line says the window the
+// crate applied and, beside it, the one asked for.
+TEST(RunRecord, ATimeScanAskedBeyondTheTdcsRangeRecordsTheWindowAppliedAndTheOneAsked) {
+    const Stand stand("record-window");
+    const Started run = stand.Run(
+        "-measurement TimeVsDac -codes 20 21 1 -pulses 5 -time 0 600 -files run_slot.txt "
+        "-filesAdd rms_run_slot.txt");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<Json> lines = RecordLines(stand.Work());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].at("record_format"), 2);
+    EXPECT_EQ(lines[0].at("window_min_ns"), 0);
+    EXPECT_EQ(lines[0].at("window_max_ns"), 511);
+    EXPECT_EQ(lines[0].at("window_min_ns_asked"), 0);
+    EXPECT_EQ(lines[0].at("window_max_ns_asked"), 600);
 }
 
 TEST(RunRecord, RunsInARowAppendInOrderAndARefusedRunLeavesNoLine) {

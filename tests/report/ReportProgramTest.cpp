@@ -349,6 +349,23 @@ TEST(ReportProgram, TheRunRecordGivesEachFileItsMeasurementAndPulses) {
     EXPECT_TRUE(Contains(line, "OutOfWindowVsDac, 6 codes 0 to 5, 90 pulses per point")) << line;
     EXPECT_TRUE(Contains(line, "(measurement from run 2 in ")) << line;
 
+    // An edit that keeps the file's size is not seen: the record's bytes are all it has to go
+    // by, so the file is still taken for what its run wrote.
+    const std::string measured = ReadBytes(bench.Work() / "1_1.txt");
+    std::string sameSize = measured;
+    sameSize.replace(0, 1, "9");  // the first row's key, code 0, becomes 9: codes 1 to 15 and 9
+    WriteBytes(bench.Work() / "1_1.txt", sameSize);
+    const Started unseen = bench.Report("1_1.txt");
+    ASSERT_EQ(unseen.status, 0) << unseen.err;
+    EXPECT_EQ(unseen.err, "");
+    EXPECT_TRUE(Contains(Described(unseen.out, "1_1.txt"),
+                         "1_1.txt: CountVsDac, 16 codes 1 to 15, 400 pulses per point"))
+        << unseen.out;
+    EXPECT_TRUE(
+        Contains(Described(unseen.out, "1_1.txt"), "(measurement and pulses from run 1 in "))
+        << unseen.out;
+    WriteBytes(bench.Work() / "1_1.txt", measured);
+
     // A file changed since its run is not what the record describes: said, and read alone.
     std::string bytes = ReadBytes(bench.Work() / "1_1.txt");
     bytes.replace(0, 1, "1");  // the first row's key, code 0, becomes 1
