@@ -11,6 +11,7 @@
 #include "report/page/ReportPage.h"
 #include "report/read/RecordedRun.h"
 #include "report/render/Plot.h"
+#include "run_control/CloseNames.h"
 
 namespace report {
 namespace {
@@ -34,6 +35,27 @@ bool PositiveDecimal(const std::string& text, double& value) {
     return end != nullptr && *end == '\0' && value > 0 && value < 1e9;
 }
 
+// Every option the report takes, for the guess at a mistyped one.
+const std::vector<std::string> kReportOptions = {"-help",     "-tsv",    "-plot",       "-html",
+                                                 "-watch",    "-chip",   "-rms",        "-near",
+                                                 "-criteria", "-pulses", "-measurement"};
+
+// " (did you mean -plot?)" when names hold one close to word, as the program guesses at its
+// own options; else nothing.
+std::string CloseGuess(const std::string& word, const std::vector<std::string>& names) {
+    const std::vector<std::string> close = CloseNames(word, names);
+    return close.empty() ? std::string() : " (did you mean " + EitherOf(close) + "?)";
+}
+
+// The names of the measurements the report reads.
+std::vector<std::string> MeasurementNameList() {
+    std::vector<std::string> names;
+    for (const Measurement measurement : Measurements()) {
+        names.emplace_back(MeasurementName(measurement));
+    }
+    return names;
+}
+
 }  // namespace
 
 #if defined(PELORIN_WITH_RECORD)
@@ -47,7 +69,7 @@ void TakeRecordedFacts(ReportOptions& options, std::ostream& err) {
         std::string note;
         if (!FindRecordedRun(input.path, found, note)) {
             if (!note.empty()) {
-                err << "pelorin: warning: " << note << "\n";
+                err << "pelorin-report: warning: " << note << "\n";
             }
             continue;
         }
@@ -141,8 +163,9 @@ bool ParseReportOptions(const std::vector<std::string>& arguments, ReportOptions
             }
             measurement = MeasurementNamed(text);
             if (!measurement) {
-                reason = "-measurement: there is no measurement \"" + text +
-                         "\"; the report knows " + MeasurementNames();
+                reason = "-measurement: there is no measurement \"" + text + "\"" +
+                         CloseGuess(text, MeasurementNameList()) + "; the report knows " +
+                         MeasurementNames();
                 return false;
             }
         } else if (argument == "-pulses") {
@@ -173,7 +196,8 @@ bool ParseReportOptions(const std::vector<std::string>& arguments, ReportOptions
                 return false;
             }
         } else {
-            reason = "unknown option " + argument + " (-help lists the options)";
+            reason = "unknown option " + argument + CloseGuess(argument, kReportOptions) +
+                     " (-help lists the options)";
             return false;
         }
     }
@@ -326,7 +350,7 @@ bool AnalyseInputs(const ReportOptions& options, std::vector<AnalysedFile>& file
     if (options.criteria) {
         std::string reason;
         if (!ReadCriteria(*options.criteria, criteria, reason)) {
-            err << "pelorin: " << reason << std::endl;
+            err << "pelorin-report: " << reason << std::endl;
             return false;
         }
     }
@@ -337,7 +361,7 @@ bool AnalyseInputs(const ReportOptions& options, std::vector<AnalysedFile>& file
         if (AnalyseFile(input.path, input.facts, options.settings, analysed, reason)) {
             files.push_back(std::move(analysed));
         } else {
-            err << "pelorin: " << reason << "\n";
+            err << "pelorin-report: " << reason << "\n";
             usable = false;
         }
     }
@@ -374,7 +398,7 @@ int RunReport(const ReportOptions& options, std::ostream& out, std::ostream& err
             PrintChipHistory(*options.chip, RecordsFor(arguments), options.settings, out, reason);
         out << std::flush;
         if (!listed) {
-            err << "pelorin: " << reason << std::endl;
+            err << "pelorin-report: " << reason << std::endl;
             return kReportBadInput;
         }
         return kReportDone;
@@ -419,7 +443,7 @@ int RunReport(const ReportOptions& options, std::ostream& out, std::ostream& err
         if (!WritePage(*options.htmlPage,
                        PageOf(files, RecordedFacts(options.inputs), FindGnuplot(), origins),
                        reason)) {
-            err << "pelorin: " << reason << std::endl;
+            err << "pelorin-report: " << reason << std::endl;
             return failed ? judged : kReportPlotFailed;
         }
     }
@@ -431,7 +455,7 @@ int RunReport(const ReportOptions& options, std::ostream& out, std::ostream& err
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error) {
-        err << "pelorin: cannot make the plot folder " << folder << ": " << error.message()
+        err << "pelorin-report: cannot make the plot folder " << folder << ": " << error.message()
             << std::endl;
         return failed ? judged : kReportPlotFailed;
     }
@@ -443,14 +467,15 @@ int RunReport(const ReportOptions& options, std::ostream& out, std::ostream& err
         if (WritePlotFiles(files[i], names[i], reason)) {
             written.push_back(&names[i]);
         } else {
-            err << "pelorin: " << reason << "\n";
+            err << "pelorin-report: " << reason << "\n";
             status = kReportPlotFailed;
         }
     }
     const std::optional<std::string> gnuplot = FindGnuplot();
     if (!gnuplot) {
         if (!written.empty()) {
-            err << "pelorin: gnuplot is not on the PATH, so no picture was drawn; with gnuplot "
+            err << "pelorin-report: gnuplot is not on the PATH, so no picture was drawn; with "
+                   "gnuplot "
                    "installed, draw them with:\n";
             for (const PlotFiles* each : written) {
                 err << "  gnuplot " << each->script << "\n";
@@ -462,7 +487,7 @@ int RunReport(const ReportOptions& options, std::ostream& out, std::ostream& err
     for (const PlotFiles* each : written) {
         std::string reason;
         if (!RunGnuplot(*gnuplot, each->script, reason)) {
-            err << "pelorin: " << reason << "\n";
+            err << "pelorin-report: " << reason << "\n";
             status = kReportPlotFailed;
         }
     }

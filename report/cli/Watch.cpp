@@ -138,10 +138,10 @@ int FinalPage(const ReportOptions& options, std::ostream& err) {
                    PageOf(files, RecordedFacts(final.inputs), FindGnuplot(),
                           RecordedOrigins(final.inputs)),
                    reason)) {
-        err << "pelorin: " << reason << std::endl;
+        err << "pelorin-report: " << reason << std::endl;
         return kReportPlotFailed;
     }
-    err << "pelorin: the run has written its final files; " << *options.watchPage
+    err << "pelorin-report: the run has written its final files; " << *options.watchPage
         << " is the final page" << std::endl;
     return kReportDone;
 }
@@ -156,14 +156,14 @@ int WatchScan(const ReportOptions& options, std::ostream& err) {
             names.push_back(input.facts.rmsPath);
         }
     }
-    err << "pelorin: watching " << Joined(names, ", ") << " (the run's partial files, every "
+    err << "pelorin-report: watching " << Joined(names, ", ") << " (the run's partial files, every "
         << kWatchSeconds << " s) into " << *options.watchPage
         << ", until the run has written its final files" << std::endl;
     Criteria criteria;
     if (options.criteria) {
         std::string reason;
         if (!ReadCriteria(*options.criteria, criteria, reason)) {
-            err << "pelorin: " << reason << std::endl;
+            err << "pelorin-report: " << reason << std::endl;
             return kReportBadInput;
         }
     }
@@ -218,7 +218,7 @@ int WatchScan(const ReportOptions& options, std::ostream& err) {
         page.status = "The scan is running; this page follows it. " + Joined(states, "; ") + ".";
         std::string reason;
         if (!WritePage(*options.watchPage, page, reason)) {
-            err << "pelorin: " << reason << std::endl;
+            err << "pelorin-report: " << reason << std::endl;
             return kReportPlotFailed;
         }
         std::this_thread::sleep_for(std::chrono::seconds(kWatchSeconds));

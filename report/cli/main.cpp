@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
     report::ReportOptions options;
     std::string reason;
     if (!report::ParseReportOptions(arguments, options, reason)) {
-        std::cerr << "pelorin: " << reason << std::endl;
+        std::cerr << "pelorin-report: " << reason << std::endl;
         return report::kReportBadInput;
     }
 #if defined(PELORIN_WITH_RECORD)

@@ -168,7 +168,7 @@ TEST(ReportProgram, PicturesOfTheScanOrHowToDrawThem) {
     const Started bare = bench.Report("-plot bare 1_1.txt");
     setenv("PATH", path.c_str(), 1);
     ASSERT_EQ(bare.status, 0) << bare.err;
-    EXPECT_TRUE(Contains(bare.err, "pelorin: gnuplot is not on the PATH")) << bare.err;
+    EXPECT_TRUE(Contains(bare.err, "pelorin-report: gnuplot is not on the PATH")) << bare.err;
     EXPECT_TRUE(Contains(bare.err, "  gnuplot bare/1_1.gp\n")) << bare.err;
     EXPECT_TRUE(fs::exists(bench.Work() / "bare" / "1_1.gp"));
     EXPECT_FALSE(fs::exists(bench.Work() / "bare" / "1_1.png"));
@@ -200,22 +200,29 @@ TEST(ReportProgram, BadInputEndsWithStatus2AndNothingPrinted) {
         std::string args;
         const char* says;
     } cases[] = {
-        {"the condition file", "1_1.txt Condition.ini", "pelorin: Condition.ini line 1"},
-        {"a text file", "notes.txt", "pelorin: notes.txt line 1"},
-        {"a missing file", "1_1.txt missing.txt", "pelorin: cannot read missing.txt"},
-        {"no file", "-tsv", "pelorin: no result file given"},
-        {"an unknown option", "-pulse 100 1_1.txt", "pelorin: unknown option -pulse"},
-        {"a bad pulse count", "-pulses 0 1_1.txt", "pelorin: -pulses: \"0\""},
+        {"the condition file", "1_1.txt Condition.ini", "pelorin-report: Condition.ini line 1"},
+        {"a text file", "notes.txt", "pelorin-report: notes.txt line 1"},
+        {"a missing file", "1_1.txt missing.txt", "pelorin-report: cannot read missing.txt"},
+        {"no file", "-tsv", "pelorin-report: no result file given"},
+        {"an unknown option, with the one meant", "-pulse 100 1_1.txt",
+         "pelorin-report: unknown option -pulse (did you mean -pulses?) (-help lists the "
+         "options)\n"},
+        {"an unknown option far from any", "-verbose 1_1.txt",
+         "pelorin-report: unknown option -verbose (-help lists the options)\n"},
+        {"a bad pulse count", "-pulses 0 1_1.txt", "pelorin-report: -pulses: \"0\""},
         {"an unknown measurement", "-measurement CountVsDAC 1_1.txt",
-         "pelorin: -measurement: there is no measurement \"CountVsDAC\""},
+         "pelorin-report: -measurement: there is no measurement \"CountVsDAC\" (did you mean "
+         "CountVsDac?); the report knows "},
         {"counts taken for times", "-measurement TimeVsDac 1_1.txt",
-         "pelorin: 1_1.txt holds counts, but a TimeVsDac file holds times"},
+         "pelorin-report: 1_1.txt holds counts, but a TimeVsDac file holds times"},
     };
     for (const Case& c : cases) {
         const Started report = bench.Report(c.args);
         EXPECT_EQ(report.status, 2) << c.what;
         EXPECT_EQ(report.out, "") << c.what;
         EXPECT_TRUE(Contains(report.err, c.says)) << c.what;
+        // Every message is the report's own.
+        EXPECT_EQ(report.err.rfind("pelorin-report: ", 0), 0U) << report.err;
     }
     const Started help = bench.Report("-help");
     EXPECT_EQ(help.status, 0);
@@ -372,7 +379,7 @@ TEST(ReportProgram, TheRunRecordGivesEachFileItsMeasurementAndPulses) {
     WriteBytes(bench.Work() / "1_1.txt", bytes + bytes.substr(0, bytes.find('\n') + 1));
     const Started edited = bench.Report("1_1.txt");
     ASSERT_EQ(edited.status, 0) << edited.err;
-    EXPECT_TRUE(Contains(edited.err, "pelorin: warning: ")) << edited.err;
+    EXPECT_TRUE(Contains(edited.err, "pelorin-report: warning: ")) << edited.err;
     EXPECT_TRUE(Contains(edited.err, ": run 1 wrote ")) << edited.err;
     EXPECT_TRUE(
         Contains(Described(edited.out, "1_1.txt"), "CountVsDac (taken from the file's content)"))
@@ -465,7 +472,7 @@ TEST(ReportProgram, TheHistoryOfAChipFromTwoRunRecords) {
     fs::remove(bench.Work() / kRunRecordName);
     const Started none = bench.Report("-chip 101");
     EXPECT_EQ(none.status, 2);
-    EXPECT_TRUE(Contains(none.err, "pelorin: -chip: ")) << none.err;
+    EXPECT_TRUE(Contains(none.err, "pelorin-report: -chip: ")) << none.err;
 }
 #endif
 
