@@ -4,6 +4,8 @@
 #   rehearsal/pelorin-rehearsal.exe   the same program against the simulated stand
 #   rehearsal/pelorin_sim.dll         the simulated stand, under its own name only
 #   pelorin-report.exe                the report on result files (when the report is built)
+#   README.md, docs\*.md, docs\images  the user docs, as plain text (CR LF), and their pictures
+#   criteria-example.ini              the report's example limits (plan-example.ini, once there)
 # The stand's own libraries are not ours to ship; the operator puts them beside pelorin.exe.
 if(NOT WIN32)
   return()
@@ -55,6 +57,30 @@ names the commands that draw them later, on this PC or on another one with gnupl
 ]=])
 else()
   set(pelorin_package_report "")
+endif()
+
+# The user docs and the example files, as text with CR LF line ends (as INSTALL.txt, for any
+# Windows editor); the configure step runs again when one of them changes.
+function(pelorin_package_text source destination)
+  file(READ ${source} text)
+  string(REPLACE "\r\n" "\n" text "${text}")
+  string(REPLACE "\n" "\r\n" text "${text}")
+  get_filename_component(name ${source} NAME)
+  set(copy ${CMAKE_BINARY_DIR}/package-texts/${destination}/${name})
+  file(WRITE ${copy} "${text}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+  install(FILES ${copy} DESTINATION ${destination})
+endfunction()
+pelorin_package_text(${CMAKE_SOURCE_DIR}/README.md .)
+file(GLOB pelorin_doc_pages CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/*.md)
+foreach(page IN LISTS pelorin_doc_pages)
+  pelorin_package_text(${page} docs)
+endforeach()
+file(GLOB pelorin_doc_images CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/images/*.png)
+install(FILES ${pelorin_doc_images} DESTINATION docs/images)
+pelorin_package_text(${CMAKE_SOURCE_DIR}/report/criteria-example.ini .)
+if(EXISTS ${CMAKE_SOURCE_DIR}/plan/plan-example.ini)
+  pelorin_package_text(${CMAKE_SOURCE_DIR}/plan/plan-example.ini .)
 endif()
 
 configure_file(${CMAKE_CURRENT_LIST_DIR}/INSTALL.txt.in ${CMAKE_BINARY_DIR}/INSTALL.txt @ONLY

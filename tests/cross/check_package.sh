@@ -2,8 +2,11 @@
 # Checks the ZIP that cpack makes for the stand PC:
 #   tests/cross/check_package.sh PACKAGE.zip CONTROLLER_LIBRARY PORT_LIBRARY
 # - it holds exactly pelorin.exe, pelorin-report.exe, INSTALL.txt,
-#   rehearsal/pelorin-rehearsal.exe and rehearsal/pelorin_sim.dll in one top folder, and no
-#   file under a stand library's name;
+#   rehearsal/pelorin-rehearsal.exe and rehearsal/pelorin_sim.dll, the user docs (README.md,
+#   docs/*.md, docs/images/*.png) and the example files (criteria-example.ini, and
+#   plan-example.ini where the sources have it) in one top folder, and no file under a stand
+#   library's name; the docs and examples are the sources' text with CR LF line ends, the
+#   pictures the sources' bytes, and INSTALL.txt names the README and the example criteria;
 # - the executables need no DLL but the system's own, and no system function that
 #   windows-imports.txt beside this script does not list (the functions of the
 #   oldest Windows that INSTALL.txt names);
@@ -49,8 +52,23 @@ trap 'rm -rf "$scratch"' EXIT
 unzip -q "$package" -d "$scratch/unpacked" || exit 2
 
 top="$(basename "$package" .zip)"
+sources="$here/../.."
+# The user docs and examples as the sources have them, by their place in the package.
+texts=(README.md criteria-example.ini)
+[ -f "$sources/plan/plan-example.ini" ] && texts+=(plan-example.ini)
+while IFS= read -r page; do texts+=("docs/$page"); done < <(cd "$sources/docs" && ls -- *.md)
+images=()
+while IFS= read -r image; do images+=("docs/images/$image"); done < <(cd "$sources/docs/images" && ls -- *.png)
+source_of() {
+    case "$1" in
+        criteria-example.ini) echo "$sources/report/$1" ;;
+        plan-example.ini) echo "$sources/plan/$1" ;;
+        *) echo "$sources/$1" ;;
+    esac
+}
 want="$(printf '%s\n' "$top/INSTALL.txt" "$top/pelorin.exe" "$top/pelorin-report.exe" \
-    "$top/rehearsal/pelorin-rehearsal.exe" "$top/rehearsal/pelorin_sim.dll" | LC_ALL=C sort)"
+    "$top/rehearsal/pelorin-rehearsal.exe" "$top/rehearsal/pelorin_sim.dll" \
+    "${texts[@]/#/$top/}" "${images[@]/#/$top/}" | LC_ALL=C sort)"
 got="$(cd "$scratch/unpacked" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)"
 if [ "$got" != "$want" ]; then
     fail "the package holds other files than it should:
@@ -92,8 +110,19 @@ if [ -f "$sim" ]; then
         [ -n "$problem" ] && fail "$problem"
     done < <(missing_entry_points "$sim")
 fi
-for word in "$controller" "$port" cmd pelorin-report.exe gnuplot "Windows Vista"; do
+for word in "$controller" "$port" cmd pelorin-report.exe gnuplot "Windows Vista" README.md \
+    criteria-example.ini; do
     grep -q -- "$word" "$dir/INSTALL.txt" 2>/dev/null || fail "INSTALL.txt does not mention $word"
+done
+for text in "${texts[@]}"; do
+    [ -f "$dir/$text" ] || continue
+    if ! cmp -s <(sed 's/$/\r/' "$(source_of "$text")") "$dir/$text"; then
+        fail "$text in the package is not the sources' text with CR LF line ends"
+    fi
+done
+for image in "${images[@]}"; do
+    [ -f "$dir/$image" ] || continue
+    cmp -s "$sources/$image" "$dir/$image" || fail "$image in the package is not the sources' picture"
 done
 
 if [ "${PELORIN_PACKAGE_NO_WINE:-0}" != 1 ] && [ "$failed" -eq 0 ]; then
