@@ -21,6 +21,27 @@ int16_t Low16(int32_t value) {
                            : static_cast<int16_t>(bits);
 }
 
+// The crate's table of procedures: one entry per row of the measurement table, in its
+// order, each naming the measurement whose procedure it is.
+struct ProcedureEntry {
+    Measurement measurement;
+    void (CCrate::*procedure)();
+};
+
+constexpr ProcedureEntry kProcedures[] = {
+    {Measurement::kCountVsDac, &CCrate::CountVsDac},
+    {Measurement::kOutOfWindowVsDac, &CCrate::OutOfWindowVsDac},
+    {Measurement::kTimeVsDac, &CCrate::TimeVsDac},
+    {Measurement::kCountVsTime, &CCrate::CountVsTime},
+    {Measurement::kTimeVsDelay, &CCrate::TimeVsDelay},
+    {Measurement::kOutOfWindowVsThresholdUp, &CCrate::OutOfWindowVsThresholdUp},
+    {Measurement::kOutOfWindowVsThresholdDown, &CCrate::OutOfWindowVsThresholdDown},
+    {Measurement::kPulseBurst, &CCrate::PulseBurst},
+};
+static_assert(OneEntryPerMeasurement(kProcedures),
+              "the crate's table of procedures needs one entry per row of the measurement table "
+              "(crate/MeasurementTable.h), in its order");
+
 }  // namespace
 
 CCrate::CCrate() {
@@ -38,9 +59,11 @@ CCrate::CCrate() {
         rmsStorage[slot] = nullptr;
         histogramStorage[slot] = nullptr;
     }
-    measurement = 0;
-    for (const MeasurementRow& row : kMeasurements) {
-        measurements[row.number] = [this, procedure = row.procedure] { (this->*procedure)(); };
+    measurement = NumberOf(kDefaultMeasurement);
+    for (const ProcedureEntry& entry : kProcedures) {
+        measurements[NumberOf(entry.measurement)] = [this, procedure = entry.procedure] {
+            (this->*procedure)();
+        };
     }
 }
 

@@ -10,6 +10,7 @@
 #include "camac/CCntlDel.h"
 #include "camac/CLe32.h"
 #include "camac/CamTdc.h"
+#include "crate/MeasurementTable.h"
 #include "crate/RunParameters.h"
 #include "crate/ScanObserver.h"
 #include "storage/Storage.h"
@@ -19,12 +20,6 @@ namespace stand_crate {
 using CountStorage = storage_block::Storage<int, int>;
 using TimeStorage = storage_block::Storage<int, float>;
 using HistogramStorage = storage_block::Storage<float, int>;
-
-// The rows of the measurement table (crate/MeasurementTable.h), and so the entries of the
-// crate's table of procedures. The measurement table checks that it has exactly this many
-// rows: a row added without raising this number, or the number raised without a row, does
-// not compile.
-inline constexpr int kMeasurementCount = 8;
 
 // The time window low to high, inclusive, for the times of event words (0 to 1023) as one
 // unsigned compare per hit. A window with low above high holds no time: its low end is then
@@ -86,7 +81,8 @@ class CCrate {
     // code lowered by step after each point, ending where it would pass above highest.
     static int32_t PointsDown(int16_t first, int16_t last, int16_t step, int16_t highest);
 
-    // The measurement procedures, in the order of the measurement table's rows.
+    // The measurement procedures, in the order of the measurement table's rows; the crate's
+    // table of procedures (crate/CCrate.cpp) names each with its measurement.
     void CountVsDac();
     void OutOfWindowVsDac();
     void TimeVsDac();
@@ -129,8 +125,9 @@ class CCrate {
     // The delay controller that the delay scan loads: the crate's own, made with the crate,
     // unless another one is put here. Never null after construction.
     CCntlDel* delay = nullptr;
-    int32_t measurement = 0;
-    // Entry i runs the procedure of the measurement table's row number i on this crate.
+    int32_t measurement = NumberOf(kDefaultMeasurement);
+    // Entry i runs the procedure of the measurement table's row number i on this crate (the
+    // crate's table of procedures, crate/CCrate.cpp).
     std::function<void()> measurements[kMeasurementCount];
     CountStorage* countStorage[2] = {nullptr, nullptr};
     TimeStorage* timeStorage[2] = {nullptr, nullptr};

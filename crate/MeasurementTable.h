@@ -1,8 +1,14 @@
-// The measurements of the stand, one row each: its number in the crate's table of
-// procedures, its "-measurement" name, the procedure, what it steps, which result
-// containers go to the slot files and to the additional files, and what the time window does
-// in it. Everything that asks
-// "which measurement is this?" reads a row of this table.
+// The measurements of the stand, one row each: its number, its "-measurement" name, what it
+// steps, which result containers go to the slot files and to the additional files, what the
+// time window does in it, and how the report draws its slot files (the axes, the scale of the
+// values, the pictures). Both programs read it: the run (options, help, run sequence, the crate's
+// table of procedures) and pelorin-report (its table of analyses, its pictures). It includes
+// nothing of the program, so that the report knows the measurements without linking the crate.
+//
+// Every other table over the measurements (the crate's procedures in crate/CCrate.cpp, the
+// report's analyses in report/analysis/Measurement.cpp) holds one entry per row, in the
+// rows' order, and says so with OneEntryPerMeasurement: a row without its entries there
+// does not compile.
 #pragma once
 
 #include <cstddef>
@@ -10,9 +16,27 @@
 #include <iterator>
 #include <string>
 
-#include "crate/CCrate.h"
-
 namespace stand_crate {
+
+// The measurements by their numbers: the number is the entry of CCrate::measurements and
+// the index of the measurement's row below.
+enum class Measurement : int32_t {
+    kCountVsDac = 0,
+    kOutOfWindowVsDac = 1,
+    kTimeVsDac = 2,
+    kCountVsTime = 3,
+    kTimeVsDelay = 4,
+    kOutOfWindowVsThresholdUp = 5,
+    kOutOfWindowVsThresholdDown = 6,
+    kPulseBurst = 7,
+};
+
+constexpr int32_t NumberOf(Measurement measurement) {
+    return static_cast<int32_t>(measurement);
+}
+
+// The measurement a run measures when nothing says which.
+inline constexpr Measurement kDefaultMeasurement = Measurement::kCountVsDac;
 
 // What a measurement steps from one point to the next.
 enum class Stepped {
@@ -37,51 +61,104 @@ enum class WindowUse {
     kUnused,   // the window plays no part
 };
 
+// How the values of the slot files are laid on their picture's axis.
+enum class Scale {
+    kLinear,
+    kLog,  // counts over decades: hits outside the time window
+};
+
+// The pictures the report draws of each slot file: the file's own, and for some a second.
+enum class Pictures {
+    kNone,        // no slot file, no picture
+    kOne,         // the values against the key
+    kWithSpread,  // and the slot's channels side by side ("-spread"; S-curve fits)
+    kWithMap,     // and a map of channel against key ("-map"; counts)
+};
+
 struct MeasurementRow {
-    int32_t number;               // entry of CCrate::measurements
-    const char* name;             // the name "-measurement" takes
-    void (CCrate::*procedure)();  // the procedure the entry runs
+    Measurement measurement;
+    int32_t number;    // NumberOf(measurement): the entry of CCrate::measurements
+    const char* name;  // the name "-measurement" takes
     Stepped stepped;
     Results slotFiles;        // written to slot1Name and slot2Name
     Results additionalFiles;  // written to add1Name and add2Name
     WindowUse window;
+    const char* keyAxis;    // what the slot files' keys are, on their pictures' x axis
+    const char* valueAxis;  // what their values are, on the y axis (counts: per point)
+    Scale valueScale;
+    Pictures pictures;
 };
 
-// A new measurement is a row here, its procedure in CCrate, kMeasurementCount raised by one
-// (CCrate.h) and its row in the report's table of analyses.
+// A new measurement is its enumerator and its row here, its procedure (a member of CCrate in
+// a file of its own) with its entry in the crate's table of procedures, and its entry in the
+// report's table of analyses; docs/developing.md goes through it step by step.
 inline constexpr MeasurementRow kMeasurements[] = {
-    {0, "CountVsDac", &CCrate::CountVsDac, Stepped::kCode, Results::kCounts, Results::kNone,
-     WindowUse::kInside},
-    {1, "OutOfWindowVsDac", &CCrate::OutOfWindowVsDac, Stepped::kCode, Results::kCounts,
-     Results::kNone, WindowUse::kOutside},
-    {2, "TimeVsDac", &CCrate::TimeVsDac, Stepped::kCode, Results::kMeans, Results::kSpreads,
-     WindowUse::kInside},
-    {3, "CountVsTime", &CCrate::CountVsTime, Stepped::kNothing, Results::kHistograms,
-     Results::kNone, WindowUse::kUnused},
-    {4, "TimeVsDelay", &CCrate::TimeVsDelay, Stepped::kCode, Results::kMeans, Results::kSpreads,
-     WindowUse::kInside},
-    {5, "OutOfWindowVsThresholdUp", &CCrate::OutOfWindowVsThresholdUp, Stepped::kThreshold,
-     Results::kCounts, Results::kNone, WindowUse::kOutside},
-    {6, "OutOfWindowVsThresholdDown", &CCrate::OutOfWindowVsThresholdDown, Stepped::kThreshold,
-     Results::kCounts, Results::kNone, WindowUse::kOutside},
-    {7, "PulseBurst", &CCrate::PulseBurst, Stepped::kNothing, Results::kNone, Results::kNone,
-     WindowUse::kUnused},
+    {Measurement::kCountVsDac, 0, "CountVsDac", Stepped::kCode, Results::kCounts, Results::kNone,
+     WindowUse::kInside, "generator DAC code", "hits in the time window", Scale::kLinear,
+     Pictures::kWithSpread},
+    {Measurement::kOutOfWindowVsDac, 1, "OutOfWindowVsDac", Stepped::kCode, Results::kCounts,
+     Results::kNone, WindowUse::kOutside, "generator DAC code", "hits outside the time window",
+     Scale::kLog, Pictures::kWithMap},
+    {Measurement::kTimeVsDac, 2, "TimeVsDac", Stepped::kCode, Results::kMeans, Results::kSpreads,
+     WindowUse::kInside, "generator DAC code", "mean hit time (ns)", Scale::kLinear,
+     Pictures::kOne},
+    {Measurement::kCountVsTime, 3, "CountVsTime", Stepped::kNothing, Results::kHistograms,
+     Results::kNone, WindowUse::kUnused, "hit time (ns)", "hits per bin", Scale::kLinear,
+     Pictures::kOne},
+    {Measurement::kTimeVsDelay, 4, "TimeVsDelay", Stepped::kCode, Results::kMeans,
+     Results::kSpreads, WindowUse::kInside, "delay code", "mean hit time (ns)", Scale::kLinear,
+     Pictures::kOne},
+    {Measurement::kOutOfWindowVsThresholdUp, 5, "OutOfWindowVsThresholdUp", Stepped::kThreshold,
+     Results::kCounts, Results::kNone, WindowUse::kOutside, "threshold DAC code",
+     "hits outside the time window", Scale::kLog, Pictures::kWithMap},
+    {Measurement::kOutOfWindowVsThresholdDown, 6, "OutOfWindowVsThresholdDown", Stepped::kThreshold,
+     Results::kCounts, Results::kNone, WindowUse::kOutside, "threshold DAC code",
+     "hits outside the time window", Scale::kLog, Pictures::kWithMap},
+    {Measurement::kPulseBurst, 7, "PulseBurst", Stepped::kNothing, Results::kNone, Results::kNone,
+     WindowUse::kUnused, "", "", Scale::kLinear, Pictures::kNone},
 };
 
-static_assert(std::size(kMeasurements) == static_cast<std::size_t>(kMeasurementCount),
-              "kMeasurementCount (crate/CCrate.h) must be the number of rows of this table: "
-              "the crate's table of procedures has one entry per row");
+// The number of measurements: the rows of the table, and the entries of every table over it.
+inline constexpr int kMeasurementCount = static_cast<int>(std::size(kMeasurements));
 
-// Row i holds measurement number i: the number is the index into the crate's table.
-constexpr bool NumbersAreIndices() {
+// Row i holds measurement number i, the number its enumerator's; a row writes slot files
+// exactly when the report draws pictures of them.
+constexpr bool RowsAreInOrder() {
     for (int i = 0; i < kMeasurementCount; ++i) {
-        if (kMeasurements[i].number != i) {
+        const MeasurementRow& row = kMeasurements[i];
+        if (row.number != i || NumberOf(row.measurement) != i ||
+            (row.slotFiles == Results::kNone) != (row.pictures == Pictures::kNone)) {
             return false;
         }
     }
     return true;
 }
-static_assert(NumbersAreIndices(), "each row of the measurement table stands at its number");
+static_assert(RowsAreInOrder(),
+              "each row of the measurement table stands at its number, which is its "
+              "enumerator's, and draws pictures exactly when it writes slot files");
+static_assert(NumberOf(kDefaultMeasurement) < kMeasurementCount,
+              "the default measurement is a row of the table");
+
+// The row of a measurement.
+constexpr const MeasurementRow& RowOf(Measurement measurement) {
+    return kMeasurements[NumberOf(measurement)];
+}
+
+// Whether a table over the measurements (the crate's procedures, the report's analyses)
+// holds one entry per row of the measurement table, entry i for measurement i. Each entry
+// names its measurement (a member `measurement`), so that an entry out of place shows.
+template <typename Entry, std::size_t kEntries>
+constexpr bool OneEntryPerMeasurement(const Entry (&entries)[kEntries]) {
+    if (kEntries != std::size(kMeasurements)) {
+        return false;
+    }
+    for (std::size_t i = 0; i < kEntries; ++i) {
+        if (entries[i].measurement != kMeasurements[i].measurement) {
+            return false;
+        }
+    }
+    return true;
+}
 
 // The row of the measurement named exactly so (letter case included), or null.
 const MeasurementRow* FindMeasurement(const char* name);

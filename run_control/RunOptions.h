@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "crate/MeasurementTable.h"
 #include "crate/RunParameters.h"
 
 // Longest text a file-name field holds (the condition file's name included).
@@ -17,7 +18,7 @@ inline constexpr int32_t kPulsesLimit = 1073741823;
 
 struct RunOptions {
     RunParameters parameters;
-    int32_t measurement = 0;  // CountVsDac
+    int32_t measurement = stand_crate::NumberOf(stand_crate::kDefaultMeasurement);
     std::string iniFileName = "Condition.ini";
     bool iniFileGiven = false;  // "-ini" was given: a file it names that is missing is said
     std::string directory;

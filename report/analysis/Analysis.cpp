@@ -213,7 +213,7 @@ void AnalyseNoise(AnalysedFile& a) {
     const std::string unit = a.pulses ? "_per_pulse" : "_hits";
     a.table.header = {"file",      "ch",          "codes",       "low_code",     "low" + unit,
                       "high_code", "high" + unit, "mean" + unit, "half_at_code", "free_from_code"};
-    const bool thresholds = a.measurement != Measurement::kOutOfWindowVsDac;
+    const bool thresholds = RowOf(a.measurement).stepped == stand_crate::Stepped::kThreshold;
     const std::string code = thresholds ? "threshold code" : "DAC code";
     ChannelFigure mean{"mean" + unit,
                        "hits outside the time window, mean over the codes",
@@ -265,9 +265,9 @@ const char* ContentWords(Content content) {
         case Content::kHistogram:
             return "a hit-time histogram";
         case Content::kCounts:
-        default:
-            return "counts";
+            break;
     }
+    return "counts";
 }
 
 }  // namespace
@@ -307,6 +307,8 @@ void Summarise(AnalysedFile& out, const AnalysisSettings& settings) {
         case Analysis::kNoise:
             AnalyseNoise(out);
             break;
+        case Analysis::kNone:
+            break;  // no slot file is read as such a measurement's
     }
 }
 
@@ -337,10 +339,15 @@ bool AnalyseResult(ResultFile file, std::optional<ResultFile> rms, const FileFac
     out.recordedBy = facts.recordedBy;
     out.measurement = facts.measurement.value_or(DefaultFor(out.file.content));
     out.pulses = facts.pulses;
-    if (ContentOf(out.measurement) != out.file.content) {
+    const std::optional<Content> content = ContentOf(out.measurement);
+    if (!content) {
+        reason = path + " holds " + ContentWords(out.file.content) + ", but " +
+                 MeasurementName(out.measurement) + " writes no result file";
+        return false;
+    }
+    if (*content != out.file.content) {
         reason = path + " holds " + ContentWords(out.file.content) + ", but a " +
-                 MeasurementName(out.measurement) + " file holds " +
-                 ContentWords(ContentOf(out.measurement));
+                 MeasurementName(out.measurement) + " file holds " + ContentWords(*content);
         return false;
     }
     if (rms) {
@@ -371,7 +378,7 @@ std::string Describe(const AnalysedFile& a) {
         low = std::min(low, row.key);
         high = std::max(high, row.key);
     }
-    const bool histogram = a.measurement == Measurement::kCountVsTime;
+    const bool histogram = a.file.content == Content::kHistogram;
     std::string text = a.file.path + ": " + MeasurementName(a.measurement) +
                        (a.measurementGiven ? "" : " (taken from the file's content)") + ", " +
                        std::to_string(a.file.rows.size()) + (histogram ? " bins " : " codes ") +
@@ -379,7 +386,7 @@ std::string Describe(const AnalysedFile& a) {
                                   : Whole(low) + " to " + Whole(high));
     if (a.pulses) {
         text += ", " + std::to_string(*a.pulses) + " pulses per point";
-    } else if (a.measurement == Measurement::kCountVsDac) {
+    } else if (AnalysisOf(a.measurement) == Analysis::kSCurves) {
         text += ", pulse count not given: plateau fitted, flags against " +
                 Whole(a.referencePulses) + " hits";
     }

@@ -21,10 +21,14 @@ std::string Trimmed(const std::string& text) {
 // zeros of its kind, with and without a pulse count (the noise figures' names say which).
 std::vector<std::string> FiguresOf(Measurement measurement) {
     std::vector<std::string> names;
+    const std::optional<Content> content = ContentOf(measurement);
+    if (!content) {
+        return names;  // no slot file, no figure
+    }
     for (const bool pulses : {true, false}) {
         AnalysedFile a;
         a.measurement = measurement;
-        a.file.content = ContentOf(measurement);
+        a.file.content = *content;
         a.file.rows.push_back(ResultRow());
         if (pulses) {
             a.pulses = 1;

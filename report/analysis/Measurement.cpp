@@ -1,123 +1,122 @@
 #include "report/analysis/Measurement.h"
 
-#include "crate/MeasurementTable.h"
+#include <algorithm>
 
 namespace report {
 namespace {
 
-using stand_crate::kMeasurementCount;
 using stand_crate::kMeasurements;
+using stand_crate::Pictures;
 using stand_crate::Results;
+using stand_crate::RowOf;
 
-// The report's table of analyses: one row per measurement whose slot files it reads, in the
-// order its help and messages name them.
-struct AnalysisRow {
+// The report's table of analyses: one entry per row of the measurement table, in its order.
+struct AnalysisEntry {
     Measurement measurement;
     Analysis analysis;
 };
 
-constexpr AnalysisRow kAnalyses[] = {
+constexpr AnalysisEntry kAnalyses[] = {
     {Measurement::kCountVsDac, Analysis::kSCurves},
-    {Measurement::kTimeVsDac, Analysis::kTimeWalk},
-    {Measurement::kTimeVsDelay, Analysis::kDelayLine},
-    {Measurement::kCountVsTime, Analysis::kPeak},
     {Measurement::kOutOfWindowVsDac, Analysis::kNoise},
+    {Measurement::kTimeVsDac, Analysis::kTimeWalk},
+    {Measurement::kCountVsTime, Analysis::kPeak},
+    {Measurement::kTimeVsDelay, Analysis::kDelayLine},
     {Measurement::kOutOfWindowVsThresholdUp, Analysis::kNoise},
     {Measurement::kOutOfWindowVsThresholdDown, Analysis::kNoise},
+    {Measurement::kPulseBurst, Analysis::kNone},
 };
+static_assert(stand_crate::OneEntryPerMeasurement(kAnalyses),
+              "the report's table of analyses needs one entry per row of the measurement table "
+              "(crate/MeasurementTable.h), in its order");
 
-constexpr Content ContentOfResults(Results results) {
+constexpr std::optional<Content> ContentOfResults(Results results) {
     switch (results) {
+        case Results::kCounts:
+            return Content::kCounts;
         case Results::kMeans:
         case Results::kSpreads:
             return Content::kTimes;
         case Results::kHistograms:
             return Content::kHistogram;
-        case Results::kCounts:
         case Results::kNone:
-        default:
-            return Content::kCounts;
+            break;
     }
+    return std::nullopt;
 }
 
-constexpr Content ContentAnalysed(Analysis analysis) {
+// What an analysis reads, and the pictures it has the figures for.
+constexpr std::optional<Content> ContentAnalysed(Analysis analysis) {
     switch (analysis) {
+        case Analysis::kSCurves:
+        case Analysis::kNoise:
+            return Content::kCounts;
         case Analysis::kTimeWalk:
         case Analysis::kDelayLine:
             return Content::kTimes;
         case Analysis::kPeak:
             return Content::kHistogram;
-        case Analysis::kSCurves:
-        case Analysis::kNoise:
-        default:
-            return Content::kCounts;
+        case Analysis::kNone:
+            break;
     }
+    return std::nullopt;
 }
 
-constexpr int NumberOf(Measurement measurement) {
-    return static_cast<int>(measurement);
+constexpr bool Draws(Analysis analysis, Pictures pictures) {
+    switch (pictures) {
+        case Pictures::kNone:
+            return analysis == Analysis::kNone;
+        case Pictures::kOne:
+            return analysis != Analysis::kNone;
+        case Pictures::kWithSpread:
+            // The spread of the slot's channels is that of their S-curve fits.
+            return analysis == Analysis::kSCurves;
+        case Pictures::kWithMap:
+            // The map draws counts: channel against key.
+            return ContentAnalysed(analysis) == Content::kCounts;
+    }
+    return false;
 }
 
-// Each row of the table of analyses names a measurement of the crate's table that writes
-// slot files of the kind its analysis reads.
-constexpr bool AnalysesReadCrateMeasurements() {
-    for (const AnalysisRow& row : kAnalyses) {
-        const int number = NumberOf(row.measurement);
-        if (number < 0 || number >= kMeasurementCount ||
-            kMeasurements[number].slotFiles == Results::kNone ||
-            ContentOfResults(kMeasurements[number].slotFiles) != ContentAnalysed(row.analysis)) {
+// Each analysis reads the slot files its measurement writes, and has what its pictures draw;
+// values on a log scale are counts outside the window, which the noise picture draws so.
+constexpr bool AnalysesFitTheirRows() {
+    for (const AnalysisEntry& entry : kAnalyses) {
+        const MeasurementRow& row = RowOf(entry.measurement);
+        if (ContentOfResults(row.slotFiles) != ContentAnalysed(entry.analysis) ||
+            !Draws(entry.analysis, row.pictures) ||
+            (row.valueScale == stand_crate::Scale::kLog && entry.analysis != Analysis::kNoise)) {
             return false;
         }
     }
     return true;
 }
-static_assert(AnalysesReadCrateMeasurements(),
-              "each analysis reads a measurement of the crate's table with slot files of its kind");
-
-// Each measurement of the crate's table that writes slot files has its analysis, once.
-constexpr bool EveryMeasurementAnalysedOnce() {
-    for (int number = 0; number < kMeasurementCount; ++number) {
-        int rows = 0;
-        for (const AnalysisRow& row : kAnalyses) {
-            rows += NumberOf(row.measurement) == number ? 1 : 0;
-        }
-        if (rows != (kMeasurements[number].slotFiles == Results::kNone ? 0 : 1)) {
-            return false;
-        }
-    }
-    return true;
-}
-static_assert(EveryMeasurementAnalysedOnce(),
-              "a measurement of the crate's table that writes slot files needs its row in the "
-              "report's table of analyses");
-
-const AnalysisRow& RowOf(Measurement measurement) {
-    for (const AnalysisRow& row : kAnalyses) {
-        if (row.measurement == measurement) {
-            return row;
-        }
-    }
-    return kAnalyses[0];
-}
+static_assert(AnalysesFitTheirRows(),
+              "each analysis reads slot files of its measurement's kind and has the figures of "
+              "its measurement's pictures; only the noise picture draws a log scale");
 
 }  // namespace
 
 std::vector<Measurement> Measurements() {
     std::vector<Measurement> all;
-    for (const AnalysisRow& row : kAnalyses) {
-        all.push_back(row.measurement);
+    for (const AnalysisEntry& entry : kAnalyses) {
+        if (entry.analysis != Analysis::kNone) {
+            all.push_back(entry.measurement);
+        }
     }
+    std::stable_sort(all.begin(), all.end(),
+                     [](Measurement a, Measurement b) { return AnalysisOf(a) < AnalysisOf(b); });
     return all;
 }
 
 const char* MeasurementName(Measurement measurement) {
-    return kMeasurements[NumberOf(RowOf(measurement).measurement)].name;
+    return RowOf(measurement).name;
 }
 
 std::optional<Measurement> MeasurementNamed(const std::string& name) {
-    for (const AnalysisRow& row : kAnalyses) {
-        if (name == MeasurementName(row.measurement)) {
-            return row.measurement;
+    for (const Measurement measurement : Measurements()) {
+        if (name == MeasurementName(measurement)) {
+            return measurement;
         }
     }
     return std::nullopt;
@@ -125,21 +124,21 @@ std::optional<Measurement> MeasurementNamed(const std::string& name) {
 
 std::string MeasurementNames() {
     std::string names;
-    for (const AnalysisRow& row : kAnalyses) {
+    for (const Measurement measurement : Measurements()) {
         if (!names.empty()) {
             names += ", ";
         }
-        names += MeasurementName(row.measurement);
+        names += MeasurementName(measurement);
     }
     return names;
 }
 
-Content ContentOf(Measurement measurement) {
-    return ContentOfResults(kMeasurements[NumberOf(RowOf(measurement).measurement)].slotFiles);
+std::optional<Content> ContentOf(Measurement measurement) {
+    return ContentOfResults(RowOf(measurement).slotFiles);
 }
 
 Analysis AnalysisOf(Measurement measurement) {
-    return RowOf(measurement).analysis;
+    return kAnalyses[stand_crate::NumberOf(measurement)].analysis;
 }
 
 Measurement DefaultFor(Content content) {
@@ -149,9 +148,9 @@ Measurement DefaultFor(Content content) {
         case Content::kHistogram:
             return Measurement::kCountVsTime;
         case Content::kCounts:
-        default:
-            return Measurement::kCountVsDac;
+            break;
     }
+    return Measurement::kCountVsDac;
 }
 
 }  // namespace report

@@ -1,8 +1,8 @@
 // The measurements whose result files the report reads, and what is known of one input file
-// beyond its own text. Their names and the kind of their slot files come from the crate's
-// measurement table; the report's own table of analyses (Measurement.cpp) gives each one
-// its analysis, and a row of the crate's table that writes slot files without a row there
-// does not compile.
+// beyond its own text. The measurements, their names, what their files hold and how their
+// pictures look are the rows of the measurement table (crate/MeasurementTable.h); the
+// report's table of analyses (Measurement.cpp) gives each row its analysis, and a row
+// without its entry there does not compile.
 #pragma once
 
 #include <cstdint>
@@ -10,20 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "crate/MeasurementTable.h"
 #include "report/read/ResultFile.h"
 
 namespace report {
 
-// A measurement the report reads, by its number in the crate's measurement table.
-enum class Measurement : std::int32_t {
-    kCountVsDac = 0,
-    kOutOfWindowVsDac = 1,
-    kTimeVsDac = 2,
-    kCountVsTime = 3,
-    kTimeVsDelay = 4,
-    kOutOfWindowVsThresholdUp = 5,
-    kOutOfWindowVsThresholdDown = 6,
-};
+// A measurement of the measurement table, and its row there.
+using stand_crate::Measurement;
+using stand_crate::MeasurementRow;
+using stand_crate::RowOf;
 
 // How the report analyses a measurement's slot files.
 enum class Analysis {
@@ -32,18 +27,21 @@ enum class Analysis {
     kDelayLine,  // mean times per delay code: a straight line
     kPeak,       // hits per time bin: the peak of the histogram
     kNoise,      // counts outside the time window per code or threshold
+    kNone,       // no slot file: the report reads nothing of the measurement
 };
 
-// Every measurement the report reads, in the order of its table of analyses.
+// Every measurement the report reads (those that write slot files), in the order its help
+// and messages name them: by their analysis (in the order above), then by the table's order.
 std::vector<Measurement> Measurements();
-// The program's name of the measurement ("CountVsDac", ...), from the crate's table.
+// The program's name of the measurement ("CountVsDac", ...), from the measurement table.
 const char* MeasurementName(Measurement measurement);
-// The measurement of that name; nothing for a name the report does not know.
+// The measurement of that name; nothing for a name the report does not read.
 std::optional<Measurement> MeasurementNamed(const std::string& name);
-// The names the report knows, separated by ", ", for messages.
+// The names the report knows, separated by ", ", in the order of Measurements().
 std::string MeasurementNames();
-// What the slot files of the measurement hold, from the crate's table.
-Content ContentOf(Measurement measurement);
+// What the slot files of the measurement hold, from the measurement table; nothing for a
+// measurement that writes none.
+std::optional<Content> ContentOf(Measurement measurement);
 // The analysis of the measurement's slot files.
 Analysis AnalysisOf(Measurement measurement);
 // The measurement a file is taken for when nothing else says which: counts are a count scan

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 
 #include "crate/MeasurementTable.h"
 #include "report/analysis/ChipHistory.h"
@@ -219,18 +220,47 @@ bool ParseReportOptions(const std::vector<std::string>& arguments, ReportOptions
 
 static_assert(kLargestResultFile == std::size_t{64} << 20, "the help states the largest file");
 
+namespace {
+
+// One option of the help: the option in its column, then its text in words, lines of at
+// most 80 characters, the following ones starting under the text's first.
+std::string HelpEntry(const std::string& option, const std::string& text) {
+    const std::size_t column = 21;
+    std::string entry = "  " + option;
+    entry.append(column > entry.size() ? column - entry.size() : 1, ' ');
+    std::size_t lineStart = 0;
+    bool first = true;
+    std::istringstream words(text);
+    for (std::string word; words >> word;) {
+        if (!first && entry.size() - lineStart + 1 + word.size() > 80) {
+            entry += "\n";
+            lineStart = entry.size();
+            entry.append(column, ' ');
+        } else if (!first) {
+            entry += ' ';
+        }
+        entry += word;
+        first = false;
+    }
+    return entry + "\n";
+}
+
+}  // namespace
+
 void PrintReportHelp(std::ostream& out) {
     out << "pelorin-report: per-channel summaries and pictures of Pelorin's result files\n"
            "\n"
            "pelorin-report [options] FILE [-rms RMSFILE] [FILE ...]\n"
            "pelorin-report -chip N [RECORD | FILE | FOLDER ...]\n"
            "pelorin-report -watch PAGE [options] FILE [-rms RMSFILE] [FILE ...]\n"
-           "\n"
-           "  -measurement NAME  what the files hold: CountVsDac, TimeVsDac, TimeVsDelay,\n"
-           "                     CountVsTime, OutOfWindowVsDac, OutOfWindowVsThresholdUp,\n"
-           "                     OutOfWindowVsThresholdDown (default: from the content:\n"
-           "                     counts CountVsDac, times TimeVsDac, time keys CountVsTime)\n"
-           "  -pulses N          pulses per scan point (count scans: the S-curve plateau;\n"
+           "\n";
+    out << HelpEntry("-measurement NAME",
+                     "what the files hold: " + MeasurementNames() +
+                         " (default: from the content: counts " +
+                         MeasurementName(DefaultFor(Content::kCounts)) + ", times " +
+                         MeasurementName(DefaultFor(Content::kTimes)) + ", time keys " +
+                         MeasurementName(DefaultFor(Content::kHistogram)) + ")");
+    out << "  -pulses N          pulses per scan point (count scans: the S-curve plateau;\n"
            "                     fitted per channel when not given)\n"
            "  -rms RMSFILE       the RMS file (additional file) of the time file before it\n"
            "  -near NS           histogram: hits within NS of the peak belong to it (10)\n"

@@ -77,8 +77,7 @@ std::string Quoted(const std::string& text) {
 }
 
 bool LogScale(Measurement m) {
-    return m == Measurement::kOutOfWindowVsDac || m == Measurement::kOutOfWindowVsThresholdUp ||
-           m == Measurement::kOutOfWindowVsThresholdDown;
+    return RowOf(m).valueScale == stand_crate::Scale::kLog;
 }
 
 struct Axes {
@@ -86,25 +85,13 @@ struct Axes {
     std::string y;
 };
 
+// The axes as the measurement table names them; counts are per scan point.
 Axes AxesOf(const AnalysedFile& a) {
+    const MeasurementRow& row = RowOf(a.measurement);
     const std::string per =
         a.pulses ? " (" + std::to_string(*a.pulses) + " pulses per point)" : " per point";
-    switch (a.measurement) {
-        case Measurement::kCountVsDac:
-            return {"generator DAC code", "hits in the time window" + per};
-        case Measurement::kTimeVsDac:
-            return {"generator DAC code", "mean hit time (ns)"};
-        case Measurement::kTimeVsDelay:
-            return {"delay code", "mean hit time (ns)"};
-        case Measurement::kCountVsTime:
-            return {"hit time (ns)", "hits per bin"};
-        case Measurement::kOutOfWindowVsDac:
-            return {"generator DAC code", "hits outside the time window" + per};
-        case Measurement::kOutOfWindowVsThresholdUp:
-        case Measurement::kOutOfWindowVsThresholdDown:
-        default:
-            return {"threshold DAC code", "hits outside the time window" + per};
-    }
+    return {row.keyAxis,
+            std::string(row.valueAxis) + (a.file.content == Content::kCounts ? per : "")};
 }
 
 std::string Number(double value) {
@@ -180,9 +167,9 @@ std::string Opening(int width, int height, const std::string& output) {
 // axis that gnuplot would have to guess.
 std::string NoHitPicture(const AnalysedFile& a, const std::string& heading) {
     const bool times = a.file.content == Content::kTimes;
-    const bool noise = LogScale(a.measurement);
+    const bool noise = AnalysisOf(a.measurement) == Analysis::kNoise;
     std::string what = "No hit in this file: every channel counted 0 at every " +
-                       std::string(a.measurement == Measurement::kCountVsTime ? "bin." : "code.");
+                       std::string(a.file.content == Content::kHistogram ? "bin." : "code.");
     std::string hint = "; was the crate on, the cable in, the threshold right?";
     if (times) {
         what = "No hit in this file: no channel has a time at any code.";
@@ -448,7 +435,7 @@ double Quantile(const std::vector<double>& sorted, double q) {
 std::string TimePicture(const AnalysedFile& a, const std::string& data) {
     // The mean times that the analysis found to rest on noise (a time scan's), per channel.
     std::array<std::set<double>, 16> noise;
-    if (a.measurement == Measurement::kTimeVsDac) {
+    if (AnalysisOf(a.measurement) == Analysis::kTimeWalk) {
         for (std::size_t c = 0; c < 16; ++c) {
             for (const NoisyTime& n : a.walks[c].noise) {
                 noise[c].insert(n.code);
@@ -478,7 +465,7 @@ std::string TimePicture(const AnalysedFile& a, const std::string& data) {
     std::sort(times.begin(), times.end());
     // Where the analysis finds no noise (a delay scan), a time far beyond where most lie
     // keeps off the axis all the same.
-    const bool judged = a.measurement == Measurement::kTimeVsDac;
+    const bool judged = AnalysisOf(a.measurement) == Analysis::kTimeWalk;
     const double q1 = judged ? times.front() : Quantile(times, 0.1);
     const double q9 = judged ? times.back() : Quantile(times, 0.9);
     const double span = std::max(q9 - q1, 1.0);
@@ -562,7 +549,7 @@ std::string TimePicture(const AnalysedFile& a, const std::string& data) {
         for (const double code : noise[c]) {
             y.insert(0, "column(1) == " + Number(code) + " ? NaN : ");
         }
-        if (a.measurement == Measurement::kTimeVsDelay && a.lines[c].points >= 2) {
+        if (AnalysisOf(a.measurement) == Analysis::kDelayLine && a.lines[c].points >= 2) {
             const DelayLine& line = a.lines[c];
             label += ": " + Fixed(line.slope, 3) + " ns/code";
             plot << data << " using 1:(" << y << ") with points " << Style(ch, false) << " title "
@@ -649,13 +636,16 @@ std::string HistogramPicture(const AnalysedFile& a, const std::string& data,
     return script;
 }
 
-// Out-of-window counts: per channel a line over the codes (a log scale: they fall by
-// decades), codes without a hit left out.
+// Out-of-window counts: per channel a line over the codes (on the table's log scale: they
+// fall by decades), codes without a hit left out.
 std::string NoisePicture(const AnalysedFile& a, const std::string& data) {
     const auto [low, high] = KeyRange(a);
-    std::string script = "set key outside right top\nset grid\nset logscale y\n";
+    const bool log = LogScale(a.measurement);
+    std::string script = "set key outside right top\nset grid\n";
+    script += log ? "set logscale y\n" : "";
     script += "set xrange [" + Number(low) + ":" + Number(high) + "]\n";
-    script += "set yrange [0.7:" + Number(std::max(Largest(a), 1.0) * 1.6) + "]\n";
+    script += "set yrange [" + std::string(log ? "0.7" : "0") + ":" +
+              Number(std::max(Largest(a), 1.0) * 1.6) + "]\n";
     std::ostringstream plot;
     plot << "plot ";
     for (int ch = 0; ch < 16; ++ch) {
@@ -711,10 +701,16 @@ namespace {
 
 // The second picture's name ending, for the measurements that draw one ("" for the others).
 std::string SecondEnding(Measurement m) {
-    if (m == Measurement::kCountVsDac) {
-        return "-spread";
+    switch (RowOf(m).pictures) {
+        case stand_crate::Pictures::kWithSpread:
+            return "-spread";
+        case stand_crate::Pictures::kWithMap:
+            return "-map";
+        case stand_crate::Pictures::kOne:
+        case stand_crate::Pictures::kNone:
+            break;
     }
-    return LogScale(m) ? "-map" : "";
+    return "";
 }
 
 // Whether path names one of the input files (a result file or an RMS file), which a plot
@@ -799,14 +795,15 @@ bool GnuplotScript(const AnalysedFile& a, const PlotFiles& files, std::string& s
         return false;
     }
     std::string heading = a.file.path + ": " + MeasurementName(a.measurement);
-    if (a.measurement == Measurement::kCountVsDac) {
+    const Analysis analysis = AnalysisOf(a.measurement);
+    if (analysis == Analysis::kSCurves) {
         heading += " (points: measured; lines: error-function fits, 50 % point +- width in codes)";
-    } else if (a.measurement == Measurement::kTimeVsDelay) {
+    } else if (analysis == Analysis::kDelayLine) {
         heading += " (points: measured; lines: straight-line fits)";
     }
     const Axes axes = AxesOf(a);
     const bool hits = AnyHit(a);
-    const bool panels = a.measurement == Measurement::kCountVsTime && hits;
+    const bool panels = analysis == Analysis::kPeak && hits;
 
     script = "# Draws " + a.file.path + "; run it with: gnuplot " + files.script + "\n";
     script += Opening(panels ? kPanelsWidth : kWidth, panels ? kPanelsHeight : kHeight, picture);
@@ -814,43 +811,46 @@ bool GnuplotScript(const AnalysedFile& a, const PlotFiles& files, std::string& s
         script += NoHitPicture(a, heading);
     } else if (panels) {
         script += HistogramPicture(a, data,
-                                   heading +
-                                       ": one panel per channel around its peak; hit time "
-                                       "(ns) across, hits per bin up");
+                                   heading + ": one panel per channel around its peak; " + axes.x +
+                                       " across, " + axes.y + " up");
     } else {
         script += "set title " + Quoted(heading) + "\n";
         script += "set xlabel " + Quoted(axes.x) + "\n";
         script += "set ylabel " + Quoted(axes.y) + "\n";
-        switch (a.measurement) {
-            case Measurement::kCountVsDac:
+        switch (analysis) {
+            case Analysis::kSCurves:
                 script += CountPicture(a, data);
                 break;
-            case Measurement::kTimeVsDac:
-            case Measurement::kTimeVsDelay:
+            case Analysis::kTimeWalk:
+            case Analysis::kDelayLine:
                 script += TimePicture(a, data);
                 break;
-            default:
+            case Analysis::kNoise:
                 script += NoisePicture(a, data);
+                break;
+            case Analysis::kPeak:  // drawn in panels above
+            case Analysis::kNone:  // no file is read as such a measurement's
                 break;
         }
     }
+    const stand_crate::Pictures pictures = RowOf(a.measurement).pictures;
     if (!files.second.empty()) {
         script += "set output\nreset\n";
         script += Opening(kWidth, kHeight, second);
-        const std::string what = a.measurement == Measurement::kCountVsDac
-                                     ? ": the slot's channels side by side"
-                                     : ": channel against code";
+        const bool spread = pictures == stand_crate::Pictures::kWithSpread;
+        const std::string what =
+            spread ? ": the slot's channels side by side" : ": channel against code";
         if (!hits) {
             script += NoHitPicture(a, a.file.path + ": " + MeasurementName(a.measurement) + what);
-        } else if (a.measurement == Measurement::kCountVsDac) {
+        } else if (spread) {
             script += SpreadPicture(
                 a, a.file.path + what + " (bars: +- width; solid: mean; dashed: mean +- SD)");
         } else {
             script += "set xlabel " + Quoted(axes.x) + "\n";
             script += NoiseMap(
                 a, data,
-                a.file.path + ": " + MeasurementName(a.measurement) +
-                    ", hits outside the time window" + what,
+                a.file.path + ": " + MeasurementName(a.measurement) + ", " +
+                    RowOf(a.measurement).valueAxis + what,
                 a.pulses ? "hits in " + std::to_string(*a.pulses) + " pulses" : "hits per point");
         }
     }

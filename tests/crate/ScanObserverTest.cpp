@@ -18,7 +18,7 @@ std::vector<int32_t> CodesOf(const MeasurementRow& row) {
         return {2, 3, 4};
     }
     if (row.stepped == Stepped::kThreshold) {
-        return row.procedure == &stand_crate::CCrate::OutOfWindowVsThresholdDown
+        return row.measurement == stand_crate::Measurement::kOutOfWindowVsThresholdDown
                    ? std::vector<int32_t>{40, 20, 0}
                    : std::vector<int32_t>{0, 20, 40};
     }
@@ -32,8 +32,9 @@ std::vector<stand_crate::ScanQuantity> StepsOf(const MeasurementRow& row) {
         case Stepped::kThreshold:
             return {ScanQuantity::kThreshold};
         case Stepped::kCode:
-            return {row.procedure == &stand_crate::CCrate::TimeVsDelay ? ScanQuantity::kDelayCode
-                                                                       : ScanQuantity::kDacCode};
+            return {row.measurement == stand_crate::Measurement::kTimeVsDelay
+                        ? ScanQuantity::kDelayCode
+                        : ScanQuantity::kDacCode};
         case Stepped::kNothing:
             break;
     }

@@ -55,13 +55,21 @@ record_text() {
         -e 's/"working_directory":"[^"]*",//' -e 's/\\\\/\//g' "$1"
 }
 
+# The running run's state file with the same taken out: its times, its folder, the program's
+# own path (the line after "command_line") and the scan's duration.
+state_text() {
+    awk '/"command_line": \[/ { print; getline; next }
+         /"(start|end|working_directory|scan_seconds)":/ { next }
+         { print }' "$1" | sed -e 's/\\\\/\//g'
+}
+
 # True when some result file of the folder holds a channel value other than zero: a session
 # whose results are all zeros would compare equal without telling anything.
 has_hits() {
     local file
     for file in "$1"/*; do
         case "$(basename "$file")" in
-            *.ini | *.out | *.err | *.jsonl) continue ;;
+            *.ini | *.out | *.err | *.jsonl | *.json) continue ;;
         esac
         if awk -F '\t' '{ for (i = 2; i <= NF; ++i) if ($i != "" && $i + 0 != 0) found = 1 }
                         END { exit found ? 0 : 1 }' "$file"; then
@@ -120,6 +128,12 @@ $(diff <(echo "$names_nat") <(echo "$names_win"))"
                         problem+="
   ${name#./}: the records differ:
 $(diff <(record_text "$nat/$name") <(record_text "$win/$name") | head -20)"
+                    fi
+                elif [[ "$name" == *.state.json ]]; then
+                    if ! cmp -s <(state_text "$nat/$name") <(state_text "$win/$name"); then
+                        problem+="
+  ${name#./}: the state files differ:
+$(diff <(state_text "$nat/$name") <(state_text "$win/$name") | head -20)"
                     fi
                 elif ! cmp "$nat/$name" "$win/$name" >/dev/null; then
                     problem+="

@@ -29,9 +29,9 @@ std::optional<report::Content> ContentOfRow(const stand_crate::MeasurementRow& r
         case stand_crate::Results::kHistograms:
             return report::Content::kHistogram;
         case stand_crate::Results::kNone:
-        default:
-            return std::nullopt;
+            break;
     }
+    return std::nullopt;
 }
 
 TEST(Measurements, TheReportReadsEveryMeasurementThatWritesSlotFilesUnderItsName) {
