@@ -493,4 +493,17 @@ void PrintTsv(std::ostream& out, const std::vector<AnalysedFile>& files) {
     }
 }
 
+void PrintTable(std::ostream& out, const Table& table) {
+    const auto line = [&out](const std::vector<std::string>& cells) {
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            out << (i > 0 ? "\t" : "") << cells[i];
+        }
+        out << "\n";
+    };
+    line(table.header);
+    for (const std::vector<std::string>& row : table.rows) {
+        line(row);
+    }
+}
+
 }  // namespace report

@@ -102,6 +102,8 @@ void PrintAligned(std::ostream& out, const std::vector<AnalysedFile>& files);
 // the columns change (files of different measurements); after every file's channels the
 // summaries and verdicts as rows of file, figure, value, unit and channel.
 void PrintTsv(std::ostream& out, const std::vector<AnalysedFile>& files);
+// One table as TAB-separated lines: its header, then its rows.
+void PrintTable(std::ostream& out, const Table& table);
 
 // A number with the given decimals, "-" for none.
 std::string Fixed(std::optional<double> value, int decimals);

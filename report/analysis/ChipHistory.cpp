@@ -87,6 +87,9 @@ struct ChipRun {
     std::string measurement;
     std::int64_t pulses = 0;
     std::int64_t status = 0;
+    bool stopped = false;
+    std::int64_t pointsDone = 0;
+    std::int64_t points = 0;
     std::string reason;
     std::vector<RunFile> files;  // the chip's files (all the run's when the record cannot tell)
     bool slotKnown = true;
@@ -117,7 +120,25 @@ void TakeFiles(const RunRecord& line, ChipRun& run) {
         expected += row->additionalFiles != stand_crate::Results::kNone ? 2 : 0;
     }
     const auto k = static_cast<std::size_t>(run.position - 1);
-    if (row != nullptr && expected > 0 && all.size() == expected) {
+    const bool named =
+        !line.files.empty() &&
+        std::all_of(line.files.begin(), line.files.end(), [](const RecordedFile& file) {
+            return file.slot.has_value() && file.chip.has_value();
+        });
+    if (named) {
+        // The line names each file's slot and chip: the chip's are those of its slot, its
+        // slot file first, then its additional file.
+        const std::int64_t chip =
+            run.position == 1 ? line.numbers.chip1Number : line.numbers.chip2Number;
+        for (std::size_t i = 0; i < line.files.size(); ++i) {
+            if (*line.files[i].slot != run.slot || *line.files[i].chip != chip) {
+                continue;
+            }
+            const bool rms = !run.files.empty() && row != nullptr &&
+                             row->additionalFiles == stand_crate::Results::kSpreads;
+            (rms ? run.rms : run.files).push_back(all[i]);
+        }
+    } else if (row != nullptr && expected > 0 && all.size() == expected) {
         run.files.push_back(all[k]);
         if (expected == 4 && row->additionalFiles == stand_crate::Results::kSpreads) {
             run.rms.push_back(all[2 + k]);
@@ -152,6 +173,9 @@ bool ReadRecord(const std::string& record, std::int64_t chip, std::vector<ChipRu
             run.measurement = line.measurementName;
             run.pulses = line.pulses;
             run.status = line.status;
+            run.stopped = line.stopped;
+            run.pointsDone = line.pointsDone;
+            run.points = line.points;
             run.reason = line.reason;
             TakeFiles(line, run);
             runs.push_back(run);
@@ -180,6 +204,89 @@ bool Unchanged(const RunFile& file, std::string& why) {
     return true;
 }
 
+// The run's point of the trend: the chip's file judged (with criteria) as the decision over a
+// chip pair judges it, a stand fault or a stop leaving it not judged.
+TrendPoint PointOf(const ChipRun& run, AnalysedFile& analysed,
+                   const std::optional<Criteria>& criteria) {
+    if (criteria) {
+        Judge(analysed, *criteria);
+    }
+    FileOrigin origin;
+    origin.known = true;
+    origin.chip = 0;
+    origin.run = run.run;
+    origin.status = static_cast<int>(run.status);
+    origin.stopped = run.stopped;
+    origin.pointsDone = run.pointsDone;
+    origin.points = run.points;
+    const Decision decision = Decide({analysed}, {origin});
+    TrendPoint point;
+    point.run = run.run;
+    point.slot = run.slot;
+    point.start = run.start;
+    point.measurement = analysed.measurement;
+    point.file = analysed.file.path;
+    point.figures = KeyFigures(analysed);
+    for (const DecisionCell& cell : decision.chips.front().cells) {
+        if (cell.measurement == analysed.measurement) {
+            point.state = cell.state;
+            point.why = cell.text;
+        }
+    }
+    return point;
+}
+
+// The trend at the end of the history: per measurement a line per run, oldest first, with its
+// verdict and key figures, in aligned columns.
+void PrintTrend(const ChipTrend& trend, std::ostream& out) {
+    for (const Measurement m : Measurements()) {
+        std::vector<std::vector<std::string>> lines;
+        for (const TrendPoint& p : trend.points) {
+            if (p.measurement != m) {
+                continue;
+            }
+            if (lines.empty()) {
+                std::vector<std::string> header = {"run", "date", "verdict"};
+                for (const KeyFigure& f : p.figures) {
+                    header.push_back(f.name);
+                }
+                lines.push_back(header);
+            }
+            std::vector<std::string> line = {
+                std::to_string(p.run),
+                p.start.size() >= 16 ? p.start.substr(0, 10) + " " + p.start.substr(11, 5) + " UTC"
+                                     : p.start,
+                p.why};
+            for (std::size_t i = 3; i < lines.front().size(); ++i) {
+                std::string value = "-";
+                for (const KeyFigure& f : p.figures) {
+                    value = f.name == lines.front()[i] ? Fixed(f.value, f.decimals) : value;
+                }
+                line.push_back(value);
+            }
+            lines.push_back(line);
+        }
+        if (lines.empty()) {
+            continue;
+        }
+        out << "\ntrend of chip " << trend.chip << ", " << MeasurementName(m) << " ("
+            << lines.size() - 1 << (lines.size() == 2 ? " run" : " runs") << ", oldest first):\n";
+        std::vector<std::size_t> widths(lines.front().size(), 0);
+        for (const auto& line : lines) {
+            for (std::size_t i = 0; i < line.size() && i < widths.size(); ++i) {
+                widths[i] = std::max(widths[i], line[i].size());
+            }
+        }
+        for (const auto& line : lines) {
+            out << " ";
+            for (std::size_t i = 0; i < line.size() && i < widths.size(); ++i) {
+                out << " " << line[i] << std::string(widths[i] - line[i].size(), ' ');
+            }
+            out << "\n";
+        }
+    }
+}
+
 bool Unreadable(const std::string& record, const std::string& why, std::string& reason) {
     reason = "-chip: cannot read the run record " + record + ": " + why;
     return false;
@@ -188,7 +295,12 @@ bool Unreadable(const std::string& record, const std::string& why, std::string& 
 }  // namespace
 
 bool PrintChipHistory(std::int64_t chip, const std::vector<std::string>& records,
-                      const AnalysisSettings& settings, std::ostream& out, std::string& reason) {
+                      const AnalysisSettings& settings, const std::optional<Criteria>& criteria,
+                      std::ostream& out, ChipTrend& trend, std::string& reason) {
+    trend = ChipTrend();
+    trend.chip = chip;
+    trend.records = records;
+    trend.criteria = criteria;
     const std::vector<std::string>& readable = records;
     if (readable.empty()) {
         reason = std::string("-chip: no run record found (") + kRunRecordName +
@@ -253,19 +365,42 @@ bool PrintChipHistory(std::int64_t chip, const std::vector<std::string>& records
             for (const std::string& line : SummaryLines(analysed)) {
                 out << "  " << line << "\n";
             }
+            trend.points.push_back(PointOf(run, analysed, criteria));
+            if (analysed.verdict) {
+                out << "  " << VerdictLine(analysed) << "\n";
+            }
         }
     }
+    PrintTrend(trend, out);
     return true;
 }
 
 #else
 
 bool PrintChipHistory(std::int64_t, const std::vector<std::string>&, const AnalysisSettings&,
-                      std::ostream&, std::string& reason) {
+                      const std::optional<Criteria>&, std::ostream&, ChipTrend&,
+                      std::string& reason) {
     reason = "-chip: this build reads no run record (it was built without nlohmann-json)";
     return false;
 }
 
 #endif
+
+Table TrendTable(const ChipTrend& trend) {
+    Table table;
+    table.header = {"chip",   "slot",  "run",  "date",   "measurement",
+                    "figure", "value", "unit", "verdict"};
+    for (const TrendPoint& p : trend.points) {
+        const std::string verdict = p.state == CellState::kPass   ? "pass"
+                                    : p.state == CellState::kFail ? "fail"
+                                                                  : "not judged";
+        for (const KeyFigure& f : p.figures) {
+            table.rows.push_back({std::to_string(trend.chip), std::to_string(p.slot),
+                                  std::to_string(p.run), p.start, MeasurementName(p.measurement),
+                                  f.name, Fixed(f.value, f.decimals), f.unit, verdict});
+        }
+    }
+    return table;
+}
 
 }  // namespace report

@@ -4,11 +4,15 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "report/analysis/Analysis.h"
+#include "report/analysis/ChipDecision.h"
+#include "report/analysis/Criteria.h"
+#include "report/analysis/SlotSummary.h"
 
 namespace report {
 
@@ -18,10 +22,38 @@ namespace report {
 // Each record once.
 std::vector<std::string> RecordsFor(const std::vector<std::string>& arguments);
 
-// Prints the history of chip on out, from the records. False, with reason, when no record
-// can be read (none found, or this build reads no run record); a line that is not a whole
-// record is passed over.
+// One run of the chip in its trend: the run, its date, its measurement, its verdict (with
+// criteria) and the key figures of the chip's file.
+struct TrendPoint {
+    std::int64_t run = 0;
+    std::int64_t slot = 0;
+    std::string start;  // as the record has it (UTC, ISO 8601)
+    Measurement measurement = Measurement::kCountVsDac;
+    CellState state = CellState::kNotJudged;
+    std::string why;  // the verdict's words: "pass", "FAIL: ch 5 dead", "not judged: ..."
+    std::string file;
+    std::vector<KeyFigure> figures;
+};
+
+// What the history found: the chip's runs whose files could be summarised, oldest first.
+struct ChipTrend {
+    std::int64_t chip = 0;
+    std::vector<std::string> records;
+    std::optional<Criteria> criteria;
+    std::vector<TrendPoint> points;
+};
+
+// Prints the history of chip on out, from the records: with criteria each file's verdict,
+// and at the end the chip's trend, per measurement a line per run with its verdict and key
+// figures; the trend goes into trend. False, with reason, when no record can be read (none
+// found, or this build reads no run record); a line that is not a whole record is passed
+// over.
 bool PrintChipHistory(std::int64_t chip, const std::vector<std::string>& records,
-                      const AnalysisSettings& settings, std::ostream& out, std::string& reason);
+                      const AnalysisSettings& settings, const std::optional<Criteria>& criteria,
+                      std::ostream& out, ChipTrend& trend, std::string& reason);
+
+// The trend as rows of chip, slot, run, date, measurement, figure, value, unit and verdict (as
+// the production's rows).
+Table TrendTable(const ChipTrend& trend);
 
 }  // namespace report

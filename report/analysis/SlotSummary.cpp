@@ -38,6 +38,17 @@ std::optional<FigureSpread> SpreadOf(const ChannelFigure& figure) {
     return s;
 }
 
+std::vector<KeyFigure> KeyFigures(const AnalysedFile& a) {
+    std::vector<KeyFigure> figures;
+    for (const ChannelFigure& f : a.figures) {
+        const std::optional<FigureSpread> s = SpreadOf(f);
+        if (s) {
+            figures.push_back({f.name + "_mean", f.unit, s->mean, std::max(f.decimals, 2)});
+        }
+    }
+    return figures;
+}
+
 std::vector<std::string> SummaryLines(const AnalysedFile& a) {
     std::vector<std::string> lines;
     lines.push_back("summary of " + a.file.path + ":");

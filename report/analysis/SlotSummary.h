@@ -25,6 +25,17 @@ struct FigureSpread {
 // None when no channel has the figure.
 std::optional<FigureSpread> SpreadOf(const ChannelFigure& figure);
 
+// One key figure of a slot: the mean of one figure over the channels that have it, named
+// after the figure ("half_code_mean"), as a chip's production row and its trend give it.
+struct KeyFigure {
+    std::string name;  // "half_code_mean"
+    std::string unit;  // "DAC code"
+    double value = 0;
+    int decimals = 2;
+};
+// The key figures of the file: one per figure that any channel has.
+std::vector<KeyFigure> KeyFigures(const AnalysedFile& analysed);
+
 // The summary's lines for the aligned output: a heading, one line per figure and count, then
 // the file's notes (mean times that rest on noise, the noisiest channels).
 std::vector<std::string> SummaryLines(const AnalysedFile& analysed);

@@ -10,6 +10,9 @@
 #include "report/analysis/ChipHistory.h"
 #include "report/analysis/Criteria.h"
 #include "report/page/ReportPage.h"
+#include "report/production/Production.h"
+#include "report/production/ProductionPage.h"
+#include "report/production/ProductionPictures.h"
 #include "report/read/RecordedRun.h"
 #include "report/render/Plot.h"
 #include "run_control/CloseNames.h"
@@ -37,9 +40,9 @@ bool PositiveDecimal(const std::string& text, double& value) {
 }
 
 // Every option the report takes, for the guess at a mistyped one.
-const std::vector<std::string> kReportOptions = {"-help",     "-tsv",    "-plot",       "-html",
-                                                 "-watch",    "-chip",   "-rms",        "-near",
-                                                 "-criteria", "-pulses", "-measurement"};
+const std::vector<std::string> kReportOptions = {
+    "-help", "-tsv",  "-plot",     "-html",   "-watch",       "-chip",
+    "-rms",  "-near", "-criteria", "-pulses", "-measurement", "-production"};
 
 // " (did you mean -plot?)" when names hold one close to word, as the program guesses at its
 // own options; else nothing.
@@ -158,6 +161,8 @@ bool ParseReportOptions(const std::vector<std::string>& arguments, ReportOptions
                 return false;
             }
             options.chip = negative ? -n : n;
+        } else if (argument == "-production") {
+            options.production = true;
         } else if (argument == "-measurement") {
             if (!value(text)) {
                 return false;
@@ -205,7 +210,11 @@ bool ParseReportOptions(const std::vector<std::string>& arguments, ReportOptions
     if (options.help) {
         return true;
     }
-    if (options.inputs.empty() && !options.chip) {
+    if (options.chip && options.production) {
+        reason = "-chip and -production: give one of them (-production lists every chip)";
+        return false;
+    }
+    if (options.inputs.empty() && !options.chip && !options.production) {
         reason = "no result file given (-help lists the options)";
         return false;
     }
@@ -251,7 +260,8 @@ void PrintReportHelp(std::ostream& out) {
     out << "pelorin-report: per-channel summaries and pictures of Pelorin's result files\n"
            "\n"
            "pelorin-report [options] FILE [-rms RMSFILE] [FILE ...]\n"
-           "pelorin-report -chip N [RECORD | FILE | FOLDER ...]\n"
+           "pelorin-report -chip N [-criteria FILE] [RECORD | FILE | FOLDER ...]\n"
+           "pelorin-report -production [-criteria FILE] [RECORD | FOLDER ...]\n"
            "pelorin-report -watch PAGE [options] FILE [-rms RMSFILE] [FILE ...]\n"
            "\n";
     out << HelpEntry("-measurement NAME",
@@ -278,7 +288,14 @@ void PrintReportHelp(std::ostream& out) {
            "  -chip N            every run of the run records (pelorin-runs.jsonl given, or\n"
            "                     beside the files and folders given, or in the current\n"
            "                     folder) that measured chip N, with the summary of each of\n"
-           "                     its files that still holds that run's rows\n"
+           "                     its files that still holds that run's rows; with\n"
+           "                     -criteria each run's verdict and the chip's trend\n"
+           "  -production        every chip the run records name (pelorin-runs.jsonl given,\n"
+           "                     or in the folders given, or in the current folder): its\n"
+           "                     last test, verdict and key figures, the yield overall and\n"
+           "                     per week, each figure's spread over the chips; -tsv gives\n"
+           "                     rows of chip, slot, run, date, measurement, figure, value,\n"
+           "                     unit, verdict; -html a page, -plot DIR the distributions\n"
            "  -help, ?           this text\n"
            "\n"
            "Result files are read only when they are plain files of at most 64 MiB; a device,\n"
@@ -413,25 +430,162 @@ bool AnyChipFailed(const std::vector<AnalysedFile>& files) {
     return false;
 }
 
+namespace {
+
+// -production: every chip of the records, the yield, the distributions; with -tsv the rows
+// for a production database, with -html its page, with -plot its pictures.
+int ProductionReport(const ReportOptions& options, std::ostream& out, std::ostream& err) {
+    std::optional<Criteria> criteria;
+    std::string reason;
+    if (options.criteria) {
+        criteria.emplace();
+        if (!ReadCriteria(*options.criteria, *criteria, reason)) {
+            err << "pelorin-report: " << reason << std::endl;
+            return kReportBadInput;
+        }
+    }
+    std::vector<std::string> arguments;
+    for (const ReportInput& input : options.inputs) {
+        arguments.push_back(input.path);
+    }
+    Production production;
+    if (!GatherProduction(ProductionRecords(arguments), criteria, options.settings, production,
+                          reason)) {
+        err << "pelorin-report: " << reason << std::endl;
+        return kReportBadInput;
+    }
+    for (const std::string& note : production.notes) {
+        err << "pelorin-report: -production: " << note << "\n";
+    }
+    if (production.filesAnalysed > 0) {
+        err << "pelorin-report: -production: " << production.filesAnalysed
+            << (production.filesAnalysed == 1 ? " result file" : " result files")
+            << (criteria ? " read, analysed and judged against " + criteria->path
+                         : std::string(" read and analysed"))
+            << " (the slower way: from the files, not from plan records)\n";
+    }
+    err << std::flush;
+    if (options.tsv) {
+        const Table table = ProductionTable(production);
+        PrintTable(out, table);
+    } else {
+        PrintProduction(out, production);
+    }
+    out << std::flush;
+    bool failed = false;
+    for (const ChipTest& chip : production.chips) {
+        failed = failed || chip.state == CellState::kFail;
+    }
+    int status = failed ? kReportChipFailed : kReportDone;
+    const std::optional<std::string> gnuplot = FindGnuplot();
+    if (options.htmlPage) {
+        if (!WritePage(*options.htmlPage, ProductionPage(production, gnuplot), reason)) {
+            err << "pelorin-report: " << reason << std::endl;
+            status = failed ? status : kReportPlotFailed;
+        }
+    }
+    if (options.plotFolder) {
+        std::error_code error;
+        std::filesystem::create_directories(*options.plotFolder, error);
+        std::vector<std::string> reasons;
+        if (error) {
+            reasons.push_back("cannot make the plot folder " + *options.plotFolder + ": " +
+                              error.message());
+        } else {
+            DrawDistributions(production, *options.plotFolder, ".png", gnuplot, reasons);
+            if (!gnuplot) {
+                err << "pelorin-report: gnuplot is not on the PATH, so no picture was drawn; the "
+                       "scripts are in "
+                    << *options.plotFolder << "\n";
+            }
+        }
+        for (const std::string& each : reasons) {
+            err << "pelorin-report: " << each << "\n";
+        }
+        err << std::flush;
+        if (!reasons.empty() && !failed) {
+            status = kReportPlotFailed;
+        }
+    }
+    return status;
+}
+
+// -chip N: the chip's history, with -criteria each run's verdict, and its trend; with -tsv
+// only the trend's rows, with -html its page, with -plot the trend's pictures.
+int ChipReport(const ReportOptions& options, const std::vector<std::string>& records,
+               std::ostream& out, std::ostream& err) {
+    std::optional<Criteria> criteria;
+    std::string reason;
+    if (options.criteria) {
+        criteria.emplace();
+        if (!ReadCriteria(*options.criteria, *criteria, reason)) {
+            err << "pelorin-report: " << reason << std::endl;
+            return kReportBadInput;
+        }
+    }
+    ChipTrend trend;
+    std::ostringstream history;
+    if (!PrintChipHistory(*options.chip, records, options.settings, criteria, history, trend,
+                          reason)) {
+        err << "pelorin-report: " << reason << std::endl;
+        return kReportBadInput;
+    }
+    if (options.tsv) {
+        PrintTable(out, TrendTable(trend));
+    } else {
+        out << history.str();
+    }
+    out << std::flush;
+    // The chip fails when the newest run of one of its measurements failed.
+    bool failed = false;
+    for (const Measurement m : Measurements()) {
+        const TrendPoint* last = nullptr;
+        for (const TrendPoint& p : trend.points) {
+            last = p.measurement == m ? &p : last;
+        }
+        failed = failed || (last != nullptr && last->state == CellState::kFail);
+    }
+    int status = kReportDone;
+    const std::optional<std::string> gnuplot = FindGnuplot();
+    if (options.htmlPage && !WritePage(*options.htmlPage, ChipPage(trend, gnuplot), reason)) {
+        err << "pelorin-report: " << reason << std::endl;
+        status = kReportPlotFailed;
+    }
+    if (options.plotFolder) {
+        std::error_code error;
+        std::filesystem::create_directories(*options.plotFolder, error);
+        std::vector<std::string> reasons;
+        if (error) {
+            reasons.push_back("cannot make the plot folder " + *options.plotFolder + ": " +
+                              error.message());
+        } else {
+            DrawTrend(trend, *options.plotFolder, ".png", gnuplot, reasons);
+        }
+        for (const std::string& each : reasons) {
+            err << "pelorin-report: " << each << "\n";
+        }
+        err << std::flush;
+        status = reasons.empty() ? status : kReportPlotFailed;
+    }
+    return failed ? kReportChipFailed : status;
+}
+
+}  // namespace
+
 int RunReport(const ReportOptions& options, std::ostream& out, std::ostream& err) {
     if (options.help) {
         PrintReportHelp(out);
         return kReportDone;
+    }
+    if (options.production) {
+        return ProductionReport(options, out, err);
     }
     if (options.chip) {
         std::vector<std::string> arguments;
         for (const ReportInput& input : options.inputs) {
             arguments.push_back(input.path);
         }
-        std::string reason;
-        const bool listed =
-            PrintChipHistory(*options.chip, RecordsFor(arguments), options.settings, out, reason);
-        out << std::flush;
-        if (!listed) {
-            err << "pelorin-report: " << reason << std::endl;
-            return kReportBadInput;
-        }
-        return kReportDone;
+        return ChipReport(options, RecordsFor(arguments), out, err);
     }
     std::vector<AnalysedFile> files;
     if (!AnalyseInputs(options, files, err)) {
@@ -448,17 +602,7 @@ int RunReport(const ReportOptions& options, std::ostream& out, std::ostream& err
     if (options.criteria) {
         const Decision decision = Decide(files, origins);
         if (options.tsv) {
-            const Table table = DecisionTable(decision);
-            const auto line = [&out](const std::vector<std::string>& cells) {
-                for (std::size_t i = 0; i < cells.size(); ++i) {
-                    out << (i > 0 ? "\t" : "") << cells[i];
-                }
-                out << "\n";
-            };
-            line(table.header);
-            for (const std::vector<std::string>& row : table.rows) {
-                line(row);
-            }
+            PrintTable(out, DecisionTable(decision));
         } else {
             out << "\n";
             for (const ChipRow& chip : decision.chips) {

@@ -32,6 +32,7 @@ struct ReportOptions {
     std::optional<std::string> watchPage;  // the page of a running scan (-watch)
     std::optional<std::string> criteria;   // the criteria file (-criteria)
     std::optional<long long> chip;         // -chip: the chip whose runs to list
+    bool production = false;               // -production: every chip of the records
     AnalysisSettings settings;
     std::vector<ReportInput> inputs;
 };

@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
         return report::kReportBadInput;
     }
 #if defined(PELORIN_WITH_RECORD)
-    if (!options.help && !options.chip) {
+    if (!options.help && !options.chip && !options.production) {
         report::TakeRecordedFacts(options, std::cerr);
     }
 #endif

@@ -875,6 +875,14 @@ bool WritePlotFiles(const AnalysedFile& a, const PlotFiles& files, std::string& 
     return true;
 }
 
+bool GnuplotString(const std::string& text, std::string& quoted) {
+    return Quote(text, quoted);
+}
+
+std::string PictureOpening(int width, int height, const std::string& quotedOutput) {
+    return Opening(width, height, quotedOutput);
+}
+
 std::optional<std::string> FindGnuplot() {
     return platform::FindOnPath("gnuplot");
 }

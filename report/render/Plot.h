@@ -39,6 +39,13 @@ std::string PlotData(const AnalysedFile& analysed);
 // Writes the data file and the script. False, with reason, when one cannot be written.
 bool WritePlotFiles(const AnalysedFile& analysed, const PlotFiles& files, std::string& reason);
 
+// A text as a gnuplot string in single quotes, nothing in it interpreted. False (the text
+// shown with '?') when it holds a control character, which a path may not.
+bool GnuplotString(const std::string& text, std::string& quoted);
+// The lines a picture's script begins with: the terminal of its kind (PNG, or SVG when the
+// quoted output ends in .svg) at width by height, the output, TAB-separated data.
+std::string PictureOpening(int width, int height, const std::string& quotedOutput);
+
 // The full path of gnuplot on the PATH (gnuplot.exe on Windows), or nothing.
 std::optional<std::string> FindGnuplot();
 

@@ -1,0 +1,199 @@
+// The production over the run records of two stands (two folders), as a production manager
+// asks for it: every chip's row, the yield, the rows for a production database, each figure's
+// distribution; one chip of the second stand has a dead channel.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ReportFixtures.h"
+#include "e2e/ProgramStand.h"
+#include "report/ReportBench.h"
+#include "report/production/Production.h"
+#include "run_control/RunRecord.h"
+#include "support/TestFiles.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::Started;
+using test_files::Contains;
+using test_files::ReadBytes;
+using test_files::WriteBytes;
+
+using report_bench::Bench;
+
+std::vector<std::vector<std::string>> TsvRows(const std::string& text) {
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::vector<std::string> cells;
+        std::size_t start = 0;
+        while (true) {
+            const std::size_t tab = line.find('\t', start);
+            cells.push_back(line.substr(start, tab == std::string::npos ? tab : tab - start));
+            if (tab == std::string::npos) {
+                break;
+            }
+            start = tab + 1;
+        }
+        rows.push_back(cells);
+    }
+    return rows;
+}
+
+// A stand's folder: its chips in the condition file, a count scan and a time scan.
+void Stand(const Bench& bench, int chip1, int chip2) {
+    WriteBytes(bench.Work() / "Condition.ini",
+               "[Current_Measurements_Parameters]\r\nChip_1_Number=" + std::to_string(chip1) +
+                   "\r\nChip_2_Number=" + std::to_string(chip2) + "\r\n");
+    const Started count = bench.Run("-codes 0 15 1 -pulses 200 -files run_slot.txt");
+    ASSERT_EQ(count.status, 0) << count.err;
+    const Started time = bench.Run(
+        "-measurement TimeVsDac -codes 0 15 1 -pulses 100 -files run_slot.txt "
+        "-files_add run_slot_rms.txt");
+    ASSERT_EQ(time.status, 0) << time.err;
+}
+
+// Channel 5 of the file made dead, and the record's size of it with it: as if the chip had
+// the dead channel when the run measured it.
+void DeadChannel(const fs::path& folder, const std::string& name, int channel) {
+    const fs::path file = folder / name;
+    const std::string before = ReadBytes(file);
+    WriteBytes(file, report_fixture::WithDeadChannel(before, channel));
+    std::string record = ReadBytes(folder / kRunRecordName);
+    const std::string was =
+        "\"" + name + "\",\"rows\":16,\"bytes\":" + std::to_string(before.size());
+    ASSERT_TRUE(Contains(record, was)) << record;
+    record.replace(record.find(was), was.size(),
+                   "\"" + name + "\",\"rows\":16,\"bytes\":" + std::to_string(fs::file_size(file)));
+    WriteBytes(folder / kRunRecordName, record);
+}
+
+TEST(Production, TwoStandsWithAFailedChipGiveTheYieldTheChipsRowsAndTheDatabaseRows) {
+    Bench first("production-a");
+    Bench second("production-b");
+    Stand(first, 101, 102);
+    Stand(second, 201, 202);
+    DeadChannel(second.Work(), "1_2.txt", 5);
+    const std::string criteria = std::string("-criteria \"") + PELORIN_CRITERIA_EXAMPLE + "\" ";
+    const std::string folders =
+        e2e::Quoted(first.Work()) + " " + e2e::Quoted(second.Work() / kRunRecordName);
+
+    const Started report = first.Report("-production " + criteria + folders);
+    EXPECT_EQ(report.status, 5) << report.err;  // a chip failed
+    const std::string& out = report.out;
+    EXPECT_TRUE(Contains(out, "production: 4 chips in ")) << out;
+    EXPECT_TRUE(Contains(out, "\nchip 202 (slot 2): FAIL: CountVsDac ch 5 dead\n")) << out;
+    for (const char* passed : {"chip 101 (slot 1): PASS (2 of 2 measurements)",
+                               "chip 102 (slot 2): PASS (2 of 2 measurements)",
+                               "chip 201 (slot 1): PASS (2 of 2 measurements)"}) {
+        EXPECT_TRUE(Contains(out, std::string("\n") + passed + "\n")) << passed << "\n" << out;
+    }
+    EXPECT_TRUE(Contains(out, "\nyield: 3 of 4 chips judged passed (75.0 %); 0 not judged\n"))
+        << out;
+    // Judged from the result files, and said so.
+    EXPECT_TRUE(Contains(report.err, "8 result files read, analysed and judged against "))
+        << report.err;
+
+    const Started tsv = first.Report("-production -tsv " + criteria + folders);
+    EXPECT_EQ(tsv.status, 5) << tsv.err;
+    const auto rows = TsvRows(tsv.out);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"chip", "slot", "run", "date", "measurement",
+                                                 "figure", "value", "unit", "verdict"}));
+    int chip202 = 0;
+    int figures = 0;
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        ASSERT_EQ(rows[i].size(), 9u) << i;
+        ++figures;
+        if (rows[i][0] != "202") {
+            EXPECT_EQ(rows[i][8], "pass") << rows[i][0] << " " << rows[i][5];
+            continue;
+        }
+        ++chip202;
+        EXPECT_EQ(rows[i][1], "2");
+        EXPECT_EQ(rows[i][8], rows[i][4] == "CountVsDac" ? "fail" : "pass") << rows[i][5];
+        if (rows[i][5] == "half_code_mean") {
+            EXPECT_EQ(rows[i][2], "1");  // run 1 of the second stand
+            EXPECT_EQ(rows[i][3].substr(0, 2), "20");
+            EXPECT_EQ(rows[i][7], "DAC code");
+            EXPECT_NEAR(std::stod(rows[i][6]), 7.4, 1.5);
+        }
+    }
+    // The yield of the week of the tests (all of them today's).
+    EXPECT_TRUE(Contains(out, "  " + report::IsoWeek(rows[1][3]) + ": 3 of 4 passed (75.0 %)\n"))
+        << out;
+    // Per chip the count scan's three figures and the time scan's two.
+    EXPECT_EQ(figures, 4 * 5);
+    EXPECT_EQ(chip202, 5);
+}
+
+// Chip 101 passes its first count scan; in the second its channel 5 is dead. With -criteria
+// its history gives each run's verdict and its trend shows the run where it failed: in the
+// table, in the rows for a database and in the picture of each figure against the date.
+TEST(Production, TheTrendOfAChipShowsTheRunWhereAChannelFailed) {
+    Bench bench("chip-trend");
+    WriteBytes(bench.Work() / "Condition.ini",
+               "[Current_Measurements_Parameters]\r\nChip_1_Number=101\r\nChip_2_Number=102\r\n");
+    for (int run = 0; run < 2; ++run) {
+        const Started count = bench.Run("-codes 0 15 1 -pulses 200 -files run_slot.txt");
+        ASSERT_EQ(count.status, 0) << count.err;
+    }
+    DeadChannel(bench.Work(), "2_1.txt", 5);
+    const std::string criteria = std::string("-criteria \"") + PELORIN_CRITERIA_EXAMPLE + "\" ";
+
+    const Started history = bench.Report("-chip 101 " + criteria + "-plot plots");
+    EXPECT_EQ(history.status, 5) << history.err;  // its newest count scan failed
+    const std::string& out = history.out;
+    EXPECT_TRUE(Contains(out,
+                         "[CountVsDac]: fail: dead_channels 1 (ch 5) above "
+                         "dead_channels_max 0\n"))
+        << out;
+    const std::size_t trend = out.find("\ntrend of chip 101, CountVsDac (2 runs, oldest first):\n");
+    ASSERT_NE(trend, std::string::npos) << out;
+    const std::string table = out.substr(trend);
+    const std::size_t first = table.find("\n  1   ");
+    const std::size_t second = table.find("\n  2   ");
+    ASSERT_NE(first, std::string::npos) << table;
+    ASSERT_NE(second, std::string::npos) << table;
+    EXPECT_LT(first, second);
+    const std::string older = table.substr(first, second - first);
+    EXPECT_TRUE(Contains(older, " UTC pass ")) << table;
+    EXPECT_FALSE(Contains(older, "FAIL")) << table;
+    EXPECT_TRUE(Contains(table.substr(second), " UTC FAIL: ch 5 dead ")) << table;
+
+    const Started tsv = bench.Report("-chip 101 -tsv " + criteria);
+    int failedRows = 0;
+    for (const auto& row : TsvRows(tsv.out)) {
+        if (row.size() == 9 && row[0] == "101") {
+            EXPECT_EQ(row[8], row[2] == "2" ? "fail" : "pass") << row[2] << " " << row[5];
+            failedRows += row[8] == "fail" ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(failedRows, 3);  // the 50 % point, the width, the fit's chi2
+    // The picture of the 50 % point against the date marks run 2 failed.
+    const std::string script =
+        ReadBytes(bench.Work() / "plots" / "chip-101-CountVsDac-half_code_mean.gp");
+    EXPECT_TRUE(Contains(script, "\trun 2 FAIL\n")) << script;
+    EXPECT_TRUE(Contains(script, "\trun 1\n")) << script;
+    EXPECT_TRUE(Contains(script, "half_code_max 12")) << script;
+}
+
+// The ISO week of a date, across the turn of a year.
+TEST(Production, TheWeekOfATestIsItsIsoWeek) {
+    const std::pair<const char*, const char*> cases[] = {{"2027-01-02T19:00:00.000Z", "2026-W53"},
+                                                         {"2027-01-04", "2027-W01"},
+                                                         {"2026-12-31", "2026-W53"},
+                                                         {"2024-12-30", "2025-W01"},
+                                                         {"2026-06-15", "2026-W25"},
+                                                         {"not a date", ""}};
+    for (const auto& [date, week] : cases) {
+        EXPECT_EQ(report::IsoWeek(date), week) << date;
+    }
+}
+
+}  // namespace
