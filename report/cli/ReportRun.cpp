@@ -66,9 +66,8 @@ std::vector<std::string> MeasurementNameList() {
 void TakeRecordedFacts(ReportOptions& options, std::ostream& err) {
     for (ReportInput& input : options.inputs) {
         FileFacts& facts = input.facts;
-        if (facts.measurement && facts.pulses) {
-            continue;
-        }
+        // Looked up even when the command line gives the facts: a file that has changed since
+        // its run wrote it is said whatever the report is told.
         RecordedRun found;
         std::string note;
         if (!FindRecordedRun(input.path, found, note)) {
@@ -76,6 +75,9 @@ void TakeRecordedFacts(ReportOptions& options, std::ostream& err) {
                 err << "pelorin-report: warning: " << note << "\n";
             }
             continue;
+        }
+        if (!found.sizeOnly.empty()) {
+            err << "pelorin-report: warning: " << found.sizeOnly << "\n";
         }
         const RunRecord& run = found.run;
         std::vector<std::string> taken;
@@ -315,6 +317,10 @@ std::vector<PageFact> RecordedFacts(const std::vector<ReportInput>& inputs) {
         RecordedRun found;
         std::string note;
         if (!FindRecordedRun(input.path, found, note)) {
+            // The page says it too: a file changed since its run wrote it.
+            if (!note.empty()) {
+                files.push_back({input.path, "not as its run wrote it: " + note});
+            }
             continue;
         }
         const RunRecord& run = found.run;
@@ -339,9 +345,31 @@ std::vector<PageFact> RecordedFacts(const std::vector<ReportInput>& inputs) {
             settings += ", codes " + std::to_string(run.codeMin) + " to " +
                         std::to_string(run.codeMax) + " step " + std::to_string(run.codeStep);
         }
-        settings += ", " + std::to_string(run.pulses) + " pulses per point, threshold " +
-                    std::to_string(run.thresholdCode) + ", condition " +
-                    std::to_string(run.numbers.conditionNumber) + " (" + found.record + ")";
+        settings += ", " + std::to_string(run.pulses) + " pulses per point";
+        // A threshold scan steps the threshold over its range; the others hold it at one code.
+        if (row != nullptr && row->stepped == stand_crate::Stepped::kThreshold) {
+            settings += ", thresholds " + std::to_string(run.thresholdMin) + " to " +
+                        std::to_string(run.thresholdMax) + " step " +
+                        std::to_string(run.thresholdStep);
+        } else {
+            settings += ", threshold " + std::to_string(run.thresholdCode);
+        }
+        if (row != nullptr && row->window != stand_crate::WindowUse::kUnused) {
+            settings += ", window " + std::to_string(run.windowMinNs) + " to " +
+                        std::to_string(run.windowMaxNs) + " ns";
+            const bool asked = run.keys.Has(record_key::kWindowMinNsAsked) &&
+                               run.keys.Has(record_key::kWindowMaxNsAsked);
+            if (asked && (run.windowMinNsAsked != run.windowMinNs ||
+                          run.windowMaxNsAsked != run.windowMaxNs)) {
+                settings += " (asked " + std::to_string(run.windowMinNsAsked) + " to " +
+                            std::to_string(run.windowMaxNsAsked) + " ns)";
+            }
+        }
+        settings += ", condition " + std::to_string(run.numbers.conditionNumber) + " (" +
+                    found.record + ")";
+        if (!found.sizeOnly.empty()) {
+            settings += "; " + found.sizeOnly;
+        }
         files.push_back({input.path, settings});
     }
     if (!chips.empty()) {

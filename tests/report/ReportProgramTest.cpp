@@ -26,6 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using e2e::Started;
+using test_files::BeginsWith;
 using test_files::Contains;
 using test_files::ReadBytes;
 using test_files::WriteBytes;
@@ -356,21 +357,47 @@ TEST(ReportProgram, TheRunRecordGivesEachFileItsMeasurementAndPulses) {
     EXPECT_TRUE(Contains(line, "OutOfWindowVsDac, 6 codes 0 to 5, 90 pulses per point")) << line;
     EXPECT_TRUE(Contains(line, "(measurement from run 2 in ")) << line;
 
-    // An edit that keeps the file's size is not seen: the record's bytes are all it has to go
-    // by, so the file is still taken for what its run wrote.
+    // An edit that keeps the file's size is seen by the checksum the record keeps of it: said
+    // on standard error and on the page, and the file is read alone, by what its content shows.
     const std::string measured = ReadBytes(bench.Work() / "1_1.txt");
     std::string sameSize = measured;
     sameSize.replace(0, 1, "9");  // the first row's key, code 0, becomes 9: codes 1 to 15 and 9
     WriteBytes(bench.Work() / "1_1.txt", sameSize);
-    const Started unseen = bench.Report("1_1.txt");
-    ASSERT_EQ(unseen.status, 0) << unseen.err;
-    EXPECT_EQ(unseen.err, "");
-    EXPECT_TRUE(Contains(Described(unseen.out, "1_1.txt"),
+    const Started seen = bench.Report("-html page.html 1_1.txt");
+    ASSERT_EQ(seen.status, 0) << seen.err;
+    EXPECT_TRUE(BeginsWith(seen.err,
+                           "pelorin-report: warning: pelorin-runs.jsonl: run 1 wrote "
+                           "1_1.txt with the checksum "))
+        << seen.err;
+    EXPECT_TRUE(Contains(seen.err, "; its " + std::to_string(measured.size()) + " bytes now have "))
+        << seen.err;
+    EXPECT_TRUE(Contains(seen.err, ": the file has changed since the run wrote it")) << seen.err;
+    EXPECT_TRUE(Contains(Described(seen.out, "1_1.txt"), "(taken from the file's content)"))
+        << seen.out;
+    EXPECT_TRUE(Contains(ReadBytes(bench.Work() / "page.html"),
+                         "not as its run wrote it: pelorin-runs.jsonl: run 1 wrote 1_1.txt with "
+                         "the checksum "));
+
+    // A line written before the record kept checksums: only the size can be compared, and
+    // the report says so; the file is taken for what its run wrote.
+    const std::string record = ReadBytes(bench.Work() / "pelorin-runs.jsonl");
+    std::string older = record;
+    for (std::size_t at = older.find(",\"crc32\":"); at != std::string::npos;
+         at = older.find(",\"crc32\":")) {
+        older.erase(at, std::string(",\"crc32\":\"01234567\"").size());
+    }
+    WriteBytes(bench.Work() / "pelorin-runs.jsonl", older);
+    const Started bySize = bench.Report("1_1.txt");
+    ASSERT_EQ(bySize.status, 0) << bySize.err;
+    EXPECT_EQ(bySize.err,
+              "pelorin-report: warning: pelorin-runs.jsonl: run 1 wrote 1_1.txt before the record "
+              "kept a checksum of each file: only its size (" +
+                  std::to_string(measured.size()) +
+                  " bytes) is compared, so an edit that keeps the size would go unseen\n");
+    EXPECT_TRUE(Contains(Described(bySize.out, "1_1.txt"),
                          "1_1.txt: CountVsDac, 16 codes 1 to 15, 400 pulses per point"))
-        << unseen.out;
-    EXPECT_TRUE(
-        Contains(Described(unseen.out, "1_1.txt"), "(measurement and pulses from run 1 in "))
-        << unseen.out;
+        << bySize.out;
+    WriteBytes(bench.Work() / "pelorin-runs.jsonl", record);
     WriteBytes(bench.Work() / "1_1.txt", measured);
 
     // A file changed since its run is not what the record describes: said, and read alone.

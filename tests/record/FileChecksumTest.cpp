@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "run_control/FileChecksum.h"
+#include "record/FileChecksum.h"
 #include "support/TestFiles.h"
 
 #if defined(PELORIN_WITH_RECORD)

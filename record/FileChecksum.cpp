@@ -1,4 +1,4 @@
-#include "run_control/FileChecksum.h"
+#include "record/FileChecksum.h"
 
 #if defined(PELORIN_WITH_RECORD)
 
