@@ -329,6 +329,26 @@ std::string Described(const std::string& out, const std::string& file) {
 
 // The run record names each file with the measurement and pulse count of the run that
 // wrote it: without "-measurement" and "-pulses" the report takes them from there.
+// The page's line of each file says the run's settings as the record holds them: a threshold
+// scan its threshold range and the window, a count scan its codes, threshold and window.
+TEST(ReportProgram, ThePageGivesTheSettingsTheRecordHolds) {
+    Bench bench;
+    CountScan(bench);  // run 1
+    const Started scan = bench.Run(
+        "-measurement OutOfWindowVsThresholdUp -thresholds 0 60 5 -time 0 250 -pulses 20 "
+        "-files thr_run_slot.txt");  // run 2
+    ASSERT_EQ(scan.status, 0) << scan.err;
+    const Started report = bench.Report("-html page.html thr_2_1.txt 1_1.txt");
+    ASSERT_EQ(report.status, 0) << report.err;
+    const std::string page = ReadBytes(bench.Work() / "page.html");
+    EXPECT_TRUE(Contains(page,
+                         "OutOfWindowVsThresholdUp, 20 pulses per point, thresholds 0 to 60 "
+                         "step 5, window 0 to 250 ns, condition 0"));
+    EXPECT_TRUE(Contains(page, "CountVsDac, codes 0 to 15 step 1, " + std::to_string(kPulses) +
+                                   " pulses per point, threshold " + std::to_string(kThreshold) +
+                                   ", window 0 to 500 ns, condition 0"));
+}
+
 TEST(ReportProgram, TheRunRecordGivesEachFileItsMeasurementAndPulses) {
     Bench bench;
     CountScan(bench);  // run 1
