@@ -329,6 +329,43 @@ std::string Described(const std::string& out, const std::string& file) {
 
 // The run record names each file with the measurement and pulse count of the run that
 // wrote it: without "-measurement" and "-pulses" the report takes them from there.
+// A noise scan that no record names is counts, so taken for a count scan; its counts fall as
+// the threshold rises, so no S-curve is fitted to it (no 50 % point far outside the scan,
+// no "ok"), and the report says to give -measurement, which reads it as what it is.
+TEST(ReportProgram, ANoiseScanWithoutItsRecordIsNotFittedAsACountScan) {
+    Bench bench;
+    const Started scan = bench.Run(
+        "-measurement OutOfWindowVsThresholdUp -thresholds 0 60 5 -time 0 250 -pulses 200 "
+        "-files noise_slot.txt");
+    ASSERT_EQ(scan.status, 0) << scan.err;
+    fs::remove(bench.Work() / kRunRecordName);
+    const Started report = bench.Report("noise_1.txt");
+    ASSERT_EQ(report.status, 0) << report.err;
+    EXPECT_TRUE(Contains(Described(report.out, "noise_1.txt"),
+                         "noise_1.txt: CountVsDac (taken from the file's content)"))
+        << report.out;
+    const Started table = bench.Report("-tsv noise_1.txt");
+    ASSERT_EQ(table.status, 0) << table.err;
+    const auto rows = TsvRows(table.out);
+    ASSERT_GT(rows.size(), 16u) << table.out;
+    for (std::size_t channel = 1; channel <= 16; ++channel) {
+        const auto& row = rows[channel];
+        ASSERT_EQ(row.size(), 7u) << table.out;
+        EXPECT_EQ(row[2], "-") << "channel " << channel - 1 << ": no 50 % point";
+        EXPECT_NE(row[6], "ok") << "channel " << channel - 1;
+    }
+    EXPECT_TRUE(Contains(report.out,
+                         "not fitted: the counts fall as the code rises, where a CountVsDac "
+                         "scan's S-curves rise; a threshold or noise scan is read as one with "
+                         "-measurement "))
+        << report.out;
+    const Started told = bench.Report("-measurement OutOfWindowVsThresholdUp noise_1.txt");
+    ASSERT_EQ(told.status, 0) << told.err;
+    EXPECT_TRUE(Contains(told.out, "noise_1.txt: OutOfWindowVsThresholdUp, 13 codes 0 to 60"))
+        << told.out;
+    EXPECT_FALSE(Contains(told.out, "not fitted")) << told.out;
+}
+
 // The page's line of each file says the run's settings as the record holds them: a threshold
 // scan its threshold range and the window, a count scan its codes, threshold and window.
 TEST(ReportProgram, ThePageGivesTheSettingsTheRecordHolds) {
