@@ -4,8 +4,11 @@
 #   rehearsal/pelorin-rehearsal.exe   the same program against the simulated stand
 #   rehearsal/pelorin_sim.dll         the simulated stand, under its own name only
 #   pelorin-report.exe                the report on result files (when the report is built)
+#   pelorin-plan.exe                  a chip pair taken through a test plan (when it is built)
+#   plan-example.ini                  the standard test of a chip pair, a plan file
+#   rehearsal/pelorin-plan-rehearsal.exe  the plan's steps run by the rehearsal program
 #   README.md, docs\*.md, docs\images  the user docs, as plain text (CR LF), and their pictures
-#   criteria-example.ini              the report's example limits (plan-example.ini, once there)
+#   criteria-example.ini              the report's example limits
 # The stand's own libraries are not ours to ship; the operator puts them beside pelorin.exe.
 if(NOT WIN32)
   return()
@@ -79,8 +82,34 @@ endforeach()
 file(GLOB pelorin_doc_images CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/images/*.png)
 install(FILES ${pelorin_doc_images} DESTINATION docs/images)
 pelorin_package_text(${CMAKE_SOURCE_DIR}/report/criteria-example.ini .)
-if(EXISTS ${CMAKE_SOURCE_DIR}/plan/plan-example.ini)
+if(TARGET pelorin-plan)
+  install(TARGETS pelorin-plan RUNTIME DESTINATION .)
   pelorin_package_text(${CMAKE_SOURCE_DIR}/plan/plan-example.ini .)
+  set(pelorin_package_plan [=[
+A chip pair tested in one command
+---------------------------------
+pelorin-plan.exe takes a chip pair through a test plan: it saves the two chip numbers into
+the condition file, says each step with its time on the stand, runs each step as a run of
+pelorin.exe beside it (its own run number, files and record line), and ends with one
+verdict line per chip and the chip pair's page. plan-example.ini is the standard test
+(count, time, delay, histogram and both threshold scans). In the folder of the results:
+
+  C:\pelorin\pelorin-plan.exe C:\pelorin\plan-example.ini -chips 101 102
+
+-dry says the plan and its time and touches nothing; Ctrl-C stops the running step as it
+stops a run, and -resume later runs the steps that are not done.
+]=])
+  if(TARGET pelorin-plan-rehearsal)
+    install(TARGETS pelorin-plan-rehearsal RUNTIME DESTINATION rehearsal)
+    string(APPEND pelorin_package_plan [=[
+rehearsal\pelorin-plan-rehearsal.exe runs the same plan with the rehearsal program, on the
+simulated stand, so that a plan can be tried without the crate:
+
+  C:\pelorin\rehearsal\pelorin-plan-rehearsal.exe C:\pelorin\plan-example.ini -chips 101 102
+]=])
+  endif()
+else()
+  set(pelorin_package_plan "")
 endif()
 
 configure_file(${CMAKE_CURRENT_LIST_DIR}/INSTALL.txt.in ${CMAKE_BINARY_DIR}/INSTALL.txt @ONLY

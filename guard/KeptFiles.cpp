@@ -65,6 +65,7 @@ const std::vector<BesideConditionFile> kBesideConditionFile = {
 
 const std::vector<FolderFile> kFolderFiles = {
     {"the run record", kRunRecordName, true},
+    {"the record of plans", kPlanRecordName, false},
 };
 
 std::string ConditionFileOf(const std::string& name) {

@@ -5,7 +5,9 @@
 
 #include <string>
 
+#include "record/PlanRecord.h"
 #include "record/RunRecord.h"
+#include "storage/ResultFormat.h"
 
 namespace guard {
 
@@ -13,17 +15,16 @@ namespace guard {
 using ::kRunRecordName;
 using ::RunRecordPath;
 
+// The file name of the record of test plans beside the condition file, and its path there.
+using ::kPlanRecordName;
+using ::PlanRecordPath;
+
 // The state file that a running run keeps beside its condition file: beside the file that
 // the condition file's symbolic links lead to, as its lock file is.
 std::string RunStatePathFor(const std::string& conditionFile);
 
-// Whether name (without its folder) is what a run names a partial file of one of its result
-// files: "<name>.<run>.partial" or "<name>.<run>-<n>.partial". Of resultName in particular
-// when that is not empty.
-bool IsPartialName(const std::string& name, const std::string& resultName = "");
-
-// The name of the result file that the partial file name (without its folder) grows into;
-// empty when name is no partial file's name.
-std::string ResultNameOfPartial(const std::string& name);
+// The partial files' names, as the result format gives them.
+using storage_block::IsPartialName;
+using storage_block::ResultNameOfPartial;
 
 }  // namespace guard

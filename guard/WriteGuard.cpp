@@ -75,6 +75,8 @@ const char* Noun(Writer writer) {
             return "a result file";
         case Writer::kRunRecord:
             return "the run record";
+        case Writer::kPlanRecord:
+            return "the record of plans";
         case Writer::kPage:
             return "a page";
         case Writer::kPlotFile:
@@ -100,6 +102,8 @@ bool MayWriteOver(const Write& write, const KeptFile& file) {
                    file.kind == Kept::kPartialFinalName;
         case Writer::kRunRecord:
             return file.kind == Kept::kFolderFile && file.what == "the run record";
+        case Writer::kPlanRecord:
+            return file.kind == Kept::kFolderFile && file.what == "the record of plans";
         case Writer::kPage:
         case Writer::kPlotFile:
             return false;
@@ -242,6 +246,7 @@ Verdict WriteGuard::Check(const Write& write, std::string& message) {
             }
             break;
         case Writer::kRunRecord:
+        case Writer::kPlanRecord:
             break;
     }
     return Verdict::kWrite;

@@ -9,7 +9,7 @@
 // - a result file: nothing kept but a result file that a run of its own condition file
 //   wrote (whether that run's number allows it is the earlier-results check's to say), and
 //   no condition file of the stand's (a file holding the run's section);
-// - the run record: only itself;
+// - the run record: only itself; the record of plans: only itself;
 // - a page: nothing kept, and an existing file only when it is a page the report wrote (it
 //   begins with kPageMarker);
 // - a plot file or a picture gnuplot draws: nothing kept, and no condition file; the report
@@ -33,6 +33,7 @@ enum class Writer {
     kConditionFile,  // a run's condition file, with its lock file and its temporary save file
     kResultFile,     // a run's result file
     kRunRecord,      // the run record a run appends its line to
+    kPlanRecord,     // the record of plans a test plan appends its lines to
     kPage,           // a page of the report (-html, -watch)
     kPlotFile,       // a plot file of the report, or a picture that gnuplot is told to draw
 };

@@ -44,6 +44,8 @@ inline constexpr char kStopped[] = "stopped";
 inline constexpr char kPointsDone[] = "points_done";
 inline constexpr char kPoints[] = "points";
 inline constexpr char kMessages[] = "messages";
+inline constexpr char kPlan[] = "plan";
+inline constexpr char kPlanStep[] = "plan_step";
 
 // Of each result file in "files".
 inline constexpr char kPath[] = "path";

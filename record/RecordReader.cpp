@@ -159,9 +159,12 @@ platform::ReadOutcome ReadRunRecord(const std::string& path,
         return platform::ReadOutcome::Refused;
     }
     std::string text;
+    int64_t line = 0;
     while (std::getline(in, text)) {
+        ++line;
         RunRecord run;
         if (ReadRecordLine(text, run)) {
+            run.recordLine = line;
             each(run);
         }
     }

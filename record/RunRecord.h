@@ -87,6 +87,7 @@ struct RecordedNumbers {
 
 struct RunRecord {
     int32_t format = kRecordFormat;  // read back: the line's format
+    int64_t recordLine = 0;          // read back by ReadRunRecord: its line (1 for the first)
     std::string version;             // the program's
     std::string startTime;           // UTC, ISO 8601, to the millisecond
     std::string endTime;
@@ -129,6 +130,10 @@ struct RunRecord {
     int32_t pointsDone = 0;             // the points measured
     int32_t points = 0;                 // the points the scan set out to measure
     std::vector<std::string> messages;  // the warnings and stand checks said on standard error
+    // The test plan the run is a step of (its id) and the step's name; empty for a run of
+    // its own, whose line then holds neither key.
+    std::string planId;
+    std::string planStep;
 
     KeysRead keys{};  // read back: the keys the line held
 };
@@ -177,6 +182,8 @@ void VisitRunKeys(Run& r, Visit&& visit) {
     visit(k::kPointsDone, r.pointsDone, all);
     visit(k::kPoints, r.points, all);
     visit(k::kMessages, r.messages, all);
+    visit(k::kPlan, r.planId, Kept::kWhenSet);
+    visit(k::kPlanStep, r.planStep, Kept::kWhenSet);
 }
 
 // The same for each entry of "files".

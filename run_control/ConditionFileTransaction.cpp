@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "ini/DecimalNumber.h"
 #include "platform/NewFile.h"
 #include "platform/ReplaceFile.h"
 #include "platform/SmallFile.h"
@@ -44,19 +45,10 @@ int32_t ReadNumber(CIniFile& conditionFile, const char* key, int32_t defaultValu
         return number;
     }
     const std::string text = conditionFile.ReadString(kParameters, key, "");
-    const std::size_t start = text.find_first_not_of(" \t\n\v\f\r");
-    if (start == std::string::npos) {
-        return number;
-    }
-    std::size_t end = start + (text[start] == '+' || text[start] == '-' ? 1 : 0);
-    while (end < text.size() && text[end] >= '0' && text[end] <= '9') {
-        ++end;
-    }
-    errno = 0;
-    const long long whole = std::strtoll(text.c_str() + start, nullptr, 10);
-    if (errno == ERANGE || whole > std::numeric_limits<int32_t>::max() ||
-        whole < std::numeric_limits<int32_t>::min()) {
-        beyond = text.substr(start, end - start);
+    const decimal_number::Reading reading =
+        decimal_number::Read(text, decimal_number::Minus::kRead);
+    if (reading.saturated) {
+        beyond = text.substr(reading.begin, reading.end - reading.begin);
     }
     return number;
 }
@@ -124,7 +116,7 @@ ConditionRead ConditionFileTransaction::Read(InputWarnings& warnings,
     numbers.slot1Number = ReadNumber(conditionFile, "Slot_1", 1, numbers.slot1Text);
     numbers.chip2Number = ReadNumber(conditionFile, "Chip_2_Number", 0, numbers.chip2Text);
     numbers.chip1Number = ReadNumber(conditionFile, "Chip_1_Number", 0, numbers.chip1Text);
-    read.lastRun = conditionFile.ReadInteger(kParameters, "Run_Number", 0);
+    read.lastRun = ReadNumber(conditionFile, "Run_Number", 0, read.lastRunBeyond);
     if (read.lastRun != std::numeric_limits<int32_t>::max()) {
         numbers.runNumber = read.lastRun + 1;
     }
@@ -171,14 +163,7 @@ void ConditionFileTransaction::WarnAboutReading(const ConditionRead& read,
                      "]; the numbering starts again at " + number);
         return;
     }
-    const char* digits = text;
-    while (*digits == ' ' || *digits == '\t') {
-        ++digits;
-    }
-    if (*digits == '+' || *digits == '-') {
-        ++digits;
-    }
-    if (*digits < '0' || *digits > '9') {
+    if (!decimal_number::Read(text, decimal_number::Minus::kRead).HasDigits()) {
         warnings.Add(name + ": Run_Number \"" + text +
                      "\" is no number; the numbering starts again at " + number);
     }
@@ -191,6 +176,20 @@ bool ConditionFileTransaction::SaveCount(const Bookkeeping& numbers, std::ostrea
 bool ConditionFileTransaction::SaveOutcome(const Bookkeeping& numbers, bool measured,
                                            std::ostream& err) {
     return Save(numbers, measured, err);
+}
+
+bool ConditionFileTransaction::SaveChips(int32_t chip1, int32_t chip2, std::ostream& err) {
+    conditionFile.WriteInteger(kParameters, "Chip_1_Number", chip1);
+    conditionFile.WriteInteger(kParameters, "Chip_2_Number", chip2);
+    if (conditionFile.FileMissing()) {
+        conditionFile.WriteInteger(kParameters, "Run_Number", 0);
+    }
+    if (!conditionFile.SaveMerged(name.c_str())) {
+        err << "pelorin: cannot save the condition file " << name << ": "
+            << conditionFile.LastError() << std::endl;
+        return false;
+    }
+    return true;
 }
 
 bool ConditionFileTransaction::Save(const Bookkeeping& numbers, bool measured, std::ostream& err) {

@@ -30,7 +30,8 @@ struct ConditionRead {
     std::string unreadableReason;
     Bookkeeping numbers;  // runNumber already counted, unless the count cannot go on
     int32_t lastRun = 0;
-    std::string directory;  // "Raw_Del_Directory"
+    std::string lastRunBeyond;  // a Run_Number beyond the int32 range, as the file writes it
+    std::string directory;      // "Raw_Del_Directory"
     // The numbers' keys as the file holds them (Condition_Number, Slot_1, Slot_2,
     // Chip_1_Number, Chip_2_Number), by key.
     std::map<std::string, KeyText> numberKeys;
@@ -73,6 +74,13 @@ class ConditionFileTransaction {
     // Saves the run's number again when the scan has ended; measured: the scan ran to its
     // end (Measurement_Done). False, with the reason on err, when it could not be saved.
     bool SaveOutcome(const Bookkeeping& numbers, bool measured, std::ostream& err);
+
+    // Saves the chip numbers of both slots (Chip_1_Number, Chip_2_Number) as a run saves its
+    // count: only these keys change, lines edited meanwhile stay; a new file also gets
+    // Run_Number=0, so that its first run is run 1 without a numbering said to start again.
+    // For a test plan, which puts the chip pair into the condition file before its first run.
+    // False, with the reason on err, when it could not be saved.
+    bool SaveChips(int32_t chip1, int32_t chip2, std::ostream& err);
 
   private:
     void WarnAboutReading(const ConditionRead& read, InputWarnings& warnings);

@@ -6,9 +6,9 @@
 #include <system_error>
 #include <vector>
 
-#include "guard/StandFileNames.h"
 #include "platform/NewFile.h"
 #include "platform/ReplaceFile.h"
+#include "storage/ResultFormat.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ bool ResultFile::Close() {
 }
 
 bool ResultFile::IsPartialName(const std::string& name, const std::string& resultName) {
-    return guard::IsPartialName(name, resultName);
+    return storage_block::IsPartialName(name, resultName);
 }
 
 void ResultFile::RemoveAbandonedPartials(const std::vector<std::string>& namesBeside) const {
@@ -71,10 +71,8 @@ bool ResultFile::Create(int32_t run, std::string& reason) {
 bool ResultFile::Create(int32_t run, const std::vector<std::string>& namesBeside,
                         std::string& reason) {
     RemoveAbandonedPartials(namesBeside);
-    const std::string stem = path + "." + std::to_string(run);
     for (int attempt = 0; attempt <= kFurtherNames; ++attempt) {
-        const std::string name =
-            stem + (attempt == 0 ? std::string() : "-" + std::to_string(attempt)) + ".partial";
+        const std::string name = storage_block::PartialFileName(path, run, attempt);
         const platform::CreateOutcome outcome = platform::CreateNewFile(name, file, reason);
         if (outcome == platform::CreateOutcome::Created) {
             // Without a buffer of the stream's own, a write's count is what reached the

@@ -152,8 +152,14 @@ bool CheckRun(const RunOptions& options, const MeasurementRow* row, const Condit
         accepted = false;
     }
     if (read.lastRun == std::numeric_limits<int32_t>::max()) {
-        err << "pelorin: " << iniName << ": Run_Number " << read.lastRun
-            << " cannot be counted further\n";
+        // Named as the file has it: a number beyond the range reads as its end.
+        err << "pelorin: " << iniName << ": Run_Number "
+            << (read.lastRunBeyond.empty() ? std::to_string(read.lastRun) : read.lastRunBeyond)
+            << " cannot be counted further";
+        if (!read.lastRunBeyond.empty()) {
+            err << " (the largest run number is " << read.lastRun << ")";
+        }
+        err << "\n";
         accepted = false;
     }
     // A number that goes into a file name and does not fit there is never cut.

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "crate/MeasurementTable.h"
+#include "ini/DecimalNumber.h"
 #include "run_control/CloseNames.h"
 
 namespace {
@@ -17,9 +18,9 @@ const char* const kOrdinals[3] = {"first", "second", "third"};
 
 // Every option the program takes, for the guess at a mistyped one.
 const std::vector<std::string> kOptionNames = {
-    "-help",   "-ini",   "-dir",  "-measurement", "-codes",     "-thresholds",
-    "-pulses", "-tdc",   "-le32", "-le32_trh",    "-threshold", "-time",
-    "-slot1",  "-slot2", "-add1", "-add2",        "-files",     "-files_add"};
+    "-help", "-ini",  "-dir",      "-measurement", "-codes", "-thresholds", "-pulses",
+    "-tdc",  "-le32", "-le32_trh", "-threshold",   "-time",  "-slot1",      "-slot2",
+    "-add1", "-add2", "-files",    "-files_add",   "-plan"};
 
 // The stations of the crate.
 constexpr int32_t kFirstStation = 1;
@@ -51,14 +52,6 @@ std::vector<std::string> MeasurementNameList() {
         names.emplace_back(row.name);
     }
     return names;
-}
-
-bool IsSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
 }
 
 // Walks the arguments by the reading rules and keeps the messages of refused values.
@@ -145,6 +138,8 @@ class ArgumentReader {
             if (const char* value = TakeValue()) {
                 options.filesAddTemplate = value;
             }
+        } else if (std::strcmp(argument, "-plan") == 0) {
+            TakePlanStep(argument);
         } else {
             Warn(std::string(argument) + ": there is no such option; it is ignored" +
                  Guess(argument, kOptionNames));
@@ -274,6 +269,38 @@ class ArgumentReader {
              " measures no point and no result file will be written");
     }
 
+    // The plan and step of a run that pelorin-plan starts: "ID/STEP", each part letters,
+    // digits, "_" and "-", as the plan program makes them.
+    void TakePlanStep(const char* option) {
+        const char* value = TakeValue();
+        if (value == nullptr) {
+            return;
+        }
+        const std::string text = value;
+        const std::size_t slash = text.find('/');
+        const auto good = [](const std::string& part) {
+            if (part.empty() || part.size() > 40) {
+                return false;
+            }
+            for (const char c : part) {
+                if (!(c >= '0' && c <= '9') && !(c >= 'a' && c <= 'z') && !(c >= 'A' && c <= 'Z') &&
+                    c != '_' && c != '-') {
+                    return false;
+                }
+            }
+            return true;
+        };
+        if (slash == std::string::npos || !good(text.substr(0, slash)) ||
+            !good(text.substr(slash + 1))) {
+            refusals << "pelorin: " << option << ": \"" << text
+                     << "\" is no step of a test plan (PLAN/STEP, as pelorin-plan starts its "
+                        "steps)\n";
+            return;
+        }
+        options.planId = text.substr(0, slash);
+        options.planStep = text.substr(slash + 1);
+    }
+
     // Up to three values, first, last and step of a scan, each taken only when the one
     // before it was.
     void TakeRange(const char* option, int32_t& first, int32_t& last, int32_t& step) {
@@ -309,26 +336,14 @@ class ArgumentReader {
     // at all, is not what the operator meant, and the number it gave is said.
     void WarnWhenReadOtherwise(const char* option, const std::string& which, const char* value,
                                int32_t number) {
-        const char* at = value;
-        while (IsSpace(*at)) {
-            ++at;
-        }
-        if (*at == '+') {
-            ++at;
-        }
-        const char* digits = at;
-        while (IsDigit(*at)) {
-            ++at;
-        }
-        const char* rest = at;
-        while (IsSpace(*at)) {
-            ++at;
-        }
-        if (digits != rest && *at == '\0') {
+        const decimal_number::Reading reading =
+            decimal_number::Read(value, decimal_number::Minus::kNotRead);
+        const char* rest = value + reading.end;
+        if (reading.HasDigits() && decimal_number::OnlySpaceFrom(value, reading.end)) {
             return;
         }
         const std::string read = std::to_string(number);
-        if (digits == rest) {
+        if (!reading.HasDigits()) {
             Warn(std::string(option) + ": the " + which + "value \"" + value +
                  "\" does not begin with a number and is read as 0");
         } else {
@@ -391,24 +406,10 @@ class ArgumentReader {
 }  // namespace
 
 int32_t ReadDecimal(const char* text, bool& tooLarge) {
-    tooLarge = false;
-    while (IsSpace(*text)) {
-        ++text;
-    }
-    if (*text == '+') {
-        ++text;
-    }
-    int64_t value = 0;
-    for (; IsDigit(*text); ++text) {
-        if (!tooLarge) {
-            value = value * 10 + (*text - '0');
-            if (value > std::numeric_limits<int32_t>::max()) {
-                tooLarge = true;
-                value = std::numeric_limits<int32_t>::max();
-            }
-        }
-    }
-    return static_cast<int32_t>(value);
+    const decimal_number::Reading reading =
+        decimal_number::Read(text, decimal_number::Minus::kNotRead);
+    tooLarge = reading.saturated;
+    return reading.value;
 }
 
 ReadOutcome ReadArguments(int argc, const char* const argv[], RunOptions& options,

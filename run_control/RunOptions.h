@@ -36,6 +36,10 @@ struct RunOptions {
     // "pelorin: warning: " and the line end); the run says them before the first pulse, or
     // refuses on them on a strict stand.
     std::vector<std::string> warnings;
+    // The test plan this run is a step of ("-plan ID/STEP", as pelorin-plan starts its
+    // steps): kept in the run record, so that the plan finds its runs. Empty: no plan.
+    std::string planId;
+    std::string planStep;
 };
 
 // What the arguments ask for.

@@ -41,6 +41,8 @@ void RecordSettings(const RunOptions& options, const stand_crate::MeasurementRow
     record.workingDirectory = std::filesystem::current_path(error).string();
     record.commandLine = options.commandLine;
     record.conditionFile = options.iniFileName;
+    record.planId = options.planId;
+    record.planStep = options.planStep;
 
     const RunParameters& p = options.parameters;
     record.measurement = row.number;

@@ -3,12 +3,15 @@
 #include "guard/StandFileNames.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <utility>
 
+#include "platform/FileIdentity.h"
 #include "platform/SmallFile.h"
 #include "run_control/RunFiles.h"
 
 #if defined(PELORIN_WITH_RECORD)
+#include "record/RecordReader.h"
 #include "record/RecordText.h"
 #endif
 
@@ -182,18 +185,60 @@ void RunState::PulsesFired(int32_t pulses) {
 
 namespace {
 
-bool Integer(const Json& object, const char* key, long long& value) {
-    const auto it = object.find(key);
-    if (it == object.end() || !it->is_number_integer()) {
-        return false;
+// The state of a run from its record line as the record's reader took it (run), and the
+// state's own keys from json, when it is a state file's.
+void TakeState(const RunRecord& run, const Json* json, RunStateRead& state) {
+    state.record = run;
+    state.run = run.numbers.runNumber;
+    state.start = run.startTime;
+    state.conditionFile = run.conditionFile;
+    state.workingDirectory = run.workingDirectory;
+    state.measurement = run.measurementName;
+    state.pulses = run.pulses;
+    state.points = run.keys.Has(record_key::kPoints) ? run.points : -1;
+    state.pointsDone = run.pointsDone;
+    state.status = run.status;
+    state.reason = run.reason;
+    state.stopped = run.stopped;
+    state.messages = run.messages;
+    const Json* files = nullptr;
+    if (json != nullptr) {
+        const auto pulses = json->find("pulses_done");
+        if (pulses != json->end() && pulses->is_number_integer()) {
+            state.pulsesDone = pulses->get<int32_t>();
+        }
+        const auto seconds = json->find("scan_seconds");
+        if (seconds != json->end() && seconds->is_number()) {
+            state.scanSeconds = seconds->get<double>();
+        }
+        const auto list = json->find("files");
+        if (list != json->end() && list->is_array()) {
+            files = &*list;
+        }
     }
-    value = it->get<long long>();
-    return true;
-}
-
-bool TextOf(const Json& object, const char* key, std::string& value) {
-    const auto it = object.find(key);
-    return it != object.end() && record_text::Decode(*it, value);
+    state.files.clear();
+    for (std::size_t i = 0; i < run.files.size(); ++i) {
+        const RecordedFile& recorded = run.files[i];
+        GrowingFile file;
+        file.path = recorded.path;
+        file.partial = recorded.partialPath;
+        file.written = recorded.written;
+        file.rows = recorded.rows;
+        file.rowsLost = recorded.rowsLost;
+        file.why = recorded.why;
+        // Which file it is: the state says; a record line says its slot at most.
+        file.file = -1;
+        std::string role;
+        if (files != nullptr && i < files->size() && (*files)[i].is_object() &&
+            (*files)[i].contains("file") && record_text::Decode((*files)[i]["file"], role)) {
+            for (int k = 0; k < kFileCount; ++k) {
+                if (role == kFileRoles[k]) {
+                    file.file = k;
+                }
+            }
+        }
+        state.files.push_back(file);
+    }
 }
 
 }  // namespace
@@ -201,90 +246,67 @@ bool TextOf(const Json& object, const char* key, std::string& value) {
 bool ParseRunState(const std::string& text, RunStateRead& state, std::string& reason) {
     state = RunStateRead();
     const Json json = Json::parse(text, nullptr, false);
-    long long format = 0;
-    std::string what;
-    long long run = 0;
     if (json.is_discarded() || !json.is_object()) {
         reason = "it is no whole JSON object";
         return false;
     }
-    if (!Integer(json, "state_format", format) || !TextOf(json, "state", what) ||
-        !Integer(json, "run", run)) {
-        reason = "it has no state_format, state or run";
+    const auto format = json.find("state_format");
+    const auto what = json.find("state");
+    if (format == json.end() || !format->is_number_integer() || what == json.end() ||
+        !what->is_string()) {
+        reason = "it has no state_format or state";
         return false;
     }
-    if (format != kRunStateFormat) {
-        reason = "its state_format is " + std::to_string(format) + "; this program reads " +
+    if (format->get<long long>() != kRunStateFormat) {
+        reason = "its state_format is " + format->dump() + "; this program reads " +
                  std::to_string(kRunStateFormat);
         return false;
     }
-    if (what != "running" && what != "ended") {
-        reason = "its state is \"" + what + "\"";
+    const std::string said = what->get<std::string>();
+    if (said != "running" && said != "ended") {
+        reason = "its state is \"" + said + "\"";
         return false;
     }
-    state.running = what == "running";
-    state.run = static_cast<int32_t>(run);
+    RunRecord run;
+    if (!ReadRecordLine(text, run) || !run.keys.Has(record_key::kRun)) {
+        reason = "it says no run";
+        return false;
+    }
+    TakeState(run, &json, state);
+    state.running = said == "running";
     state.text = text;
-    TextOf(json, "start", state.start);
-    TextOf(json, "condition_file", state.conditionFile);
-    TextOf(json, "working_directory", state.workingDirectory);
-    TextOf(json, "measurement", state.measurement);
-    long long number = 0;
-    if (Integer(json, "pulses", number)) {
-        state.pulses = static_cast<int32_t>(number);
-    }
-    if (Integer(json, "points", number)) {
-        state.points = static_cast<int32_t>(number);
-    }
-    if (Integer(json, "points_done", number)) {
-        state.pointsDone = static_cast<int32_t>(number);
-    }
-    if (Integer(json, "pulses_done", number)) {
-        state.pulsesDone = static_cast<int32_t>(number);
-    }
-    const auto seconds = json.find("scan_seconds");
-    if (seconds != json.end() && seconds->is_number()) {
-        state.scanSeconds = seconds->get<double>();
-    }
-    const auto files = json.find("files");
-    if (files == json.end() || !files->is_array()) {
-        reason = "it lists no files";
+    return true;
+}
+
+bool FindRunInRecord(const std::string& conditionFile, int32_t run, RunStateRead& state,
+                     std::string& reason) {
+    const std::string record = RunRecordPath(conditionFile);
+    bool found = false;
+    const platform::ReadOutcome outcome = ReadRunRecord(
+        record,
+        [&](const RunRecord& line) {
+            if (line.numbers.runNumber != run) {
+                return;
+            }
+            std::filesystem::path named(line.conditionFile);
+            if (named.is_relative() && !line.workingDirectory.empty()) {
+                named = std::filesystem::path(line.workingDirectory) / named;
+            }
+            if (platform::SameFile(named.string(), conditionFile)) {
+                TakeState(line, nullptr, state);
+                state.running = false;
+                found = true;
+            }
+        },
+        reason);
+    if (outcome != platform::ReadOutcome::Read) {
+        reason = record + ": " + (reason.empty() ? "there is no run record" : reason);
         return false;
     }
-    for (const Json& entry : *files) {
-        GrowingFile file;
-        std::string role;
-        if (!entry.is_object() || !TextOf(entry, "path", file.path) ||
-            !TextOf(entry, "file", role)) {
-            continue;
-        }
-        for (int i = 0; i < kFileCount; ++i) {
-            if (role == kFileRoles[i]) {
-                file.file = i;
-            }
-        }
-        TextOf(entry, "partial", file.partial);
-        TextOf(entry, "why", file.why);
-        long long value = 0;
-        if (Integer(entry, "rows", value)) {
-            file.rows = value;
-        }
-        if (Integer(entry, "rows_lost", value)) {
-            file.rowsLost = value;
-        }
-        const auto written = entry.find("written");
-        file.written = written != entry.end() && written->is_boolean() && written->get<bool>();
-        state.files.push_back(file);
+    if (!found) {
+        reason = record + " has no line of run " + std::to_string(run) + " of " + conditionFile;
     }
-    if (!state.running) {
-        long long status = 0;
-        Integer(json, "status", status);
-        state.status = static_cast<int>(status);
-        TextOf(json, "reason", state.reason);
-        const auto stopped = json.find("stopped");
-        state.stopped = stopped != json.end() && stopped->is_boolean() && stopped->get<bool>();
-    }
-    return true;
+    return found;
 }
 
 #endif

@@ -30,7 +30,9 @@ inline constexpr int kRunStateFormat = 1;
 struct GrowingFile {
     std::string path;     // the final name: the directory followed by the name
     std::string partial;  // the partial file its rows grow in (ended: where rows stayed)
-    int file = 0;         // which of the run's four files: 0, 1 slot files, 2, 3 additional
+    // Which of the run's four files: 0, 1 slot files, 2, 3 additional; -1 where a record
+    // line, which does not say, was read.
+    int file = 0;
     // Once the run has ended, as its record line says: whether the final file was written,
     // the rows it holds, the rows lost and why a file was not written.
     bool written = false;
@@ -111,10 +113,20 @@ struct RunStateRead {
     int status = 0;
     std::string reason;
     bool stopped = false;
+    std::vector<std::string> messages;  // ended: what the run said on standard error
+    // The state read as the run's record line (what the reader of the record takes of it):
+    // the settings, the numbers with the chips, and, once ended, the line as kept.
+    RunRecord record;
     std::string text;  // the whole file
 };
 
 // Reads a state file's text. False with reason when it is no whole state (it is being
 // rewritten, or is no state file).
 bool ParseRunState(const std::string& text, RunStateRead& state, std::string& reason);
+
+// Reads the line of run number run of the condition file conditionFile from the run record
+// beside it as the state of that run once ended (the last such line, when there are more).
+// False with reason when the record holds none.
+bool FindRunInRecord(const std::string& conditionFile, int32_t run, RunStateRead& state,
+                     std::string& reason);
 #endif

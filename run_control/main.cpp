@@ -6,6 +6,7 @@
 #include "crate/CCrate.h"
 #include "ini/CIniFile.h"
 #include "platform/ClosedPipe.h"
+#include "platform/FileSizeLimit.h"
 #include "platform/KeyPress.h"
 #include "platform/StopSignal.h"
 #include "platform/Terminal.h"
@@ -24,6 +25,8 @@ int main(int argc, char* argv[]) {
     // A pipe whose reader has gone fails the write; it must not end a run before its files
     // and the condition file are saved.
     platform::FailWritesToClosedPipes();
+    // So does a file-size limit reached, as a full disk does.
+    platform::FailWritesPastTheSizeLimit();
     CIniFile conditionFile;
     RunOptions options;
     // Every message of the program goes to standard error and is kept for the run record,

@@ -78,6 +78,7 @@ struct SimCall {
 //                    event without data. Each pulse while the TDC is enabled takes the next
 //                    event instead of the chips' hits; after the last one, pulses give a
 //                    header and no data. Setting it restarts the script (none: physics)
+//   events_repeat=1  after the last scripted event the script starts again (0)
 //   noise_hits=P     chance in parts per million of a noise hit per channel and pulse at
 //                    or below the channel's baseline; it halves with every 2 threshold
 //                    codes above it. Noise hits lie anywhere in the TDC's range (300000)
@@ -85,6 +86,12 @@ struct SimCall {
 //   pulse_rate=N     the generator fires at most N pulses a second, counted from the first
 //                    pulse after the setting, so that a scan lasts as long on any machine
 //                    (0: as fast as the machine runs)
+//   dead=N[,N...]    TDC channels (0..15 slot 1's chip, 16..31 slot 2's) that never fire:
+//                    no hit, no noise ("dead=" clears the list)
+//   stuck=N[,N...]   channels that fire at every pulse at their latency, whatever the
+//                    amplitude and the threshold
+//   hot=N[,N...]     channels that also give a noise hit at every other pulse, whatever the
+//                    threshold
 // The environment variable PELORIN_SIM is read once, at the first call into the library.
 
 // Back to power-up: default settings, no faults, empty record, recording off.

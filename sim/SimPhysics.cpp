@@ -236,11 +236,22 @@ void ChipsEvent(State& s, Words& words, bool doubleWord, bool edge, int resoluti
     const Chance afterpulseChance = response.afterpulse;
     uint16_t* out = words.next;  // in a register over the loop
 
+    const uint32_t dead = s.settings.dead;
+    const uint32_t stuck = s.settings.stuck;
+    const uint32_t hot = s.settings.hot;
     for (int channel = 0; channel < kChannels; ++channel) {
+        const uint32_t bit = uint32_t{1} << channel;
+        if ((dead & bit) != 0) {
+            continue;  // a dead channel: no hit, no noise
+        }
         const ChannelAnswer& ch = response.channel[channel];
         int64_t pulse[2];
         int pulseHits = 0;
         if (Fire(random, ch, 0, binPs, pulse[0])) {
+            pulseHits = 1;
+        } else if ((stuck & bit) != 0) {
+            // A stuck discriminator: a hit at the channel's latency at every pulse.
+            pulse[0] = (ch.latencyPs << kFineShift) / binPs;
             pulseHits = 1;
         }
         if (ch.mode[1] != kPathSilent && Fire(random, ch, 1, binPs, pulse[pulseHits])) {
@@ -254,7 +265,8 @@ void ChipsEvent(State& s, Words& words, bool doubleWord, bool edge, int resoluti
                 }
             }
         }
-        if (pulseHits == 0 && ch.noise.byteBelow == 0) {
+        const bool isHot = (hot & bit) != 0;
+        if (pulseHits == 0 && ch.noise.byteBelow == 0 && !isHot) {
             continue;
         }
 
@@ -271,6 +283,9 @@ void ChipsEvent(State& s, Words& words, bool doubleWord, bool edge, int resoluti
         } else {
             noise = random.Happens(ch.noise);
             afterpulse = random.Happens(afterpulseChance);
+        }
+        if (isHot && !noise) {
+            noise = random.Below(2) == 0;  // a hot channel: a noise hit at every other pulse
         }
         if (pulseHits == 1 && !(noise || afterpulse) && plainWords) {
             // The common case: one hit, one word.
@@ -344,6 +359,9 @@ void GeneratorPulse(State& s) {
         const int resolution = (tdc.reg[0] >> 8) & 3;
         const int maxHits = (tdc.reg[2] & 0xF) == 0 ? 16 : tdc.reg[2] & 0xF;
         const std::vector<uint16_t>* script = nullptr;
+        if (s.settings.eventsRepeat && tdc.scriptNext == s.settings.events.size()) {
+            tdc.scriptNext = 0;
+        }
         if (s.settings.scripted && tdc.scriptNext < s.settings.events.size()) {
             script = &s.settings.events[tdc.scriptNext++];
         }

@@ -113,6 +113,20 @@ bool Apply(const std::string& key, const std::string& value, Settings& s, Change
         std::memcpy(s.empty, empty, sizeof empty);
         return true;
     }
+    if (key == "dead" || key == "stuck" || key == "hot") {
+        uint32_t channels = 0;
+        if (!Trim(value).empty()) {
+            for (const std::string& item : Split(value, ',')) {
+                int n = 0;
+                if (!ReadInt(item, 0, kChannels - 1, n)) {
+                    return false;
+                }
+                channels |= uint32_t{1} << n;
+            }
+        }
+        (key == "dead" ? s.dead : key == "stuck" ? s.stuck : s.hot) = channels;
+        return true;
+    }
     if (key == "mode_load") {
         if (Trim(value) == "never") {
             s.modeLoadAfter = 0;
@@ -123,6 +137,9 @@ bool Apply(const std::string& key, const std::string& value, Settings& s, Change
     if (key == "powerup_mode") {
         changed.powerupMode = true;
         return ReadInt(value, 0, 3, s.powerupMode);
+    }
+    if (key == "events_repeat") {
+        return ReadSwitch(value, "on", "off", s.eventsRepeat);
     }
     if (key == "port") {
         bool on = true;

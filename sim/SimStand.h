@@ -34,10 +34,17 @@ struct Settings {
     int thresholdStation = 23;
     uint64_t seed = 20261220;
     bool scripted = false;
+    bool eventsRepeat = false;  // after the last scripted event the script starts again
     std::vector<std::vector<uint16_t>> events;
     int64_t noiseHitsPpm = 300000;  // noise hit chance per channel and pulse at threshold 0
     int64_t afterpulsePpm = 500;    // after-pulse chance per pulse hit
     int64_t pulseRate = 0;          // most generator pulses per second; 0: as fast as it can
+    // Faulty channels, one bit per TDC channel (bit 0: channel 0 of slot 1's chip, bit 16:
+    // channel 0 of slot 2's): a dead one never fires, a stuck one fires at every pulse
+    // whatever its amplitude, a hot one also gives a noise hit at every other pulse.
+    uint32_t dead = 0;
+    uint32_t stuck = 0;
+    uint32_t hot = 0;
 };
 
 // Parses "key=value;key=value" onto a copy of settings; false (and settings untouched) when

@@ -47,13 +47,15 @@ class Storage {
 // Appends one row as it stands in a result file, line end included.
 template <typename K, typename V>
 void AppendRow(std::string& out, const struct_template<K, V>& row, int precision) {
+    static_assert(1 + sizeof(row.values) / sizeof(row.values[0]) == kResultFields,
+                  "a row is the key and the channel values of one slot");
     AppendNumber(out, row.key, precision);
-    out += '\t';
+    out += kFieldEnd;
     for (const V& value : row.values) {
         AppendNumber(out, value, precision);
-        out += '\t';
+        out += kFieldEnd;
     }
-    out += "\r\n";
+    out += kLineEnd;
 }
 
 // Formats one row as it stands in a result file, line end included.

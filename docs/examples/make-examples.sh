@@ -42,6 +42,10 @@
 #                                            judged against report/criteria-example.ini: the
 #                                            commands, a screenshot in headless Chromium
 #                                            (images/report-page.png) and the page's verdict
+#   plan-example        docs/plan.md         the example plan on a simulated chip pair: the
+#                                            commands, what the plan says (its steps' own
+#                                            console text among it), its verdict lines and a
+#                                            screenshot of its page (images/plan-page.png)
 #   speed-instructions  docs/speed.md        the callgrind figures recorded in
 #                                            bench/instructions-per-pulse.txt (which CI's speed
 #                                            guard holds to the program's own)
@@ -57,7 +61,7 @@
 set -euo pipefail
 
 examples=(record-line state-file progress-line noise-window scurve-example report-pictures report-page
-    speed-instructions speed-times)
+    plan-example speed-instructions speed-times)
 unchecked=(speed-times)
 words_only=(state-file progress-line)
 
@@ -423,6 +427,49 @@ example_report-page() {
         echo
         echo "Its first line, the verdict over both chips: \"$verdict\"." | prose
     } >"$out/report-page.md"
+}
+
+# The example plan taken through on the simulated stand in an empty folder: what it says on
+# standard output, and its page as a browser shows it.
+example_plan-example() {
+    command -v gnuplot >/dev/null || fail "plan-example: gnuplot is not on the PATH"
+    local browser
+    browser="$(chromium_program)" || fail "plan-example: no headless Chromium on the PATH"
+    local plan="$build/pelorin-plan"
+    [ -x "$plan" ] || fail "plan-example: no $plan (a build without the report or the record?)"
+    cp "$here/plan/plan-example.ini" .
+    local args=(plan-example.ini -chips 101 102)
+    "$plan" "${args[@]}" >said.txt || fail "plan-example: pelorin-plan ended with status $?"
+    local page
+    page="$(sed -n 's/^page: //p' said.txt)"
+    [ -f "$page" ] || fail "plan-example: the plan wrote no page"
+    local sandbox=()
+    [ "$(id -u)" -ne 0 ] || sandbox=(--no-sandbox)
+    mkdir -p "$out/images"
+    "$browser" --headless --disable-gpu --no-first-run --disable-background-networking \
+        --disable-component-update --disable-sync --user-data-dir="$PWD/profile" "${sandbox[@]}" \
+        --hide-scrollbars --window-size=1000,1300 --screenshot="$out/images/plan-page.png" \
+        "file://$PWD/$page" 2>/dev/null || fail "plan-example: the browser made no screenshot"
+    {
+        echo "In an empty folder:"
+        echo
+        echo '```'
+        echo "cp /path/to/checkout/plan/plan-example.ini ."
+        echo "/path/to/checkout/build/pelorin-plan ${args[*]}"
+        echo '```'
+        echo
+        echo "says on standard output (each step's own lines, as the stand program prints them," \
+            "among the plan's; at a terminal each step's progress line shows on standard error" \
+            "as it measures), and ends with status 0:" | prose
+        echo
+        echo '```'
+        cat said.txt
+        echo '```'
+        echo
+        echo "The top of \`$page\` in a browser:"
+        echo
+        echo "![The plan's page of the chip pair: both chips' verdicts at the top, then each file's section](images/plan-page.png)"
+    } >"$out/plan-example.md"
 }
 
 for name in "$@"; do

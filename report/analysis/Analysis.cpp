@@ -1,6 +1,7 @@
 #include "report/analysis/Analysis.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <iomanip>
 
@@ -363,6 +364,46 @@ void Summarise(AnalysedFile& out, const AnalysisSettings& settings) {
     }
 }
 
+namespace {
+
+// The TDC keeps at most this many hits per channel and pulse (the crate sets it up so): no
+// count of a point can be above it times the pulses.
+constexpr long long kHitsKeptPerPulse = 2;
+
+// Whether every count of a file of counts is one a run can have measured: not below 0, and
+// not above what the pulses allow when the pulses are known. False, with reason naming the
+// file, the line and the channel, for the first that is not.
+bool CountsPossible(const AnalysedFile& a, std::string& reason) {
+    if (a.file.content == Content::kTimes) {
+        return true;
+    }
+    const double most = a.pulses ? static_cast<double>(kHitsKeptPerPulse * *a.pulses) : -1;
+    // Counts are whole numbers in the file.
+    const auto whole = [](double value) { return std::to_string(std::llround(value)); };
+    for (std::size_t line = 0; line < a.file.rows.size(); ++line) {
+        const ResultRow& row = a.file.rows[line];
+        for (std::size_t channel = 0; channel < row.values.size(); ++channel) {
+            const double count = row.values[channel];
+            const std::string where = a.file.path + " line " + std::to_string(line + 1) +
+                                      " channel " + std::to_string(channel) + ": ";
+            if (count < 0) {
+                reason = where + "the count " + whole(count) +
+                         " is below 0: no run counts fewer than no hit";
+                return false;
+            }
+            if (most >= 0 && count > most) {
+                reason = where + "the count " + whole(count) + " is more than " +
+                         std::to_string(*a.pulses) + " pulses allow (at most " +
+                         std::to_string(kHitsKeptPerPulse) + " hits a pulse, " + whole(most) + ")";
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 bool AnalyseFile(const std::string& path, const FileFacts& facts, const AnalysisSettings& settings,
                  AnalysedFile& out, std::string& reason) {
     ResultFile file;
@@ -399,6 +440,9 @@ bool AnalyseResult(ResultFile file, std::optional<ResultFile> rms, const FileFac
     if (*content != out.file.content) {
         reason = path + " holds " + ContentWords(out.file.content) + ", but a " +
                  MeasurementName(out.measurement) + " file holds " + ContentWords(*content);
+        return false;
+    }
+    if (!CountsPossible(out, reason)) {
         return false;
     }
     if (rms) {

@@ -49,6 +49,13 @@ struct Verdict {
     std::string against;  // "criteria.ini [CountVsDac]"
     std::array<std::string, 16> channelFailures{};  // empty: the channel passed
     std::vector<std::string> failures;              // why the chip failed
+    // The limits the criteria set on the channels' figures, for the pictures to draw.
+    struct FigureLimit {
+        std::string figure;  // "half_code"
+        std::string key;     // "half_code_min"
+        double value = 0;
+    };
+    std::vector<FigureLimit> limits;
 };
 
 struct AnalysedFile {

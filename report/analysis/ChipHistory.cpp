@@ -6,6 +6,7 @@
 
 #include "crate/MeasurementTable.h"
 #include "record/RecordReader.h"
+#include "report/analysis/ChipPlans.h"
 #include "report/analysis/SlotSummary.h"
 
 namespace report {
@@ -154,7 +155,7 @@ void TakeFiles(const RunRecord& line, ChipRun& run) {
 // Adds the runs of the record that measured chip. False, with why, when the record cannot
 // be read.
 bool ReadRecord(const std::string& record, std::int64_t chip, std::vector<ChipRun>& runs,
-                std::string& why) {
+                std::vector<std::string>& skipped, std::string& why) {
     const auto look = [&](const RunRecord& line) {
         const RecordedNumbers& numbers = line.numbers;
         for (const int position : {1, 2}) {
@@ -162,6 +163,20 @@ bool ReadRecord(const std::string& record, std::int64_t chip, std::vector<ChipRu
             const std::int64_t number = position == 1 ? numbers.chip1Number : numbers.chip2Number;
             if (!line.keys.Has(chipKey) || number != chip) {
                 continue;
+            }
+            // A line without what every run's line has describes no run of the chip.
+            std::string missing;
+            for (const char* key : {record_key::kRun, record_key::kStart, record_key::kMeasurement,
+                                    record_key::kFiles, record_key::kStatus}) {
+                if (!line.keys.Has(key)) {
+                    missing += (missing.empty() ? "" : ", ") + std::string(key);
+                }
+            }
+            if (!missing.empty()) {
+                skipped.push_back(record + " line " + std::to_string(line.recordLine) +
+                                  " names chip " + std::to_string(chip) + " but not " + missing +
+                                  ", as a run's line does: it is left out");
+                break;
             }
             ChipRun run;
             run.record = record;
@@ -310,7 +325,7 @@ bool PrintChipHistory(std::int64_t chip, const std::vector<std::string>& records
     std::vector<ChipRun> runs;
     for (const std::string& record : readable) {
         std::string why;
-        if (!ReadRecord(record, chip, runs, why)) {
+        if (!ReadRecord(record, chip, runs, trend.skipped, why)) {
             return Unreadable(record, why, reason);
         }
     }
@@ -372,6 +387,7 @@ bool PrintChipHistory(std::int64_t chip, const std::vector<std::string>& records
         }
     }
     PrintTrend(trend, out);
+    PrintChipPlans(chip, readable, out);
     return true;
 }
 

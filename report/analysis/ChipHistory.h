@@ -41,6 +41,9 @@ struct ChipTrend {
     std::vector<std::string> records;
     std::optional<Criteria> criteria;
     std::vector<TrendPoint> points;
+    // The record lines that name the chip without the keys a run has, left out: each as
+    // "pelorin-runs.jsonl line 3 names chip 101 but not run, start: ...".
+    std::vector<std::string> skipped;
 };
 
 // Prints the history of chip on out, from the records: with criteria each file's verdict,

@@ -182,20 +182,29 @@ bool TakeLine(const IniLine& line, const std::string& at, CIniFile& ini, Criteri
 }  // namespace
 
 bool ReadCriteria(const std::string& path, Criteria& criteria, std::string& reason) {
-    criteria = Criteria();
-    criteria.path = path;
     CIniFile ini;
     if (ini.Open(path.c_str()) == 0) {
+        criteria = Criteria();
         reason = "-criteria: cannot read " + path + ": " +
                  (ini.LastError().empty() ? "it cannot be opened" : ini.LastError());
         return false;
     }
-    const std::string where = "-criteria " + path;
+    return ReadCriteriaLines(ini, "-criteria " + path, path, {}, criteria, reason);
+}
+
+bool ReadCriteriaLines(CIniFile& ini, const std::string& where, const std::string& path,
+                       const std::vector<bool>& lines, Criteria& criteria, std::string& reason) {
+    criteria = Criteria();
+    criteria.path = path;
     std::optional<Measurement> section;
     std::set<std::string> keys;
     int number = 0;
     for (const IniLine* line = ini.FirstLine(); line != nullptr; line = line->next) {
         ++number;
+        const auto index = static_cast<std::size_t>(number - 1);
+        if (!lines.empty() && (index >= lines.size() || !lines[index])) {
+            continue;
+        }
         if (!TakeLine(*line, where + " line " + std::to_string(number), ini, criteria, section,
                       keys, reason)) {
             return false;
@@ -236,6 +245,7 @@ void Judge(AnalysedFile& a, const Criteria& criteria) {
             if (limit.figure != figure.name) {
                 continue;
             }
+            verdict.limits.push_back({limit.figure, limit.key, limit.value});
             for (std::size_t c = 0; c < 16; ++c) {
                 std::string failed;
                 if (figure.values[c]) {

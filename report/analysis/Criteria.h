@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ini/CIniFile.h"
 #include "report/analysis/Analysis.h"
 #include "report/analysis/Measurement.h"
 
@@ -34,6 +35,12 @@ struct Criteria {
 // of that measurement with _min or _max, a value that is not a number, a key or section
 // twice, or holds a line that is none of these (comments after ";" and blank lines are fine).
 bool ReadCriteria(const std::string& path, Criteria& criteria, std::string& reason);
+
+// The same for the lines of a file already read (a test plan holds its criteria among its
+// steps): only the lines whose entry in lines is true (all of them when lines is empty),
+// each named in a reason as where followed by " line N"; path is what the verdicts name.
+bool ReadCriteriaLines(CIniFile& ini, const std::string& where, const std::string& path,
+                       const std::vector<bool>& lines, Criteria& criteria, std::string& reason);
 
 // Judges the analysed slot file against the criteria: fills its verdict and, when the
 // criteria have a section for its measurement, adds the column "verdict" to its table.

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "crate/MeasurementTable.h"
+#include "ini/DecimalNumber.h"
 #include "report/analysis/ChipHistory.h"
 #include "report/analysis/Criteria.h"
 #include "report/page/ReportPage.h"
@@ -20,14 +21,16 @@
 namespace report {
 namespace {
 
-// A whole positive number, at most max.
-bool Positive(const std::string& text, long long max, long long& value) {
-    if (text.empty() || text.size() > 18 ||
-        text.find_first_not_of("0123456789") != std::string::npos) {
+// A whole number written with digits alone (and a leading minus sign where minus is read),
+// nothing before or after them, within the signed 32-bit range.
+bool WholeNumber(const std::string& text, decimal_number::Minus minus, int32_t& value) {
+    const decimal_number::Reading reading = decimal_number::Read(text, minus);
+    if (reading.begin != 0 || (!text.empty() && text[0] == '+') || !reading.HasDigits() ||
+        reading.end != text.size() || reading.saturated) {
         return false;
     }
-    value = std::stoll(text);
-    return value > 0 && value <= max;
+    value = reading.value;
+    return true;
 }
 
 bool PositiveDecimal(const std::string& text, double& value) {
@@ -41,8 +44,8 @@ bool PositiveDecimal(const std::string& text, double& value) {
 
 // Every option the report takes, for the guess at a mistyped one.
 const std::vector<std::string> kReportOptions = {
-    "-help", "-tsv",  "-plot",     "-html",   "-watch",       "-chip",
-    "-rms",  "-near", "-criteria", "-pulses", "-measurement", "-production"};
+    "-help", "-tsv",      "-plot",   "-html",        "-watch",      "-chip", "-rms",
+    "-near", "-criteria", "-pulses", "-measurement", "-production", "-ini"};
 
 // " (did you mean -plot?)" when names hold one close to word, as the program guesses at its
 // own options; else nothing.
@@ -116,6 +119,23 @@ bool ParseReportOptions(const std::vector<std::string>& arguments, ReportOptions
             into = arguments[++i];
             return true;
         };
+        // A file or folder name that begins with "-" is an option the value was forgotten
+        // before ("-watch -html page.html"): refused, never taken as a name.
+        const auto name = [&](std::string& into, const char* what) {
+            if (!value(into)) {
+                return false;
+            }
+            if (!into.empty() && into[0] == '-') {
+                reason = argument + ": \"" + into + "\" is taken for an option, not for " + what +
+                         " (a name that begins with \"-\" is written ./" + into + ")";
+                return false;
+            }
+            if (into.empty()) {
+                reason = argument + ": the name is empty";
+                return false;
+            }
+            return true;
+        };
         std::string text;
         if (filesOnly || argument.empty() || argument[0] != '-') {
             if (argument == "?" && !filesOnly) {
@@ -130,22 +150,27 @@ bool ParseReportOptions(const std::vector<std::string>& arguments, ReportOptions
         } else if (argument == "-tsv") {
             options.tsv = true;
         } else if (argument == "-plot") {
-            if (!value(text)) {
+            if (!name(text, "a folder")) {
                 return false;
             }
             options.plotFolder = text;
         } else if (argument == "-html") {
-            if (!value(text)) {
+            if (!name(text, "a page")) {
                 return false;
             }
             options.htmlPage = text;
         } else if (argument == "-watch") {
-            if (!value(text)) {
+            if (!name(text, "a page")) {
                 return false;
             }
             options.watchPage = text;
+        } else if (argument == "-ini") {
+            if (!name(text, "a condition file")) {
+                return false;
+            }
+            options.conditionFile = text;
         } else if (argument == "-criteria") {
-            if (!value(text)) {
+            if (!name(text, "a criteria file")) {
                 return false;
             }
             options.criteria = text;
@@ -153,16 +178,15 @@ bool ParseReportOptions(const std::vector<std::string>& arguments, ReportOptions
             if (!value(text)) {
                 return false;
             }
-            const bool negative = !text.empty() && text[0] == '-';
-            long long n = 0;
-            if (!(text == "0" || Positive(negative ? text.substr(1) : text, 2147483648LL, n)) ||
-                (!negative && n > 2147483647LL)) {
+            // 0 is written "0": "00" and "-0" are no chip numbers.
+            int32_t n = 0;
+            if (!WholeNumber(text, decimal_number::Minus::kRead, n) || (n == 0 && text != "0")) {
                 reason = "-chip: \"" + text +
                          "\" is not a chip number (a whole number of the "
                          "condition file's Chip keys)";
                 return false;
             }
-            options.chip = negative ? -n : n;
+            options.chip = n;
         } else if (argument == "-production") {
             options.production = true;
         } else if (argument == "-measurement") {
@@ -177,17 +201,17 @@ bool ParseReportOptions(const std::vector<std::string>& arguments, ReportOptions
                 return false;
             }
         } else if (argument == "-pulses") {
-            long long n = 0;
+            int32_t n = 0;
             if (!value(text)) {
                 return false;
             }
-            if (!Positive(text, 2147483647LL, n)) {
+            if (!WholeNumber(text, decimal_number::Minus::kNotRead, n) || n <= 0) {
                 reason = "-pulses: \"" + text + "\" is not a pulse count from 1 to 2147483647";
                 return false;
             }
             pulses = n;
         } else if (argument == "-rms") {
-            if (!value(text)) {
+            if (!name(text, "an RMS file")) {
                 return false;
             }
             if (options.inputs.empty()) {
@@ -216,7 +240,8 @@ bool ParseReportOptions(const std::vector<std::string>& arguments, ReportOptions
         reason = "-chip and -production: give one of them (-production lists every chip)";
         return false;
     }
-    if (options.inputs.empty() && !options.chip && !options.production) {
+    // -watch without files follows the runs of the condition file.
+    if (options.inputs.empty() && !options.chip && !options.production && !options.watchPage) {
         reason = "no result file given (-help lists the options)";
         return false;
     }
@@ -308,21 +333,11 @@ void PrintReportHelp(std::ostream& out) {
            "5 the tables were printed and a chip failed its criteria (5 wins over 3).\n";
 }
 
-std::vector<PageFact> RecordedFacts(const std::vector<ReportInput>& inputs) {
+std::vector<PageFact> FactsOfRuns(const std::vector<std::pair<std::string, RecordedRun>>& runs) {
     std::vector<PageFact> facts;
-#if defined(PELORIN_WITH_RECORD)
     std::vector<std::string> chips;
     std::vector<PageFact> files;
-    for (const ReportInput& input : inputs) {
-        RecordedRun found;
-        std::string note;
-        if (!FindRecordedRun(input.path, found, note)) {
-            // The page says it too: a file changed since its run wrote it.
-            if (!note.empty()) {
-                files.push_back({input.path, "not as its run wrote it: " + note});
-            }
-            continue;
-        }
+    for (const auto& [path, found] : runs) {
         const RunRecord& run = found.run;
         const int32_t chipNumbers[2] = {run.numbers.chip1Number, run.numbers.chip2Number};
         const int32_t slotNumbers[2] = {run.numbers.slot1Number, run.numbers.slot2Number};
@@ -370,7 +385,7 @@ std::vector<PageFact> RecordedFacts(const std::vector<ReportInput>& inputs) {
         if (!found.sizeOnly.empty()) {
             settings += "; " + found.sizeOnly;
         }
-        files.push_back({input.path, settings});
+        files.push_back({path, settings});
     }
     if (!chips.empty()) {
         std::string list;
@@ -380,9 +395,24 @@ std::vector<PageFact> RecordedFacts(const std::vector<ReportInput>& inputs) {
         facts.push_back({"chips", list});
     }
     facts.insert(facts.end(), files.begin(), files.end());
-#else
-    (void)inputs;
-#endif
+    return facts;
+}
+
+std::vector<PageFact> RecordedFacts(const std::vector<ReportInput>& inputs) {
+    std::vector<std::pair<std::string, RecordedRun>> runs;
+    std::vector<PageFact> changed;
+    for (const ReportInput& input : inputs) {
+        RecordedRun found;
+        std::string note;
+        if (FindRecordedRun(input.path, found, note)) {
+            runs.emplace_back(input.path, found);
+        } else if (!note.empty()) {
+            // The page says it too: a file changed since its run wrote it.
+            changed.push_back({input.path, "not as its run wrote it: " + note});
+        }
+    }
+    std::vector<PageFact> facts = FactsOfRuns(runs);
+    facts.insert(facts.end(), changed.begin(), changed.end());
     return facts;
 }
 
@@ -434,6 +464,16 @@ bool AnalyseInputs(const ReportOptions& options, std::vector<AnalysedFile>& file
         AnalysedFile analysed;
         std::string reason;
         if (AnalyseFile(input.path, input.facts, options.settings, analysed, reason)) {
+            for (const ResultFile* read :
+                 {&analysed.file, analysed.rms ? &*analysed.rms : nullptr}) {
+                if (read != nullptr && read->tornTail > 0) {
+                    err << "pelorin-report: warning: " << read->path << ": its last "
+                        << read->tornTail
+                        << " bytes are a row cut short (no line end, as a killed run leaves "
+                           "it); the "
+                        << read->rows.size() << " whole rows before them are read\n";
+                }
+            }
             files.push_back(std::move(analysed));
         } else {
             err << "pelorin-report: " << reason << "\n";
@@ -458,11 +498,26 @@ bool AnyChipFailed(const std::vector<AnalysedFile>& files) {
     return false;
 }
 
+void KeepReportInputs(const ReportOptions& options, guard::WriteGuard& guard) {
+    for (const ReportInput& input : options.inputs) {
+        guard.Kept().AddInput(input.path, options.chip || options.production
+                                              ? "a record the report reads"
+                                              : "a result file the report reads");
+        if (!input.facts.rmsPath.empty()) {
+            guard.Kept().AddInput(input.facts.rmsPath, "an RMS file the report reads");
+        }
+    }
+    if (options.criteria) {
+        guard.Kept().AddInput(*options.criteria, "the criteria file the report reads");
+    }
+}
+
 namespace {
 
 // -production: every chip of the records, the yield, the distributions; with -tsv the rows
 // for a production database, with -html its page, with -plot its pictures.
-int ProductionReport(const ReportOptions& options, std::ostream& out, std::ostream& err) {
+int ProductionReport(const ReportOptions& options, guard::WriteGuard& guard, std::ostream& out,
+                     std::ostream& err) {
     std::optional<Criteria> criteria;
     std::string reason;
     if (options.criteria) {
@@ -507,7 +562,8 @@ int ProductionReport(const ReportOptions& options, std::ostream& out, std::ostre
     int status = failed ? kReportChipFailed : kReportDone;
     const std::optional<std::string> gnuplot = FindGnuplot();
     if (options.htmlPage) {
-        if (!WritePage(*options.htmlPage, ProductionPage(production, gnuplot), reason)) {
+        if (!WritePage(*options.htmlPage, ProductionPage(production, gnuplot), guard,
+                       "the page (-html)", reason)) {
             err << "pelorin-report: " << reason << std::endl;
             status = failed ? status : kReportPlotFailed;
         }
@@ -520,7 +576,7 @@ int ProductionReport(const ReportOptions& options, std::ostream& out, std::ostre
             reasons.push_back("cannot make the plot folder " + *options.plotFolder + ": " +
                               error.message());
         } else {
-            DrawDistributions(production, *options.plotFolder, ".png", gnuplot, reasons);
+            DrawDistributions(production, *options.plotFolder, ".png", gnuplot, guard, reasons);
             if (!gnuplot) {
                 err << "pelorin-report: gnuplot is not on the PATH, so no picture was drawn; the "
                        "scripts are in "
@@ -541,7 +597,7 @@ int ProductionReport(const ReportOptions& options, std::ostream& out, std::ostre
 // -chip N: the chip's history, with -criteria each run's verdict, and its trend; with -tsv
 // only the trend's rows, with -html its page, with -plot the trend's pictures.
 int ChipReport(const ReportOptions& options, const std::vector<std::string>& records,
-               std::ostream& out, std::ostream& err) {
+               guard::WriteGuard& guard, std::ostream& out, std::ostream& err) {
     std::optional<Criteria> criteria;
     std::string reason;
     if (options.criteria) {
@@ -558,6 +614,10 @@ int ChipReport(const ReportOptions& options, const std::vector<std::string>& rec
         err << "pelorin-report: " << reason << std::endl;
         return kReportBadInput;
     }
+    for (const std::string& skipped : trend.skipped) {
+        err << "pelorin-report: warning: -chip: " << skipped << "\n";
+    }
+    err << std::flush;
     if (options.tsv) {
         PrintTable(out, TrendTable(trend));
     } else {
@@ -575,7 +635,8 @@ int ChipReport(const ReportOptions& options, const std::vector<std::string>& rec
     }
     int status = kReportDone;
     const std::optional<std::string> gnuplot = FindGnuplot();
-    if (options.htmlPage && !WritePage(*options.htmlPage, ChipPage(trend, gnuplot), reason)) {
+    if (options.htmlPage && !WritePage(*options.htmlPage, ChipPage(trend, gnuplot), guard,
+                                       "the page (-html)", reason)) {
         err << "pelorin-report: " << reason << std::endl;
         status = kReportPlotFailed;
     }
@@ -587,7 +648,7 @@ int ChipReport(const ReportOptions& options, const std::vector<std::string>& rec
             reasons.push_back("cannot make the plot folder " + *options.plotFolder + ": " +
                               error.message());
         } else {
-            DrawTrend(trend, *options.plotFolder, ".png", gnuplot, reasons);
+            DrawTrend(trend, *options.plotFolder, ".png", gnuplot, guard, reasons);
         }
         for (const std::string& each : reasons) {
             err << "pelorin-report: " << each << "\n";
@@ -605,15 +666,26 @@ int RunReport(const ReportOptions& options, std::ostream& out, std::ostream& err
         PrintReportHelp(out);
         return kReportDone;
     }
+    // The page is refused before anything is read or printed when it would replace a file
+    // the stand keeps or one of the report's inputs.
+    guard::WriteGuard guard;
+    KeepReportInputs(options, guard);
+    if (options.htmlPage) {
+        std::string reason;
+        if (!PageMayBeWritten(*options.htmlPage, guard, "the page (-html)", reason)) {
+            err << "pelorin-report: " << reason << std::endl;
+            return kReportBadInput;
+        }
+    }
     if (options.production) {
-        return ProductionReport(options, out, err);
+        return ProductionReport(options, guard, out, err);
     }
     if (options.chip) {
         std::vector<std::string> arguments;
         for (const ReportInput& input : options.inputs) {
             arguments.push_back(input.path);
         }
-        return ChipReport(options, RecordsFor(arguments), out, err);
+        return ChipReport(options, RecordsFor(arguments), guard, out, err);
     }
     std::vector<AnalysedFile> files;
     if (!AnalyseInputs(options, files, err)) {
@@ -643,8 +715,8 @@ int RunReport(const ReportOptions& options, std::ostream& out, std::ostream& err
     if (options.htmlPage) {
         std::string reason;
         if (!WritePage(*options.htmlPage,
-                       PageOf(files, RecordedFacts(options.inputs), FindGnuplot(), origins),
-                       reason)) {
+                       PageOf(files, RecordedFacts(options.inputs), FindGnuplot(), origins), guard,
+                       "the page (-html)", reason)) {
             err << "pelorin-report: " << reason << std::endl;
             return failed ? judged : kReportPlotFailed;
         }
@@ -661,10 +733,15 @@ int RunReport(const ReportOptions& options, std::ostream& out, std::ostream& err
             << std::endl;
         return failed ? judged : kReportPlotFailed;
     }
-    const std::vector<PlotFiles> names = PlotNames(files, folder);
+    std::string unnamed;
+    const std::vector<PlotFiles> names = PlotNames(files, folder, guard, unnamed);
     int status = kReportDone;
+    if (names.size() < files.size()) {
+        err << "pelorin-report: " << unnamed << "\n";
+        status = kReportPlotFailed;
+    }
     std::vector<const PlotFiles*> written;
-    for (std::size_t i = 0; i < files.size(); ++i) {
+    for (std::size_t i = 0; i < names.size(); ++i) {
         std::string reason;
         if (WritePlotFiles(files[i], names[i], reason)) {
             written.push_back(&names[i]);
@@ -688,7 +765,9 @@ int RunReport(const ReportOptions& options, std::ostream& out, std::ostream& err
     }
     for (const PlotFiles* each : written) {
         std::string reason;
-        if (!RunGnuplot(*gnuplot, each->script, reason)) {
+        // What gnuplot is told to draw is asked about once more before it starts.
+        if (PlotFilesFree(*each, guard, reason) != guard::Verdict::kWrite ||
+            !RunGnuplot(*gnuplot, each->script, reason)) {
             err << "pelorin-report: " << reason << "\n";
             status = kReportPlotFailed;
         }

@@ -4,12 +4,15 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "guard/WriteGuard.h"
 #include "report/analysis/Analysis.h"
 #include "report/analysis/ChipDecision.h"
 #include "report/analysis/Measurement.h"
 #include "report/page/HtmlPage.h"
+#include "report/read/RecordedRun.h"
 
 namespace report {
 
@@ -31,8 +34,10 @@ struct ReportOptions {
     std::optional<std::string> htmlPage;   // the page of the files (-html)
     std::optional<std::string> watchPage;  // the page of a running scan (-watch)
     std::optional<std::string> criteria;   // the criteria file (-criteria)
-    std::optional<long long> chip;         // -chip: the chip whose runs to list
-    bool production = false;               // -production: every chip of the records
+    // The condition file whose runs -watch follows (-ini); Condition.ini when not given.
+    std::string conditionFile = "Condition.ini";
+    std::optional<long long> chip;  // -chip: the chip whose runs to list
+    bool production = false;        // -production: every chip of the records
     AnalysisSettings settings;
     std::vector<ReportInput> inputs;
 };
@@ -54,6 +59,8 @@ void TakeRecordedFacts(ReportOptions& options, std::ostream& err);
 // The page's facts of the files' runs from the run records: chips, slots, runs, dates and
 // settings; none without the record.
 std::vector<PageFact> RecordedFacts(const std::vector<ReportInput>& inputs);
+// The same facts of files and the record's lines of their runs (the file, its run).
+std::vector<PageFact> FactsOfRuns(const std::vector<std::pair<std::string, RecordedRun>>& runs);
 
 // Whose chip each input holds and how its run ended, from the run records (in the inputs'
 // order; an input no record names has an origin not known).
@@ -66,6 +73,10 @@ bool AnalyseInputs(const ReportOptions& options, std::vector<AnalysedFile>& file
                    std::ostream& err);
 // Whether a chip (slot file) was judged and failed.
 bool AnyChipFailed(const std::vector<AnalysedFile>& files);
+
+// Keeps the report's inputs in guard (result files, RMS files, the criteria file), so that no
+// page or plot file replaces one of them.
+void KeepReportInputs(const ReportOptions& options, guard::WriteGuard& guard);
 
 // The usage text.
 void PrintReportHelp(std::ostream& out);

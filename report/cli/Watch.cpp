@@ -1,118 +1,47 @@
 #include "report/cli/Watch.h"
 
-#include <chrono>
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
+#include <optional>
+#include <set>
+#include <sstream>
 #include <system_error>
 #include <thread>
+#include <vector>
 
+#include "crate/MeasurementTable.h"
+#include "guard/WriteGuard.h"
+#include "platform/FileIdentity.h"
 #include "platform/ReplaceFile.h"
 #include "platform/SmallFile.h"
+#include "platform/StopSignal.h"
 #include "report/analysis/Criteria.h"
 #include "report/page/ReportPage.h"
+#include "report/page/RunPage.h"
+#include "report/read/StandState.h"
 #include "report/render/Plot.h"
+#include "storage/ResultFormat.h"
 
 namespace report {
-namespace {
-
-namespace fs = std::filesystem;
-
-bool AllDigits(const std::string& text) {
-    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
-}
-
-// Whether name is "<stem>.<run>.partial" or "<stem>.<run>-<n>.partial".
-bool IsPartialOf(const std::string& name, const std::string& stem) {
-    const std::string suffix = ".partial";
-    if (name.size() <= stem.size() + 1 + suffix.size() || name.compare(0, stem.size(), stem) != 0 ||
-        name[stem.size()] != '.' ||
-        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
-        return false;
-    }
-    const std::string middle =
-        name.substr(stem.size() + 1, name.size() - stem.size() - 1 - suffix.size());
-    const std::size_t dash = middle.find('-');
-    if (dash == std::string::npos) {
-        return AllDigits(middle);
-    }
-    return AllDigits(middle.substr(0, dash)) && AllDigits(middle.substr(dash + 1));
-}
-
-}  // namespace
-
-std::optional<std::string> FindPartialFile(const std::string& finalPath) {
-    const fs::path final(finalPath);
-    const fs::path folder = final.has_parent_path() ? final.parent_path() : fs::path(".");
-    const std::string stem = final.filename().string();
-    std::error_code error;
-    std::optional<std::string> newest;
-    fs::file_time_type newestTime{};
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        const std::string name = it->path().filename().string();
-        if (!IsPartialOf(name, stem) || !it->is_regular_file(error)) {
-            continue;
-        }
-        const fs::file_time_type time = it->last_write_time(error);
-        if (error) {
-            error.clear();
-            continue;
-        }
-        if (!newest || time > newestTime) {
-            newestTime = time;
-            newest = (final.has_parent_path() ? (folder / name) : fs::path(name)).string();
-        }
-    }
-    return newest;
-}
 
 std::string WholeLines(const std::string& text) {
     const std::size_t end = text.rfind('\n');
     return end == std::string::npos ? std::string() : text.substr(0, end + 1);
 }
 
+std::string KeptPageName(const std::string& page, int run) {
+    const std::filesystem::path path(page);
+    std::filesystem::path kept = path;
+    kept.replace_filename(path.stem().string() + "-" + std::to_string(run) +
+                          path.extension().string());
+    return kept.string();
+}
+
 namespace {
 
-// What the watcher found of one file at one look.
-struct Look {
-    bool final = false;              // the run has written the final file
-    std::optional<ResultFile> rows;  // the whole rows on disk so far
-    std::string state;               // said on the page
-};
-
-// The whole rows of the file's partial file (or its final file once the run has put it in
-// place), read without writing anything.
-Look LookAt(const std::string& path) {
-    Look look;
-    const std::optional<std::string> partial = FindPartialFile(path);
-    std::string reading = partial ? *partial : path;
-    if (!partial) {
-        if (!platform::FileExists(path)) {
-            look.state = path + ": waiting for the run to make its partial file";
-            return look;
-        }
-        look.final = true;
-    }
-    std::string text;
-    std::string reason;
-    if (platform::ReadSmallFile(reading, kLargestResultFile, text, reason) !=
-        platform::ReadOutcome::Read) {
-        look.state = reading + ": " + (reason.empty() ? "gone" : reason);
-        return look;
-    }
-    ResultFile file;
-    const std::string whole = WholeLines(text);
-    if (whole.empty()) {
-        look.state = reading + ": no row yet";
-        return look;
-    }
-    if (!ParseResultText(whole, path, file, reason)) {
-        look.state = reading + ": " + reason;
-        return look;
-    }
-    look.state = reading + ": " + std::to_string(file.rows.size()) +
-                 (file.rows.size() == 1 ? " row" : " rows");
-    look.rows = std::move(file);
-    return look;
-}
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
 
 std::string Joined(const std::vector<std::string>& parts, const char* between) {
     std::string text;
@@ -122,33 +51,481 @@ std::string Joined(const std::vector<std::string>& parts, const char* between) {
     return text;
 }
 
-// The final page: the page -html writes of the final files, the run record's facts taken as
-// it takes them.
-int FinalPage(const ReportOptions& options, std::ostream& err) {
-    ReportOptions final = options;
-#if defined(PELORIN_WITH_RECORD)
-    TakeRecordedFacts(final, err);
-#endif
-    std::vector<AnalysedFile> files;
-    if (!AnalyseInputs(final, files, err)) {
-        return kReportBadInput;
-    }
+// What the watcher found of one file at one look.
+struct Look {
+    std::optional<ResultFile> rows;  // the whole rows on disk so far
+    std::string state;               // said on the page
+    bool missing = false;
+};
+
+// The whole rows of the file at reading (a partial file, or the final file), read without
+// writing anything; the rows are named final, the file the run makes of them.
+Look ReadRows(const std::string& reading, const std::string& final) {
+    Look look;
+    std::string text;
     std::string reason;
-    if (!WritePage(*options.watchPage,
-                   PageOf(files, RecordedFacts(final.inputs), FindGnuplot(),
-                          RecordedOrigins(final.inputs)),
-                   reason)) {
-        err << "pelorin-report: " << reason << std::endl;
-        return kReportPlotFailed;
+    const platform::ReadOutcome outcome =
+        platform::ReadSmallFile(reading, kLargestResultFile, text, reason);
+    if (outcome == platform::ReadOutcome::Missing) {
+        look.missing = true;
+        look.state = reading + ": not there";
+        return look;
     }
-    err << "pelorin-report: the run has written its final files; " << *options.watchPage
-        << " is the final page" << std::endl;
+    if (outcome != platform::ReadOutcome::Read) {
+        look.state = reading + ": " + reason;
+        return look;
+    }
+    const std::string whole = WholeLines(text);
+    if (whole.empty()) {
+        look.state = reading + ": no row yet";
+        return look;
+    }
+    ResultFile file;
+    if (!ParseResultText(whole, final, file, reason)) {
+        look.state = reading + ": " + reason;
+        return look;
+    }
+    look.state = reading + ": " + std::to_string(file.rows.size()) +
+                 (file.rows.size() == 1 ? " row" : " rows");
+    look.rows = std::move(file);
+    return look;
+}
+
+// One slot file of a run as the watcher reads it, with its RMS file where it has one: the
+// final names and the files their rows are read from now.
+struct Watched {
+    std::string final;
+    std::string reading;
+    std::string rmsFinal;
+    std::string rmsReading;
+    FileFacts facts;
+};
+
+// The analyses of the watched files' rows so far, judged when criteria are given; what was
+// found of each file goes into states.
+std::vector<AnalysedFile> AnalyseRows(const std::vector<Watched>& watched,
+                                      const AnalysisSettings& settings, const Criteria* criteria,
+                                      std::vector<std::string>& states) {
+    std::vector<AnalysedFile> files;
+    for (const Watched& each : watched) {
+        Look look = ReadRows(each.reading, each.final);
+        states.push_back(look.state);
+        std::optional<ResultFile> rms;
+        if (!each.rmsReading.empty()) {
+            Look rmsLook = ReadRows(each.rmsReading, each.rmsFinal);
+            states.push_back(rmsLook.state);
+            if (!rmsLook.rows) {
+                continue;
+            }
+            rms = std::move(rmsLook.rows);
+        }
+        if (!look.rows) {
+            continue;
+        }
+        // The RMS file may lag its mean times by a row: both are read to the rows they share.
+        if (rms) {
+            const std::size_t shared = std::min(look.rows->rows.size(), rms->rows.size());
+            look.rows->rows.resize(shared);
+            rms->rows.resize(shared);
+            if (shared == 0) {
+                continue;
+            }
+        }
+        AnalysedFile analysed;
+        std::string reason;
+        if (!AnalyseResult(std::move(*look.rows), std::move(rms), each.facts, settings, analysed,
+                           reason)) {
+            states.push_back(reason);
+            continue;
+        }
+        if (criteria != nullptr) {
+            Judge(analysed, *criteria);
+        }
+        files.push_back(std::move(analysed));
+    }
+    return files;
+}
+
+// What the watcher's pages are called in messages.
+const char* const kWatchRole = "the page (-watch)";
+
+// Writes the page, as the write guard allows it, said on err when it cannot be. The guard
+// keeps the files kept where the page goes as they are now, and the watcher's inputs: the
+// folder is looked at afresh for every write, since the runs make files there meanwhile.
+bool Write(const std::string& path, const PageContent& page, const ReportOptions& options,
+           std::ostream& err) {
+    guard::WriteGuard guard;
+    KeepReportInputs(options, guard);
+    std::string reason;
+    if (!WritePage(path, page, guard, kWatchRole, reason)) {
+        err << "pelorin-report: " << reason << std::endl;
+        return false;
+    }
+    return true;
+}
+
+// Waits for the next look, in tenths, so that a stop ends the wait at once.
+void Pause(const WatchTiming& timing, const std::function<bool()>& stopped) {
+    const auto until = Clock::now() + timing.look;
+    while (!stopped() && Clock::now() < until) {
+        std::this_thread::sleep_for(
+            std::min<Clock::duration>(std::chrono::milliseconds(100), until - Clock::now()));
+    }
+}
+
+// "1 min", "2 s", "500 ms": a wait as said.
+std::string Said(std::chrono::milliseconds span) {
+    if (span < std::chrono::seconds(1)) {
+        return std::to_string(span.count()) + " ms";
+    }
+    return Duration(std::chrono::duration<double>(span).count());
+}
+
+// A page that says only what the watcher waits for; it reloads itself.
+PageContent WaitingPage(const std::string& title, const std::string& status) {
+    PageContent page;
+    page.title = title;
+    page.status = status;
+    page.refreshSeconds = kPageReloadSeconds;
+    return page;
+}
+
+#if defined(PELORIN_WITH_RECORD)
+
+// Which of a run's files each is, where a record line (which does not say) was read: as in
+// the state seen while the run ran, else by its place among the files.
+void KnowFiles(RunStateRead& state, const std::vector<GrowingFile>& seen) {
+    for (std::size_t i = 0; i < state.files.size(); ++i) {
+        GrowingFile& file = state.files[i];
+        for (const GrowingFile& earlier : seen) {
+            if (file.file < 0 && platform::SameFile(earlier.path, file.path)) {
+                file.file = earlier.file;
+                if (file.partial.empty()) {
+                    file.partial = earlier.partial;
+                }
+            }
+        }
+        if (file.file < 0) {
+            file.file = static_cast<int>(i);
+        }
+    }
+}
+
+// The state's file that is file number i (0 to 3), if the run writes it.
+const GrowingFile* FileNumber(const RunStateRead& state, int i) {
+    for (const GrowingFile& file : state.files) {
+        if (file.file == i) {
+            return &file;
+        }
+    }
+    return nullptr;
+}
+
+// The watched files of a run: its slot files, each with its RMS file where its measurement
+// writes one; read from their partial files while the run runs (or where the run could not
+// put them in place), from the final files once written. The measurement and pulses are
+// the run's, unless the command line gave them.
+std::vector<Watched> WatchedOf(const RunStateRead& state, const ReportOptions& options) {
+    const stand_crate::MeasurementRow* row =
+        stand_crate::FindMeasurement(state.measurement.c_str());
+    const bool spreads = row != nullptr && row->additionalFiles == stand_crate::Results::kSpreads;
+    const auto reading = [&](const GrowingFile& file) {
+        return state.running || !file.written ? file.partial : file.path;
+    };
+    std::optional<Measurement> measurement = MeasurementNamed(state.measurement);
+    std::optional<long long> pulses;
+    if (state.pulses > 0) {
+        pulses = state.pulses;
+    }
+    if (!options.inputs.empty()) {
+        measurement = options.inputs.front().facts.measurement
+                          ? options.inputs.front().facts.measurement
+                          : measurement;
+        pulses = options.inputs.front().facts.pulses ? options.inputs.front().facts.pulses : pulses;
+    }
+    std::vector<Watched> watched;
+    for (int slot = 0; slot < 2; ++slot) {
+        const GrowingFile* file = FileNumber(state, slot);
+        if (file == nullptr || reading(*file).empty()) {
+            continue;
+        }
+        Watched each;
+        each.final = file->path;
+        each.reading = reading(*file);
+        each.facts.measurement = measurement;
+        each.facts.pulses = pulses;
+        const GrowingFile* rms = spreads ? FileNumber(state, slot + 2) : nullptr;
+        if (rms != nullptr && !reading(*rms).empty()) {
+            each.rmsFinal = rms->path;
+            each.rmsReading = reading(*rms);
+            each.facts.rmsPath = rms->path;
+        }
+        watched.push_back(each);
+    }
+    return watched;
+}
+
+// The page's facts of the run, from its state: chips, slots, run, date and settings.
+std::vector<PageFact> StateFacts(const StandLook& look, const std::vector<Watched>& watched) {
+    RecordedRun facts;
+    facts.run = look.state.record;
+    facts.record = look.statePath;
+    std::vector<std::pair<std::string, RecordedRun>> runs;
+    for (const Watched& each : watched) {
+        runs.emplace_back(each.final, facts);
+    }
+    if (runs.empty()) {
+        runs.emplace_back("run", facts);
+    }
+    return FactsOfRuns(runs);
+}
+
+// The page of a run that is running: what it is, how far, the time left, its rows so far,
+// every verdict marked as one so far.
+PageContent RunningPage(const StandLook& look, const ReportOptions& options,
+                        const Criteria* criteria, const std::optional<std::string>& gnuplot) {
+    const RunStateRead& state = look.state;
+    const std::vector<Watched> watched = WatchedOf(state, options);
+    std::vector<std::string> states;
+    const std::vector<AnalysedFile> files =
+        AnalyseRows(watched, options.settings, criteria, states);
+    PageContent page = PageOf(files, StateFacts(look, watched), gnuplot);
+    const std::string howFar = HowFar(state);
+    MarkSoFar(page, howFar);
+    page.title = "Pelorin: run " + std::to_string(state.run) + " running, " + state.measurement;
+    page.refreshSeconds = kPageReloadSeconds;
+    const std::string left = TimeLeft(state);
+    page.status = "Run " + std::to_string(state.run) + " is running: " + howFar +
+                  (left.empty() ? "" : ", " + left) + ". This page reloads itself every " +
+                  std::to_string(kPageReloadSeconds) + " s. " + Joined(states, "; ") + ".";
+    return page;
+}
+
+// What the end of the run left for the page besides its rows: the files not written and
+// where their rows are, and the stand's messages.
+std::vector<std::string> EndNotes(const RunStateRead& state) {
+    std::vector<std::string> notes;
+    for (const GrowingFile& file : state.files) {
+        if (file.written || state.running) {
+            continue;
+        }
+        std::string note = file.path + " was not written: " +
+                           (file.why.empty() ? std::string("the run did not say why") : file.why);
+        if (!file.partial.empty() && file.rows > 0) {
+            note += "; its " + std::to_string(file.rows) + " rows are in " + file.partial;
+        }
+        if (file.rowsLost > 0) {
+            note += "; " + std::to_string(file.rowsLost) + " rows are lost";
+        }
+        notes.push_back(note);
+    }
+    for (const std::string& message : state.messages) {
+        notes.push_back(message);
+    }
+    return notes;
+}
+
+// Whether every slot file (and RMS file) of the run was written.
+bool AllWritten(const RunStateRead& state) {
+    if (state.running) {
+        return false;
+    }
+    for (const GrowingFile& file : state.files) {
+        if (!file.written && file.why.rfind("no row", 0) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The final page of a run that has ended or is gone. With every file in place it is the
+// page -html makes of the final files (inputs: those the operator named, else the run's),
+// with how the run ended; otherwise the page of what its files and partial files hold.
+// complete: the page is of the run's final files.
+PageContent FinalPage(const StandLook& look, bool gone, const ReportOptions& options,
+                      const Criteria* criteria, const std::optional<std::string>& gnuplot,
+                      bool& complete, std::ostream& err) {
+    const RunStateRead& state = look.state;
+    const std::vector<Watched> watched = WatchedOf(state, options);
+    PageContent page;
+    complete = !gone && AllWritten(state);
+    bool made = false;
+    if (complete) {
+        ReportOptions final = options;
+        if (final.inputs.empty()) {
+            for (const Watched& each : watched) {
+                ReportInput input;
+                input.path = each.final;
+                input.facts.rmsPath = each.rmsFinal;
+                final.inputs.push_back(input);
+            }
+        }
+        TakeRecordedFacts(final, err);
+        std::vector<AnalysedFile> files;
+        std::ostringstream said;
+        made = AnalyseInputs(final, files, said);
+        if (made) {
+            page =
+                PageOf(files, RecordedFacts(final.inputs), gnuplot, RecordedOrigins(final.inputs));
+        } else {
+            // The files changed since the run wrote them: their rows as they are now.
+            err << said.str();
+            complete = false;
+        }
+    }
+    std::vector<std::string> states;
+    if (!made) {
+        const std::vector<AnalysedFile> files =
+            AnalyseRows(watched, options.settings, criteria, states);
+        page = PageOf(files, StateFacts(look, watched), gnuplot);
+    }
+    std::string status = Capitalized(HowItEnded(state, gone)) + ".";
+    if (gone) {
+        status += " The page shows the rows of its partial files.";
+    }
+    for (const std::string& note : EndNotes(state)) {
+        status += " " + note + (note.empty() || note.back() == '.' ? "" : ".");
+    }
+    if (!states.empty()) {
+        status += " " + Joined(states, "; ") + ".";
+    }
+    page.status = status;
+    return page;
+}
+
+// The run's final page written to PAGE (reloading itself and saying what follows, in the
+// watch of the stand) and kept beside it; said on err.
+void KeepFinalPage(const StandLook& look, bool gone, const ReportOptions& options,
+                   const Criteria* criteria, const std::optional<std::string>& gnuplot,
+                   const std::string& next, std::ostream& err) {
+    bool complete = false;
+    PageContent page = FinalPage(look, gone, options, criteria, gnuplot, complete, err);
+    const std::string kept = KeptPageName(*options.watchPage, look.state.run);
+    Write(kept, page, options, err);
+    page.refreshSeconds = kPageReloadSeconds;
+    page.status += " " + next;
+    Write(*options.watchPage, page, options, err);
+    err << "pelorin-report: " << HowItEnded(look.state, gone) << "; " << kept << " is its page"
+        << std::endl;
+}
+
+// Every run of the condition file, until stopped.
+int WatchStand(const ReportOptions& options, std::ostream& err, const WatchTiming& timing,
+               const std::function<bool()>& stopped, const Criteria* criteria) {
+    const std::string& condition = options.conditionFile;
+    const std::string& pageName = *options.watchPage;
+    const std::optional<std::string> gnuplot = FindGnuplot();
+    err << "pelorin-report: watching the runs of " << condition << " (its runs' state file "
+        << RunStatePath(condition) << ", every " << Said(timing.look) << ") into " << pageName
+        << ", until Ctrl-C" << std::endl;
+    std::optional<int32_t> shown;           // the last run whose final page is written
+    std::optional<RunStateRead> following;  // the run shown running
+    auto waitingSince = Clock::now();
+    bool saidWaiting = false;
+    std::string lastReason;
+    const std::string waitNext = "Waiting for the next run of " + condition + ".";
+    bool wrotePage = false;
+    while (!stopped()) {
+        StandLook look = LookAtStand(condition);
+        if (look.seen == RunSeen::kUnreadable) {
+            if (look.reason != lastReason) {
+                err << "pelorin-report: " << look.reason << "; looked at again in "
+                    << Said(timing.look) << std::endl;
+                lastReason = look.reason;
+            }
+            Pause(timing, stopped);
+            continue;
+        }
+        lastReason.clear();
+        const bool known = look.seen != RunSeen::kNone;
+        // The run shown running has ended unseen: a next run took its place between two
+        // looks. Its end is in the run record.
+        if (following && (!known || look.state.run != following->run)) {
+            StandLook ended = look;
+            std::string reason;
+            const bool recorded = FindRunInRecord(condition, following->run, ended.state, reason);
+            if (!recorded) {
+                ended.state = *following;
+            } else {
+                KnowFiles(ended.state, following->files);
+            }
+            KeepFinalPage(ended, !recorded, options, criteria, gnuplot, waitNext, err);
+            shown = following->run;
+            following.reset();
+            wrotePage = true;
+        }
+        if (look.seen == RunSeen::kRunning) {
+            if (!following || following->run != look.state.run) {
+                err << "pelorin-report: run " << look.state.run
+                    << " has begun: " << look.state.measurement << ", " << HowFar(look.state)
+                    << std::endl;
+            }
+            following = look.state;
+            Write(pageName, RunningPage(look, options, criteria, gnuplot), options, err);
+            wrotePage = true;
+            waitingSince = Clock::now();
+            saidWaiting = false;
+        } else if (known && shown != look.state.run) {
+            KeepFinalPage(look, look.seen == RunSeen::kGone, options, criteria, gnuplot, waitNext,
+                          err);
+            shown = look.state.run;
+            following.reset();
+            wrotePage = true;
+            waitingSince = Clock::now();
+        } else if (!wrotePage) {
+            Write(pageName,
+                  WaitingPage("Pelorin: waiting for a run of " + condition,
+                              "No run of " + condition + " has begun yet; this page shows the " +
+                                  "next one when it does."),
+                  options, err);
+            wrotePage = true;
+        }
+        if (look.seen != RunSeen::kRunning && !saidWaiting &&
+            Clock::now() - waitingSince >= timing.patience) {
+            err << "pelorin-report: no run of " << condition << " has begun for "
+                << Said(timing.patience) << " (-ini names the condition file the runs use); "
+                << "still waiting" << std::endl;
+            saidWaiting = true;
+        }
+        Pause(timing, stopped);
+    }
+    err << "pelorin-report: the watch has ended; " << pageName << " stays as it is" << std::endl;
     return kReportDone;
 }
 
-}  // namespace
+// Whether the run's state lists one of the files named.
+bool WritesOneOf(const RunStateRead& state, const std::vector<std::string>& names) {
+    for (const GrowingFile& file : state.files) {
+        for (const std::string& name : names) {
+            if (platform::SameFile(file.path, name)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
 
-int WatchScan(const ReportOptions& options, std::ostream& err) {
+// The partial files on disk of the result file at path.
+std::vector<std::string> PartialFilesOf(const std::string& path) {
+    const fs::path final(path);
+    const fs::path folder = final.has_parent_path() ? final.parent_path() : fs::path(".");
+    std::vector<std::string> found;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (storage_block::IsPartialName(name, final.filename().string())) {
+            found.push_back((final.has_parent_path() ? folder / name : fs::path(name)).string());
+        }
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// The run that writes the files named, until it has ended.
+int WatchFiles(const ReportOptions& options, std::ostream& err, const WatchTiming& timing,
+               const std::function<bool()>& stopped, const Criteria* criteria) {
+    const std::string& condition = options.conditionFile;
+    const std::string& pageName = *options.watchPage;
     std::vector<std::string> names;
     for (const ReportInput& input : options.inputs) {
         names.push_back(input.path);
@@ -156,9 +533,127 @@ int WatchScan(const ReportOptions& options, std::ostream& err) {
             names.push_back(input.facts.rmsPath);
         }
     }
-    err << "pelorin-report: watching " << Joined(names, ", ") << " (the run's partial files, every "
-        << kWatchSeconds << " s) into " << *options.watchPage
-        << ", until the run has written its final files" << std::endl;
+    const std::string listed = Joined(names, ", ");
+    const std::optional<std::string> gnuplot = FindGnuplot();
+    err << "pelorin-report: watching " << listed << " into " << pageName << ": the run of "
+        << condition << " that writes them, from its state file " << RunStatePath(condition)
+        << " every " << Said(timing.look) << ", until that run has ended" << std::endl;
+    std::optional<RunStateRead> followed;
+    std::set<std::string> said;
+    const auto sayOnce = [&](const std::string& text) {
+        if (said.insert(text).second) {
+            err << "pelorin-report: " << text << std::endl;
+        }
+    };
+    const auto since = Clock::now();
+    std::string waiting;
+    while (!stopped()) {
+        StandLook look = LookAtStand(condition);
+        if (look.seen == RunSeen::kUnreadable) {
+            sayOnce(look.reason);
+            Pause(timing, stopped);
+            continue;
+        }
+        const bool known = look.seen != RunSeen::kNone;
+        if (followed) {
+            if (look.seen == RunSeen::kRunning && look.state.run == followed->run) {
+                followed = look.state;
+                for (const GrowingFile& file : look.state.files) {
+                    if (!platform::FileExists(file.partial)) {
+                        sayOnce(file.partial + ", the partial file that run " +
+                                std::to_string(followed->run) + " writes " + file.path +
+                                " in, is gone (removed while the run runs): its rows cannot be " +
+                                "shown; the watch goes on until the run ends");
+                    }
+                }
+                Write(pageName, RunningPage(look, options, criteria, gnuplot), options, err);
+                Pause(timing, stopped);
+                continue;
+            }
+            // The run has ended, or is gone.
+            StandLook ended = look;
+            bool gone = look.seen == RunSeen::kGone;
+            if (!known || look.state.run != followed->run) {
+                // A next run took its place between two looks: its end is in the record.
+                std::string reason;
+                gone = !FindRunInRecord(condition, followed->run, ended.state, reason);
+                if (gone) {
+                    ended.state = *followed;
+                } else {
+                    KnowFiles(ended.state, followed->files);
+                }
+            }
+            bool complete = false;
+            PageContent page = FinalPage(ended, gone, options, criteria, gnuplot, complete, err);
+            if (!Write(pageName, page, options, err)) {
+                return kReportPlotFailed;
+            }
+            if (complete) {
+                err << "pelorin-report: " << HowItEnded(ended.state, false)
+                    << "; it has written its final files; " << pageName << " is the final page"
+                    << std::endl;
+                return kReportDone;
+            }
+            err << "pelorin-report: " << HowItEnded(ended.state, gone)
+                << ", without all its final files; " << pageName
+                << " shows what its files and partial files hold" << std::endl;
+            return kReportRunIncomplete;
+        }
+        if (look.seen == RunSeen::kRunning && WritesOneOf(look.state, names)) {
+            followed = look.state;
+            err << "pelorin-report: run " << look.state.run << " writes " << listed
+                << "; following it" << std::endl;
+            Write(pageName, RunningPage(look, options, criteria, gnuplot), options, err);
+            Pause(timing, stopped);
+            continue;
+        }
+        // Nothing to follow yet: why, said once each.
+        for (const std::string& name : names) {
+            for (const std::string& partial : PartialFilesOf(name)) {
+                bool live = false;
+                if (look.seen == RunSeen::kRunning) {
+                    for (const GrowingFile& file : look.state.files) {
+                        live = live || platform::SameFile(file.partial, partial);
+                    }
+                }
+                if (!live) {
+                    sayOnce(partial + " is a partial file that no running run writes (what a " +
+                            "run that was killed left): it is not followed");
+                }
+            }
+        }
+        if (known && look.seen != RunSeen::kRunning && WritesOneOf(look.state, names)) {
+            sayOnce("the last run that wrote " + listed + ", run " +
+                    std::to_string(look.state.run) +
+                    ", has ended; waiting for a run that writes them again");
+        }
+        std::string status = "Waiting for a run of " + condition + " that writes " + listed + ".";
+        if (Clock::now() - since >= timing.patience) {
+            const std::string note = "No run of " + condition + " has written " + listed + " for " +
+                                     Said(timing.patience) +
+                                     " (-ini names the condition file the run uses); still " +
+                                     "waiting";
+            sayOnce(note);
+            status += " " + note + ".";
+        }
+        if (status != waiting) {
+            Write(pageName, WaitingPage("Pelorin: waiting for " + listed, status), options, err);
+            waiting = status;
+        }
+        Pause(timing, stopped);
+    }
+    err << "pelorin-report: the watch was stopped before the run of " << listed << " ended; "
+        << pageName << " stays as it is" << std::endl;
+    return platform::kStoppedStatus;
+}
+
+#endif
+
+}  // namespace
+
+int WatchScan(const ReportOptions& options, std::ostream& err, const WatchTiming& timing,
+              const std::function<bool()>& stopped) {
+#if defined(PELORIN_WITH_RECORD)
     Criteria criteria;
     if (options.criteria) {
         std::string reason;
@@ -167,62 +662,38 @@ int WatchScan(const ReportOptions& options, std::ostream& err) {
             return kReportBadInput;
         }
     }
-    const std::optional<std::string> gnuplot = FindGnuplot();
-    for (;;) {
-        bool finished = true;
-        std::vector<std::string> states;
-        std::vector<AnalysedFile> files;
-        for (const ReportInput& input : options.inputs) {
-            Look look = LookAt(input.path);
-            std::optional<ResultFile> rms;
-            bool rmsReady = true;
-            if (!input.facts.rmsPath.empty()) {
-                Look rmsLook = LookAt(input.facts.rmsPath);
-                finished = finished && rmsLook.final;
-                states.push_back(rmsLook.state);
-                rms = std::move(rmsLook.rows);
-                rmsReady = rms.has_value();
-            }
-            finished = finished && look.final;
-            states.push_back(look.state);
-            if (!look.rows || !rmsReady) {
-                continue;
-            }
-            // The RMS file may lag its mean times by a row: both are read to the rows they
-            // share.
-            if (rms) {
-                const std::size_t shared = std::min(look.rows->rows.size(), rms->rows.size());
-                look.rows->rows.resize(shared);
-                rms->rows.resize(shared);
-                if (shared == 0) {
-                    continue;
-                }
-            }
-            AnalysedFile analysed;
-            std::string reason;
-            if (AnalyseResult(std::move(*look.rows), std::move(rms), input.facts, options.settings,
-                              analysed, reason)) {
-                if (options.criteria) {
-                    Judge(analysed, criteria);
-                }
-                files.push_back(std::move(analysed));
-            } else {
-                states.push_back(reason);
-            }
+    const Criteria* judged = options.criteria ? &criteria : nullptr;
+    // A page name forgotten (-watch 1_1.txt 1_2.txt) names one of the run's files as the
+    // page: refused before the first look.
+    {
+        guard::WriteGuard guard;
+        KeepReportInputs(options, guard);
+        std::string refused;
+        if (!PageMayBeWritten(*options.watchPage, guard, kWatchRole, refused)) {
+            err << "pelorin-report: " << refused << std::endl;
+            return kReportBadInput;
         }
-        if (finished) {
-            return FinalPage(options, err);
-        }
-        PageContent page = PageOf(files, {}, gnuplot);
-        page.refreshSeconds = kPageReloadSeconds;
-        page.status = "The scan is running; this page follows it. " + Joined(states, "; ") + ".";
-        std::string reason;
-        if (!WritePage(*options.watchPage, page, reason)) {
-            err << "pelorin-report: " << reason << std::endl;
-            return kReportPlotFailed;
-        }
-        std::this_thread::sleep_for(std::chrono::seconds(kWatchSeconds));
     }
+    if (options.inputs.empty()) {
+        return WatchStand(options, err, timing, stopped, judged);
+    }
+    return WatchFiles(options, err, timing, stopped, judged);
+#else
+    (void)timing;
+    (void)stopped;
+    err << "pelorin-report: -watch follows the runs from the state file they keep, which this "
+           "build does not read (it was built without the run record, nlohmann-json3-dev)"
+        << std::endl;
+    (void)options;
+    return kReportBadInput;
+#endif
+}
+
+int WatchScan(const ReportOptions& options, std::ostream& err) {
+    // The first Ctrl-C ends the watch at its next look; the page stays as it is.
+    static std::atomic<bool> stop{false};
+    platform::InstallStopRequest(stop);
+    return WatchScan(options, err, WatchTiming{}, [] { return platform::StopWasRequested(); });
 }
 
 }  // namespace report

@@ -1,10 +1,12 @@
-// Following a scan while it runs: the run's partial files read every few seconds, whole
-// lines only, and the page rewritten from them until the run's final files are there. The
-// watcher only reads: it never writes beside the run's files and never takes the condition
-// file's lock, so the run goes on as if nobody watched.
+// Following the stand: the runs of a condition file, found from the state file each run keeps
+// beside it (run_control/RunState.h), shown while they run from the whole rows of their
+// partial files, and a final page of each when it has ended. The watcher only reads: it
+// never writes beside the run's files and takes no lock that a run could wait for, so the
+// run goes on as if nobody watched. Its pages are written where the operator names them.
 #pragma once
 
-#include <optional>
+#include <chrono>
+#include <functional>
 #include <ostream>
 #include <string>
 
@@ -12,24 +14,32 @@
 
 namespace report {
 
-// The partial file that a run writing finalPath keeps its rows in while it measures:
-// "<finalPath>.<run>.partial" or "<finalPath>.<run>-<n>.partial", the newest of them when
-// killed runs left others. Nothing when there is none.
-std::optional<std::string> FindPartialFile(const std::string& finalPath);
-
 // The text up to and including its last line end: a line the run is still writing is left
 // out.
 std::string WholeLines(const std::string& text);
 
-// How often the watcher reads the partial files, and how often its page reloads itself.
-constexpr int kWatchSeconds = 2;
+// How often the page of a running run reloads itself in the browser.
 constexpr int kPageReloadSeconds = 3;
 
-// Follows the run that writes the inputs (their final names, as the run names them): every
-// kWatchSeconds the partial files' whole lines are analysed and options.watchPage rewritten,
-// a page that reloads itself; when every final file is there and no partial file of it is
-// left, the final page is written (the page -html makes of the final files) and the watch
-// ends. What it watches is said on err. Returns the exit status.
+// Exit status of a watch of named files whose run ended without its final files (it was
+// killed, or could not write one): the page shows what its partial files held.
+constexpr int kReportRunIncomplete = 6;
+
+struct WatchTiming {
+    std::chrono::milliseconds look{2000};       // between two looks at the stand
+    std::chrono::milliseconds patience{60000};  // a wait this long for a run is said
+};
+
+// The page kept of run number run beside page: "live.html" gives "live-5.html".
+std::string KeptPageName(const std::string& page, int run);
+
+// -watch PAGE: until Ctrl-C, every run of options.conditionFile: PAGE shows the running or
+// the last run, and each run's final page is kept as KeptPageName(PAGE, run). With result
+// files named (options.inputs), only the run that writes them, until it has ended: PAGE is
+// then the page -html makes of its final files, with how the run ended. Returns the exit
+// status. The operator's stop (Ctrl-C) ends the watch; timing and stopped are the tests'.
 int WatchScan(const ReportOptions& options, std::ostream& err);
+int WatchScan(const ReportOptions& options, std::ostream& err, const WatchTiming& timing,
+              const std::function<bool()>& stopped);
 
 }  // namespace report

@@ -4,10 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/FileSizeLimit.h"
 #include "report/cli/ReportRun.h"
 #include "report/cli/Watch.h"
 
 int main(int argc, char** argv) {
+    // A file-size limit reached fails the page's save, which leaves the old page whole,
+    // instead of ending the report on the spot.
+    platform::FailWritesPastTheSizeLimit();
     std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     report::ReportOptions options;
     std::string reason;

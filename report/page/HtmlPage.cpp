@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 
+#include "guard/WriteGuard.h"
 #include "report/page/DecisionSheet.h"
 
 namespace report {
@@ -32,6 +33,7 @@ section .verdict { font-size: 1em; }
 .pass { color: #0a5c0a; background: #e6f4e6; border-color: #0a5c0a; }
 .fail { color: #8b0000; background: #fbe6e6; border-color: #8b0000; }
 .open { color: #6b4e00; background: #fdf3d8; border-color: #6b4e00; }
+.provisional { color: #333; background: #f2f2f2; border-color: #777; border-style: dashed; }
 .none { color: #777; }
 .status { color: #444; font-style: italic; }
 ul.alerts { color: #8b0000; font-weight: bold; }
@@ -189,10 +191,19 @@ void AddPicture(std::string& html, const PagePicture& picture, int& number) {
     html += "<figcaption>" + HtmlEscape(picture.caption) + "</figcaption>\n</figure>\n";
 }
 
+// How a verdict is drawn: a provisional one neither as a pass nor as a fail.
+template <typename Judged>
+const char* VerdictClass(const Judged& judged) {
+    if (judged.provisional) {
+        return "provisional";
+    }
+    return judged.passed ? "pass" : "fail";
+}
+
 void AddSection(std::string& html, const PageSection& section, int& pictures) {
     html += "<section>\n<h2>" + HtmlEscape(section.title) + "</h2>\n";
     if (!section.verdict.empty()) {
-        html += std::string("<p class=\"verdict ") + (section.passed ? "pass" : "fail") + "\">" +
+        html += std::string("<p class=\"verdict ") + VerdictClass(section) + "\">" +
                 HtmlEscape(section.verdict) + "</p>\n";
     }
     if (!section.alerts.empty()) {
@@ -277,7 +288,9 @@ std::string Base64(const std::string& bytes) {
 }
 
 std::string HtmlPage(const PageContent& content) {
-    std::string html = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
+    // The marker first: a later page replaces only a file that begins with it.
+    std::string html = guard::kPageMarker;
+    html += "<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
     html += "<meta http-equiv=\"Content-Security-Policy\" content=\"";
     html += kPolicy;
     html += "\">\n";
@@ -295,8 +308,8 @@ std::string HtmlPage(const PageContent& content) {
         html += std::string("<p class=\"verdict ") + kind + "\" id=\"verdict\">" +
                 HtmlEscape(d.banner) + "</p>\n";
     } else if (!content.verdict.empty()) {
-        html += std::string("<p class=\"verdict ") + (content.passed ? "pass" : "fail") +
-                "\" id=\"verdict\">" + HtmlEscape(content.verdict) + "</p>\n";
+        html += std::string("<p class=\"verdict ") + VerdictClass(content) + "\" id=\"verdict\">" +
+                HtmlEscape(content.verdict) + "</p>\n";
     }
     if (!content.status.empty()) {
         html += "<p class=\"status\" id=\"status\">" + HtmlEscape(content.status) + "</p>\n";

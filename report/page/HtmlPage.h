@@ -36,6 +36,8 @@ struct PageSection {
     // The chip's verdict against the criteria ("pass", or what failed); empty: not judged.
     std::string verdict;
     bool passed = true;
+    // The verdict so far of a run still running: drawn neither as a pass nor as a fail.
+    bool provisional = false;
     std::vector<std::string> alerts;
     std::vector<std::string> notes;
     std::vector<PageTable> tables;
@@ -53,6 +55,7 @@ struct PageContent {
     // The verdict over every chip ("both chips passed"), shown first; empty: no verdict.
     std::string verdict;
     bool passed = true;
+    bool provisional = false;  // as PageSection's
     std::vector<PageFact> facts;
     // The decision over the chips, the page's first sheet: the grid of chip by measurement,
     // the failures, the files not judged. Its banner stands in place of the verdict.

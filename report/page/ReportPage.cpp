@@ -146,9 +146,16 @@ std::vector<PagePicture> PagePictures(const AnalysedFile& analysed,
         return pictures;
     }
     std::vector<AnalysedFile> one{analysed};
-    PlotFiles files = PlotNames(one, folder.string(), ".svg").front();
+    guard::WriteGuard guard;
+    KeepInputs(one, guard);
     std::string reason;
-    if (!WritePlotFiles(analysed, files, reason) || !RunGnuplot(*gnuplot, files.script, reason)) {
+    const std::vector<PlotFiles> names = PlotNames(one, folder.string(), guard, reason, ".svg");
+    const PlotFiles files = names.empty() ? PlotFiles{} : names.front();
+    // The pictures gnuplot is told to draw are asked about again just before it starts.
+    const bool drawn = !names.empty() && WritePlotFiles(analysed, files, reason) &&
+                       PlotFilesFree(files, guard, reason) == guard::Verdict::kWrite &&
+                       RunGnuplot(*gnuplot, files.script, reason);
+    if (!drawn) {
         pictures.push_back({name, "", "", "The picture could not be drawn: " + reason});
     } else {
         for (const std::string& picture : {files.picture, files.second}) {
@@ -216,7 +223,46 @@ PageContent PageOf(const std::vector<AnalysedFile>& files, const std::vector<Pag
     return page;
 }
 
-bool WritePage(const std::string& path, const PageContent& page, std::string& reason) {
+void MarkSoFar(PageContent& page, const std::string& howFar) {
+    const std::string until = "no verdict before the run has ended";
+    if (!page.verdict.empty()) {
+        page.provisional = true;
+        const std::string failed = "FAIL: ";
+        if (page.passed) {
+            page.verdict =
+                "So far, at " + howFar + ": no chip has failed its criteria (" + until + ")";
+        } else {
+            const std::string what = page.verdict.rfind(failed, 0) == 0
+                                         ? page.verdict.substr(failed.size())
+                                         : page.verdict;
+            page.verdict = "So far, at " + howFar + ": " + what + " (" + until + ")";
+        }
+    }
+    for (PageSection& section : page.sections) {
+        if (section.verdict.empty()) {
+            continue;
+        }
+        section.provisional = true;
+        section.verdict = section.passed
+                              ? "so far, at " + howFar + ": within its criteria (" + until + ")"
+                              : "so far, at " + howFar + ", " + section.verdict;
+    }
+}
+
+bool PageMayBeWritten(const std::string& path, guard::WriteGuard& guard, const std::string& role,
+                      std::string& reason) {
+    guard::Write write;
+    write.writer = guard::Writer::kPage;
+    write.path = path;
+    write.role = role;
+    return guard.Allows(write, reason);
+}
+
+bool WritePage(const std::string& path, const PageContent& page, guard::WriteGuard& guard,
+               const std::string& role, std::string& reason) {
+    if (!PageMayBeWritten(path, guard, role, reason)) {
+        return false;
+    }
     // The condition file's save: a reader sees the old page or the new one, never half.
     if (!platform::SaveSmallFile(path, HtmlPage(page), reason)) {
         reason = "cannot write the page " + path + ": " + reason;

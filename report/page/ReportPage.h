@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "guard/WriteGuard.h"
 #include "report/analysis/Analysis.h"
 #include "report/page/HtmlPage.h"
 
@@ -30,8 +31,23 @@ PageContent PageOf(const std::vector<AnalysedFile>& files, const std::vector<Pag
                    const std::optional<std::string>& gnuplot,
                    const std::optional<std::vector<FileOrigin>>& origins = std::nullopt);
 
-// Writes the page to path in one step (a temporary file beside it, then renamed). False, with
-// reason, when it cannot be written.
-bool WritePage(const std::string& path, const PageContent& page, std::string& reason);
+// Marks the page's verdicts as those of a run that is still running, at howFar ("point 410
+// of 2048"): each says "so far", none says that a chip passed, and none is drawn as a pass
+// or a fail, for the run's last points may change them.
+void MarkSoFar(PageContent& page, const std::string& howFar);
+
+// Whether the page may be written to path, as the write guard judges it: no file the stand
+// keeps (a result file, the run record, a condition file, a partial file, an input of the
+// report held in guard), nothing that is no plain file, and an existing file only when it is
+// a page the report wrote. role names the page in messages ("the page (-html)"). False, with
+// reason naming both roles, when not.
+bool PageMayBeWritten(const std::string& path, guard::WriteGuard& guard, const std::string& role,
+                      std::string& reason);
+
+// Writes the page to path in one step (a temporary file beside it, then renamed), once the
+// guard has let it (PageMayBeWritten). False, with reason, when it is refused or cannot be
+// written.
+bool WritePage(const std::string& path, const PageContent& page, guard::WriteGuard& guard,
+               const std::string& role, std::string& reason);
 
 }  // namespace report

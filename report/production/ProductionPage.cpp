@@ -115,8 +115,9 @@ PageContent ChipPage(const ChipTrend& trend, const std::optional<std::string>& g
              gnuplot ? "No scratch folder for the pictures could be made." : kNeedsGnuplot});
     } else {
         std::vector<std::string> reasons;
+        guard::WriteGuard guard;
         const std::vector<DrawnPicture> drawn =
-            DrawTrend(trend, folder.string(), ".svg", gnuplot, reasons);
+            DrawTrend(trend, folder.string(), ".svg", gnuplot, guard, reasons);
         pictures.pictures = Embedded(drawn, reasons, folder);
     }
     page.sections.push_back(pictures);
@@ -158,8 +159,9 @@ PageContent ProductionPage(const Production& p, const std::optional<std::string>
              gnuplot ? "No scratch folder for the pictures could be made." : kNeedsGnuplot});
     } else {
         std::vector<std::string> reasons;
+        guard::WriteGuard guard;
         const std::vector<DrawnPicture> drawn =
-            DrawDistributions(p, folder.string(), ".svg", gnuplot, reasons);
+            DrawDistributions(p, folder.string(), ".svg", gnuplot, guard, reasons);
         spread.pictures = Embedded(drawn, reasons, folder);
     }
     page.sections.push_back(spread);

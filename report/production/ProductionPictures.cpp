@@ -133,9 +133,22 @@ bool DistributionScript(const FigureDistribution& d, const std::vector<Limit>& l
     return true;
 }
 
+namespace {
+
+// Whether the guard lets the picture's script and the picture be written.
+bool Free(const DrawnPicture& picture, guard::WriteGuard& guard, std::string& reason) {
+    PlotFiles files;
+    files.script = picture.script;
+    files.picture = picture.picture;
+    return PlotFilesFree(files, guard, reason) == guard::Verdict::kWrite;
+}
+
+}  // namespace
+
 std::vector<DrawnPicture> DrawDistributions(const Production& production, const std::string& folder,
                                             const std::string& extension,
                                             const std::optional<std::string>& gnuplot,
+                                            guard::WriteGuard& guard,
                                             std::vector<std::string>& reasons) {
     std::vector<DrawnPicture> drawn;
     for (const FigureDistribution& d : Distributions(production)) {
@@ -148,7 +161,7 @@ std::vector<DrawnPicture> DrawDistributions(const Production& production, const 
         std::string script;
         std::string reason;
         if (!DistributionScript(d, LimitsOf(d, production.criteria), p.picture, script, reason) ||
-            !platform::SaveSmallFile(p.script, script, reason)) {
+            !Free(p, guard, reason) || !platform::SaveSmallFile(p.script, script, reason)) {
             reasons.push_back(reason);
             continue;
         }
@@ -271,7 +284,7 @@ bool TrendScript(const ChipTrend& trend, Measurement m, const std::string& figur
 std::vector<DrawnPicture> DrawTrend(const ChipTrend& trend, const std::string& folder,
                                     const std::string& extension,
                                     const std::optional<std::string>& gnuplot,
-                                    std::vector<std::string>& reasons) {
+                                    guard::WriteGuard& guard, std::vector<std::string>& reasons) {
     std::vector<DrawnPicture> drawn;
     for (const Measurement m : Measurements()) {
         std::vector<std::string> figures;
@@ -294,7 +307,7 @@ std::vector<DrawnPicture> DrawTrend(const ChipTrend& trend, const std::string& f
             std::string script;
             std::string reason;
             if (!TrendScript(trend, m, figure, p.picture, script, reason) ||
-                !platform::SaveSmallFile(p.script, script, reason)) {
+                !Free(p, guard, reason) || !platform::SaveSmallFile(p.script, script, reason)) {
                 reasons.push_back(reason);
                 continue;
             }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "guard/WriteGuard.h"
 #include "report/analysis/ChipHistory.h"
 #include "report/analysis/Criteria.h"
 #include "report/production/Production.h"
@@ -31,7 +32,8 @@ std::string DistributionName(const FigureDistribution& distribution, const std::
 // Draws every distribution of the production with gnuplot into folder, pictures of the
 // extension given (".png" beside the operator's plot files, ".svg" for the page); each
 // script beside its picture. The pictures drawn, in the distributions' order; what could not
-// be drawn is said in reasons.
+// be drawn is said in reasons, and so is a script or picture that guard refuses (a file the
+// stand keeps, an input, something that is no plain file), which is not drawn.
 struct DrawnPicture {
     std::string caption;
     std::string script;
@@ -40,6 +42,7 @@ struct DrawnPicture {
 std::vector<DrawnPicture> DrawDistributions(const Production& production, const std::string& folder,
                                             const std::string& extension,
                                             const std::optional<std::string>& gnuplot,
+                                            guard::WriteGuard& guard,
                                             std::vector<std::string>& reasons);
 
 // A chip's trend: per key figure a picture of its value against the run's date, each run a
@@ -48,6 +51,6 @@ std::vector<DrawnPicture> DrawDistributions(const Production& production, const 
 std::vector<DrawnPicture> DrawTrend(const ChipTrend& trend, const std::string& folder,
                                     const std::string& extension,
                                     const std::optional<std::string>& gnuplot,
-                                    std::vector<std::string>& reasons);
+                                    guard::WriteGuard& guard, std::vector<std::string>& reasons);
 
 }  // namespace report

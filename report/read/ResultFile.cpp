@@ -3,44 +3,17 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/SmallFile.h"
 
 namespace report {
 namespace {
 
-// Numbers as the program writes them: an optional minus sign, digits, and for the fixed
-// notation a point followed by digits. Nothing else (no plus sign, exponent or space).
-enum class Number { kNone, kInteger, kFixed };
-
-Number Classify(const std::string& field) {
-    std::size_t i = 0;
-    if (i < field.size() && field[i] == '-') {
-        ++i;
-    }
-    std::size_t digits = 0;
-    while (i < field.size() && field[i] >= '0' && field[i] <= '9') {
-        ++i;
-        ++digits;
-    }
-    if (digits == 0) {
-        return Number::kNone;
-    }
-    if (i == field.size()) {
-        return Number::kInteger;
-    }
-    if (field[i] != '.') {
-        return Number::kNone;
-    }
-    ++i;
-    std::size_t decimals = 0;
-    while (i < field.size() && field[i] >= '0' && field[i] <= '9') {
-        ++i;
-        ++decimals;
-    }
-    return decimals > 0 && i == field.size() ? Number::kFixed : Number::kNone;
-}
+using storage_block::Notation;
 
 std::string Shown(const std::string& field) {
     std::string shown;
@@ -56,12 +29,14 @@ bool ParseResultText(const std::string& text, const std::string& name, ResultFil
                      std::string& reason) {
     file.path = name;
     file.rows.clear();
+    file.tornTail = 0;
     if (text.empty()) {
         reason = name + " is empty: not a result file";
         return false;
     }
-    Number keyKind = Number::kNone;
-    Number valueKind = Number::kNone;
+    std::optional<Notation> keyKind;
+    std::optional<Notation> valueKind;
+    std::vector<std::string_view> fields;
     std::size_t start = 0;
     int line = 0;
     while (start < text.size()) {
@@ -69,51 +44,52 @@ bool ParseResultText(const std::string& text, const std::string& name, ResultFil
         const std::string where = name + " line " + std::to_string(line);
         std::size_t end = text.find('\n', start);
         if (end == std::string::npos) {
-            reason = where + " does not end with a line end: not a result file";
-            return false;
+            if (file.rows.empty()) {
+                reason = where +
+                         " does not end with a line end, and no whole row is before it: "
+                         "not a result file";
+                return false;
+            }
+            file.tornTail = text.size() - start;
+            break;
         }
         std::size_t stop = end;
         if (stop > start && text[stop - 1] == '\r') {
             --stop;
         }
-        const std::string content = text.substr(start, stop - start);
+        const std::string_view content(text.data() + start, stop - start);
         start = end + 1;
 
-        std::vector<std::string> fields;
-        std::size_t field = 0;
-        while (field < content.size()) {
-            const std::size_t tab = content.find('\t', field);
-            if (tab == std::string::npos) {
-                reason = where + ": a field without its TAB: not a result file";
-                return false;
-            }
-            fields.push_back(content.substr(field, tab - field));
-            field = tab + 1;
+        if (!storage_block::SplitFields(content, fields)) {
+            reason = where + ": a field without its TAB: not a result file";
+            return false;
         }
-        if (fields.size() != 17) {
+        if (fields.size() != storage_block::kResultFields) {
             reason = where + " has " + std::to_string(fields.size()) +
-                     " fields where a result file has 17 (the key and 16 channels)";
+                     " fields where a result file has " +
+                     std::to_string(storage_block::kResultFields) + " (the key and 16 channels)";
             return false;
         }
         ResultRow row;
         for (std::size_t i = 0; i < fields.size(); ++i) {
-            const Number kind = Classify(fields[i]);
-            if (kind == Number::kNone) {
-                reason = where + " field " + std::to_string(i + 1) + " \"" + Shown(fields[i]) +
+            const std::string field(fields[i]);
+            const std::optional<Notation> kind = storage_block::NotationOf(field);
+            if (!kind) {
+                reason = where + " field " + std::to_string(i + 1) + " \"" + Shown(field) +
                          "\" is not a number: not a result file";
                 return false;
             }
-            Number& expected = i == 0 ? keyKind : valueKind;
-            if (expected == Number::kNone) {
+            std::optional<Notation>& expected = i == 0 ? keyKind : valueKind;
+            if (!expected) {
                 expected = kind;
-            } else if (expected != kind) {
-                reason = where + " field " + std::to_string(i + 1) + " \"" + Shown(fields[i]) +
+            } else if (*expected != *kind) {
+                reason = where + " field " + std::to_string(i + 1) + " \"" + Shown(field) +
                          "\" mixes whole numbers and decimals in one column kind";
                 return false;
             }
-            const double value = std::strtod(fields[i].c_str(), nullptr);
+            const double value = std::strtod(field.c_str(), nullptr);
             if (!std::isfinite(value) || std::fabs(value) > 1e15) {
-                reason = where + " field " + std::to_string(i + 1) + " \"" + Shown(fields[i]) +
+                reason = where + " field " + std::to_string(i + 1) + " \"" + Shown(field) +
                          "\" is beyond any count, code or time the program writes";
                 return false;
             }
@@ -125,16 +101,13 @@ bool ParseResultText(const std::string& text, const std::string& name, ResultFil
         }
         file.rows.push_back(row);
     }
-    if (keyKind == Number::kInteger && valueKind == Number::kInteger) {
-        file.content = Content::kCounts;
-    } else if (keyKind == Number::kInteger && valueKind == Number::kFixed) {
-        file.content = Content::kTimes;
-    } else if (keyKind == Number::kFixed && valueKind == Number::kInteger) {
-        file.content = Content::kHistogram;
-    } else {
+    const std::optional<Content> content =
+        keyKind && valueKind ? storage_block::ContentWritten(*keyKind, *valueKind) : std::nullopt;
+    if (!content) {
         reason = name + ": decimal keys with decimal values: no measurement writes such a file";
         return false;
     }
+    file.content = *content;
     return true;
 }
 

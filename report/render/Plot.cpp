@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -154,6 +156,85 @@ double Largest(const AnalysedFile& a) {
     return most;
 }
 
+// The plot area of a picture in pixels (the picture less its margins and the legend at its
+// right), and the distance below which two markers of a channel overlap on it.
+const double kPlotAreaWidth = 620;
+const double kPlotAreaHeight = 400;
+const double kMarkerPixels = 4;
+
+struct PictureRange {
+    double xLow = 0;
+    double xHigh = 1;
+    double yLow = 0;
+    double yHigh = 1;
+    bool logY = false;
+};
+
+// A datablock of the points a picture draws per channel: the key, then a cell per channel:
+// its value, "NaN" where the channel has none (a gap: no hit, a point left out; it breaks the
+// channel's line), or "?" where the point is thinned out (skipped; the line goes on through
+// it). A point is thinned out when it would stand within kMarkerPixels of the channel's last
+// point drawn, across and up, so that no more markers are drawn than the width shows; the
+// last point before a gap and at the end is always drawn. Rows of thinned-out points only are
+// left out. value gives a channel's value at a row, or nothing for a gap.
+std::string PointsBlock(
+    const std::string& name, const AnalysedFile& a, const PictureRange& range,
+    const std::function<std::optional<double>(std::size_t, std::size_t)>& value) {
+    const std::size_t rows = a.file.rows.size();
+    std::vector<std::array<std::optional<double>, 16>> cells(rows);
+    for (std::size_t r = 0; r < rows; ++r) {
+        for (std::size_t c = 0; c < 16; ++c) {
+            cells[r][c] = value(r, c);
+        }
+    }
+    const double xSpan = range.xHigh > range.xLow ? range.xHigh - range.xLow : 1;
+    const auto yOf = [&range](double v) {
+        return range.logY ? std::log10(std::max(v, 1e-300)) : v;
+    };
+    const double yLow = yOf(range.yLow);
+    const double ySpan = yOf(range.yHigh) > yLow ? yOf(range.yHigh) - yLow : 1;
+    // Per row and channel: 0 gap, 1 drawn, 2 thinned out.
+    std::vector<std::array<int, 16>> kind(rows);
+    for (std::size_t c = 0; c < 16; ++c) {
+        bool any = false;
+        double lastX = 0;
+        double lastY = 0;
+        for (std::size_t r = 0; r < rows; ++r) {
+            if (!cells[r][c]) {
+                kind[r][c] = 0;
+                any = false;
+                continue;
+            }
+            const double px = (a.file.rows[r].key - range.xLow) / xSpan * kPlotAreaWidth;
+            const double py = (yOf(*cells[r][c]) - yLow) / ySpan * kPlotAreaHeight;
+            const bool lastOfRun = r + 1 == rows || !cells[r + 1][c];
+            const bool apart = !any || std::abs(px - lastX) >= kMarkerPixels ||
+                               std::abs(py - lastY) >= kMarkerPixels;
+            if (apart || lastOfRun) {
+                kind[r][c] = 1;
+                any = true;
+                lastX = px;
+                lastY = py;
+            } else {
+                kind[r][c] = 2;
+            }
+        }
+    }
+    std::string block = name + " << EOD\n";
+    for (std::size_t r = 0; r < rows; ++r) {
+        if (std::all_of(kind[r].begin(), kind[r].end(), [](int k) { return k == 2; })) {
+            continue;
+        }
+        block += Number(a.file.rows[r].key);
+        for (std::size_t c = 0; c < 16; ++c) {
+            block += '\t';
+            block += kind[r][c] == 0 ? "NaN" : kind[r][c] == 2 ? "?" : Number(*cells[r][c]);
+        }
+        block += '\n';
+    }
+    return block + "EOD\n";
+}
+
 // The lines every picture of the file begins with.
 std::string Opening(int width, int height, const std::string& output) {
     std::string script = Terminal(width, height, IsSvg(output));
@@ -249,10 +330,13 @@ std::string Erf() {
 // Count scan: the S-curves; a fitted channel as its points and its curve, a flagged one as
 // its points joined, thick, the flag in its legend entry (a hot channel's curve, held at the
 // pulse count, would hide that its points lie above it).
-std::string CountPicture(const AnalysedFile& a, const std::string& data) {
+std::string CountPicture(const AnalysedFile& a) {
     const auto [low, high] = KeyRange(a);
     const double top = std::max(a.referencePulses, Largest(a)) * 1.08;
-    std::string script;
+    PictureRange range{low, high, 0, top > 0 ? top : 1, false};
+    std::string script = PointsBlock("$points", a, range, [&a](std::size_t r, std::size_t c) {
+        return std::optional<double>(a.file.rows[r].values[c]);
+    });
     script += "set key outside right top\nset grid\nset samples 500\nset tmargin 5\n";
     script += "set xrange [" + Number(low) + ":" + Number(high) + "]\n";
     script += "set yrange [0:" + Number(top > 0 ? top : 1) + "]\n";
@@ -275,7 +359,7 @@ std::string CountPicture(const AnalysedFile& a, const std::string& data) {
             label += std::string(fails ? " FAIL" : "") + ": " + Fixed(fit.halfPoint, 2) + " +- " +
                      Fixed(fit.width, 2);
         }
-        plot << (ch > 0 ? ", \\\n     " : "") << data << " using 1:" << ch + 2;
+        plot << (ch > 0 ? ", \\\n     " : "") << "$points using 1:" << ch + 2;
         if (flagged) {
             plot << " with linespoints " << Style(ch, true) << " title " << Quoted(label);
         } else {
@@ -358,13 +442,63 @@ std::string SpreadPicture(const AnalysedFile& a, const std::string& heading) {
     }
     block += "EOD\n";
     flags += "EOD\n";
+    // The channels that fit but fail the operator's criteria, ringed in red and marked.
+    std::string failing = "$failing << EOD\n";
+    bool anyFailing = false;
+    for (std::size_t c = 0; c < 16; ++c) {
+        if (FailsCriteria(a, c) && FlagWord(a.flags[c], a.fits[c]).empty()) {
+            failing += std::to_string(c) + "\t" + Number(a.fits[c].halfPoint) + "\t" +
+                       Number(a.fits[c].width) + "\n";
+            anyFailing = true;
+        }
+    }
+    failing += "EOD\n";
+    // The criteria's limits of the two figures, drawn as lines across the channels.
+    std::vector<Verdict::FigureLimit> halfLimits;
+    std::vector<Verdict::FigureLimit> widthLimits;
+    if (a.verdict && a.verdict->judged) {
+        for (const Verdict::FigureLimit& limit : a.verdict->limits) {
+            if (limit.figure == "half_code") {
+                halfLimits.push_back(limit);
+            } else if (limit.figure == "width_code") {
+                widthLimits.push_back(limit);
+            }
+        }
+    }
+    const auto limitLines = [](const std::vector<Verdict::FigureLimit>& limits) {
+        std::string text;
+        for (const Verdict::FigureLimit& limit : limits) {
+            text += ", " + Number(limit.value) + " with lines lc rgb '#be0032' lw 2 dt 4";
+        }
+        return text;
+    };
+    const auto limitLabels = [](const std::vector<Verdict::FigureLimit>& limits) {
+        std::string text;
+        int n = 0;
+        for (const Verdict::FigureLimit& limit : limits) {
+            text += "set label " + std::to_string(10 + n++) + " " +
+                    Quoted(limit.key + " " + Number(limit.value)) + " at 15.6, first " +
+                    Number(limit.value) + " right offset 0,0.5 tc rgb '#be0032' front\n";
+        }
+        return text;
+    };
+    const std::string failingHalf =
+        anyFailing ? ", $failing using 1:2 with points lc rgb '#be0032' pt 6 ps 3 lw 2, "
+                     "$failing using 1:2:(\"FAIL\") with labels offset 0,1.6 tc rgb '#be0032' "
+                     "font ',10'"
+                   : "";
+    const std::string failingWidth =
+        anyFailing ? ", $failing using 1:3 with points lc rgb '#be0032' pt 6 ps 3 lw 2, "
+                     "$failing using 1:3:(\"FAIL\") with labels offset 0,1.4 tc rgb '#be0032' "
+                     "font ',10'"
+                   : "";
     const Spread h = SpreadOf(halves);
     const Spread w = SpreadOf(widths);
     const bool any = h.count > 0;
     const bool anyFlag = h.count < 16;
     const std::string flagLabels =
         anyFlag ? ", $flags using 1:(flagline):2 with labels tc rgb '#be0032' font ',10'" : "";
-    std::string script = block + flags;
+    std::string script = block + flags + failing;
     script += "set multiplot layout 2,1 title " + Quoted(heading) + "\n";
     script += "set xrange [-0.7:15.7]\nset xtics 0,1,15\nset grid\nunset key\n";
     script += "set xlabel 'channel'\n";
@@ -394,7 +528,17 @@ std::string SpreadPicture(const AnalysedFile& a, const std::string& heading) {
         lowest = 0;
         highest = 1;
     }
+    // The axes reach the limits, so that a chip far inside them shows how far.
+    for (const Verdict::FigureLimit& limit : halfLimits) {
+        lowest = std::min(lowest, limit.value);
+        highest = std::max(highest, limit.value);
+    }
+    double widthTop = any ? std::max(w.high * 1.35, 0.1) : 1;
+    for (const Verdict::FigureLimit& limit : widthLimits) {
+        widthTop = std::max(widthTop, limit.value * 1.15);
+    }
     script += panel(h, lowest, highest, "50 % point", "codes");
+    script += limitLabels(halfLimits);
     script +=
         "plot " +
         std::string(any ? Number(h.mean) + " with lines lc rgb '#0067a5' lw 1.5, " +
@@ -405,10 +549,12 @@ std::string SpreadPicture(const AnalysedFile& a, const std::string& heading) {
                         : "") +
         (any ? "$channels using 1:2:3 with yerrorbars lc rgb '#0067a5' pt 7 ps 1.2 lw 1.5"
              : "-1000 notitle") +
-        flagLabels + "\n";
+        flagLabels + limitLines(halfLimits) + failingHalf + "\n";
+    script += "unset label\n";
     script += panel(w, 0, any ? w.high : 1, "width", "codes");
-    script += "set yrange [0:" + Number(any ? std::max(w.high * 1.35, 0.1) : 1) + "]\n";
-    script += "flagline = " + Number(any ? std::max(w.high * 1.35, 0.1) * 0.08 : 0.1) + "\n";
+    script += "set yrange [0:" + Number(widthTop) + "]\n";
+    script += "flagline = " + Number(widthTop * 0.08) + "\n";
+    script += limitLabels(widthLimits);
     script +=
         "plot " +
         std::string(any ? Number(w.mean) + " with lines lc rgb '#008856' lw 1.5, " +
@@ -416,7 +562,7 @@ std::string SpreadPicture(const AnalysedFile& a, const std::string& heading) {
                               Number(w.mean + w.deviation) + " with lines lc rgb '#8db600' dt 2, "
                         : "") +
         (any ? "$channels using 1:3 with impulses lc rgb '#008856' lw 8" : "-1000 notitle") +
-        flagLabels + "\n";
+        flagLabels + limitLines(widthLimits) + failingWidth + "\n";
     script += "unset multiplot\n";
     return script;
 }
@@ -432,7 +578,7 @@ double Quantile(const std::vector<double>& sorted, double q) {
 // Mean times (and their RMS): the axis spans where the times of the slot lie, so that one
 // time far from all others (a noise hit) does not squeeze the rest into a band; such points
 // are named above the picture instead. A channel without any time says so in the legend.
-std::string TimePicture(const AnalysedFile& a, const std::string& data) {
+std::string TimePicture(const AnalysedFile& a) {
     // The mean times that the analysis found to rest on noise (a time scan's), per channel.
     std::array<std::set<double>, 16> noise;
     if (AnalysisOf(a.measurement) == Analysis::kTimeWalk) {
@@ -503,7 +649,15 @@ std::string TimePicture(const AnalysedFile& a, const std::string& data) {
     const auto [low, high] = KeyRange(a);
     std::string script =
         noisy.block + off.block + "set key outside right top\nset grid\nset tmargin 5\n";
-    script += "inside(t) = t >= " + Number(bottom) + " && t <= " + Number(top) + " ? t : NaN\n";
+    // The channel's own times, those in the axis's range that do not rest on noise, thinned
+    // to what the eye can tell apart.
+    const PictureRange range{low, high, bottom, top, false};
+    script += PointsBlock("$times", a, range, [&](std::size_t r, std::size_t c) {
+        const double v = a.file.rows[r].values[c];
+        return v > 0 && v >= bottom && v <= top && !isNoise(c, a.file.rows[r].key)
+                   ? std::optional<double>(v)
+                   : std::nullopt;
+    });
     script += "set xrange [" + Number(low) + ":" + Number(high) + "]\n";
     script += "set yrange [" + Number(bottom) + ":" + Number(top) + "]\n";
     std::vector<std::string> notes;
@@ -545,20 +699,15 @@ std::string TimePicture(const AnalysedFile& a, const std::string& data) {
             label += " (" + std::to_string(off.perChannel[c]) + " off the axis)";
         }
         // The channel's own times: those in the axis's range that do not rest on noise.
-        std::string y = "inside(column(" + std::to_string(ch + 2) + "))";
-        for (const double code : noise[c]) {
-            y.insert(0, "column(1) == " + Number(code) + " ? NaN : ");
-        }
+        const std::string y = "$times using 1:" + std::to_string(ch + 2);
         if (AnalysisOf(a.measurement) == Analysis::kDelayLine && a.lines[c].points >= 2) {
             const DelayLine& line = a.lines[c];
             label += ": " + Fixed(line.slope, 3) + " ns/code";
-            plot << data << " using 1:(" << y << ") with points " << Style(ch, false) << " title "
-                 << Quoted(label) << ", \\\n     " << Number(line.intercept) << " + "
-                 << Number(line.slope) << " * x with lines " << Style(ch, false, false)
-                 << " notitle";
+            plot << y << " with points " << Style(ch, false) << " title " << Quoted(label)
+                 << ", \\\n     " << Number(line.intercept) << " + " << Number(line.slope)
+                 << " * x with lines " << Style(ch, false, false) << " notitle";
         } else {
-            plot << data << " using 1:(" << y << ") with linespoints " << Style(ch, false)
-                 << " title " << Quoted(label);
+            plot << y << " with linespoints " << Style(ch, false) << " title " << Quoted(label);
         }
     }
     if (noisy.count > 0) {
@@ -636,21 +785,80 @@ std::string HistogramPicture(const AnalysedFile& a, const std::string& data,
     return script;
 }
 
-// Out-of-window counts: per channel a line over the codes (on the table's log scale: they
-// fall by decades), codes without a hit left out.
-std::string NoisePicture(const AnalysedFile& a, const std::string& data) {
+// The tics of a log axis from low to high, each with its number: 1, 2 and 5 times the
+// powers of ten between them (the powers alone over more than three decades), so that an
+// axis of less than a decade still reads in numbers.
+std::string LogTics(const char* axis, double low, double high) {
+    const int first = static_cast<int>(std::floor(std::log10(low)));
+    const int last = static_cast<int>(std::ceil(std::log10(high)));
+    const bool dense = last - first <= 3;
+    std::string tics;
+    for (int k = first; k <= last; ++k) {
+        for (const double m : {1.0, 2.0, 5.0}) {
+            const double v = m * std::pow(10.0, k);
+            if ((dense || m == 1.0) && v >= low && v <= high) {
+                tics += (tics.empty() ? "" : ", ") + Number(v);
+            }
+        }
+    }
+    return tics.empty()
+               ? ""
+               : "set " + std::string(axis) + "tics (" + tics + ")\nset format " + axis + " '%g'\n";
+}
+
+// What an out-of-window count is drawn as: the rate per pulse when the pulse count is known,
+// else the hits per scan point.
+double NoiseValue(const AnalysedFile& a, double hits) {
+    return a.pulses ? hits / static_cast<double>(*a.pulses) : hits;
+}
+
+std::string NoiseUnit(const AnalysedFile& a) {
+    return a.pulses ? "hits outside the time window per pulse (" + std::to_string(*a.pulses) +
+                          " pulses per point)"
+                    : "hits outside the time window per point";
+}
+
+// The smallest and the largest value above zero of the file, as NoiseValue draws them.
+std::pair<double, double> NoiseRange(const AnalysedFile& a) {
+    double least = 0;
+    double most = 0;
+    for (const ResultRow& row : a.file.rows) {
+        for (const double hits : row.values) {
+            if (hits > 0) {
+                const double v = NoiseValue(a, hits);
+                least = least == 0 ? v : std::min(least, v);
+                most = std::max(most, v);
+            }
+        }
+    }
+    return {least, most};
+}
+
+// Out-of-window counts: per channel a line over the codes, as rates per pulse on the
+// measurement table's scale (a log one: they fall by decades) whose tics carry their
+// numbers; codes without a hit leave a gap.
+std::string NoisePicture(const AnalysedFile& a) {
     const auto [low, high] = KeyRange(a);
+    const auto [least, most] = NoiseRange(a);
+    // On the measurement table's scale: a log one for rates that fall by decades.
     const bool log = LogScale(a.measurement);
-    std::string script = "set key outside right top\nset grid\n";
+    const double bottom = log ? least / 1.6 : 0;
+    const double top = log ? most * 1.6 : most * 1.1;
+    const PictureRange range{low, high, bottom, top, log};
+    std::string script = PointsBlock("$rates", a, range, [&a](std::size_t r, std::size_t c) {
+        const double hits = a.file.rows[r].values[c];
+        return hits > 0 ? std::optional<double>(NoiseValue(a, hits)) : std::nullopt;
+    });
+    script += "set key outside right top\nset grid\n";
     script += log ? "set logscale y\n" : "";
+    script += "set ylabel " + Quoted(NoiseUnit(a) + (log ? ", log scale" : "")) + "\n";
     script += "set xrange [" + Number(low) + ":" + Number(high) + "]\n";
-    script += "set yrange [" + std::string(log ? "0.7" : "0") + ":" +
-              Number(std::max(Largest(a), 1.0) * 1.6) + "]\n";
+    script += "set yrange [" + Number(bottom) + ":" + Number(top) + "]\n";
+    script += log ? LogTics("y", bottom, top) : "";
     std::ostringstream plot;
     plot << "plot ";
     for (int ch = 0; ch < 16; ++ch) {
         const auto c = static_cast<std::size_t>(ch);
-        const int column = ch + 2;
         std::string label = "ch " + std::to_string(ch);
         plot << (ch > 0 ? ", \\\n     " : "");
         if (!ChannelHasHit(a, c)) {
@@ -658,17 +866,20 @@ std::string NoisePicture(const AnalysedFile& a, const std::string& data) {
                  << Quoted(label + ": none");
             continue;
         }
-        plot << data << " using 1:(column(" << column << ") > 0 ? column(" << column
-             << ") : NaN) with linespoints " << Style(ch, false) << " title " << Quoted(label);
+        plot << "$rates using 1:" << ch + 2 << " with linespoints " << Style(ch, false) << " title "
+             << Quoted(label);
     }
     return script + plot.str() + "\n";
 }
 
+// The most boxes across a map: more codes than this are drawn in groups of neighbouring
+// codes, each group's mean rate one box, as the eye cannot tell them apart.
+const std::size_t kMapColumns = 300;
+
 // Out-of-window counts, the second picture: a map of channel against code, the colour the
-// count, white where there was none; a noisy channel is a dark row, a threshold that is
-// too low a dark column.
-std::string NoiseMap(const AnalysedFile& a, const std::string& data, const std::string& heading,
-                     const std::string& unit) {
+// rate per pulse (log scale, numbered), white where there was none; a noisy channel is a
+// dark row, a threshold that is too low a dark column.
+std::string NoiseMap(const AnalysedFile& a, const std::string& heading) {
     double step = 0;
     for (std::size_t i = 1; i < a.file.rows.size(); ++i) {
         const double d = std::abs(a.file.rows[i].key - a.file.rows[i - 1].key);
@@ -679,19 +890,51 @@ std::string NoiseMap(const AnalysedFile& a, const std::string& data, const std::
     if (step == 0) {
         step = 1;
     }
+    const std::size_t rows = a.file.rows.size();
+    const std::size_t group = (rows + kMapColumns - 1) / kMapColumns;
+    std::string block = "$map << EOD\n";
+    double least = 0;
+    double most = 0;
+    for (std::size_t first = 0; first < rows; first += group) {
+        const std::size_t end = std::min(rows, first + group);
+        const double from = a.file.rows[first].key;
+        const double to = a.file.rows[end - 1].key;
+        block += Number((from + to) / 2) + "\t" + Number((std::abs(to - from) + step) / 2);
+        for (std::size_t c = 0; c < 16; ++c) {
+            double hits = 0;
+            for (std::size_t r = first; r < end; ++r) {
+                hits += a.file.rows[r].values[c];
+            }
+            const double v = NoiseValue(a, hits / static_cast<double>(end - first));
+            if (v > 0) {
+                least = least == 0 ? v : std::min(least, v);
+                most = std::max(most, v);
+            }
+            block += "\t" + (v > 0 ? Number(v) : std::string("NaN"));
+        }
+        block += "\n";
+    }
+    block += "EOD\n";
     const auto [low, high] = KeyRange(a);
-    const double most = std::max(Largest(a), 1.0);
-    std::string script = "set title " + Quoted(heading) + "\n";
+    const double cbLow = least > 0 ? least : 1;
+    const double cbHigh = most > cbLow ? most : cbLow * 2;
+    std::string script = block + "set title " + Quoted(heading) + "\n";
     script += "unset key\nset xrange [" +
               Number(std::min(low, a.file.rows.front().key - step / 2)) + ":" +
               Number(std::max(high, a.file.rows.back().key + step / 2)) + "]\n";
     script += "set yrange [-0.5:15.5]\nset ytics 0,1,15\nset ylabel 'channel'\n";
-    script += "set logscale cb\nset cbrange [1:" + Number(most < 2 ? 2 : most) + "]\n";
-    script += "set cblabel " + Quoted(unit + " (log scale; white: none)") + "\n";
+    script += "set logscale cb\nset cbrange [" + Number(cbLow) + ":" + Number(cbHigh) + "]\n";
+    script += LogTics("cb", cbLow, cbHigh);
+    script +=
+        "set cblabel " +
+        Quoted(NoiseUnit(a) + (group > 1 ? ", mean of " + std::to_string(group) + " codes" : "") +
+               " (log scale; white: none)") +
+        "\n";
     script += "set palette defined (0 '#fee8c8', 1 '#fdbb84', 2 '#e34a33', 3 '#7f0000')\n";
     script += "set style fill solid 1.0 noborder\n";
-    script += "plot for [ch=0:15] " + data + " using 1:(ch):(" + Number(step / 2) +
-              "):(0.5):(column(ch + 2) > 0 ? column(ch + 2) : NaN) with boxxyerror fc palette\n";
+    script +=
+        "plot for [ch=0:15] $map using 1:(ch):2:(0.5):(column(ch + 3)) with boxxyerror "
+        "fc palette\n";
     return script;
 }
 
@@ -713,25 +956,51 @@ std::string SecondEnding(Measurement m) {
     return "";
 }
 
-// Whether path names one of the input files (a result file or an RMS file), which a plot
-// file must never replace.
-bool IsInput(const fs::path& path, const std::vector<AnalysedFile>& files) {
-    std::error_code error;
-    if (!fs::exists(path, error)) {
-        return false;
-    }
-    for (const AnalysedFile& a : files) {
-        if (fs::equivalent(path, a.file.path, error) ||
-            (a.rms && fs::equivalent(path, a.rms->path, error))) {
-            return true;
-        }
-    }
-    return false;
-}
+// Plot names tried for one input before the folder counts as full.
+constexpr int kPlotNamesTried = 1000;
 
 }  // namespace
 
+// Whether the guard lets every file of the candidate be written: none of them is a file
+// the stand keeps, an input or anything but a plain file. The verdict of the first that is
+// not free.
+guard::Verdict PlotFilesFree(const PlotFiles& files, guard::WriteGuard& guard,
+                             std::string& message) {
+    for (const std::string* path : {&files.data, &files.script, &files.picture, &files.second}) {
+        if (path->empty()) {
+            continue;
+        }
+        guard::Write write;
+        write.writer = guard::Writer::kPlotFile;
+        write.path = *path;
+        write.role = "the plot file";
+        const guard::Verdict verdict = guard.Check(write, message);
+        if (verdict != guard::Verdict::kWrite) {
+            return verdict;
+        }
+    }
+    return guard::Verdict::kWrite;
+}
+
+void KeepInputs(const std::vector<AnalysedFile>& files, guard::WriteGuard& guard) {
+    for (const AnalysedFile& a : files) {
+        guard.Kept().AddInput(a.file.path, "a result file the report reads");
+        if (a.rms) {
+            guard.Kept().AddInput(a.rms->path, "an RMS file the report reads");
+        }
+    }
+}
+
 std::vector<PlotFiles> PlotNames(const std::vector<AnalysedFile>& files, const std::string& folder,
+                                 const std::string& pictureExtension) {
+    guard::WriteGuard guard;
+    KeepInputs(files, guard);
+    std::string reason;
+    return PlotNames(files, folder, guard, reason, pictureExtension);
+}
+
+std::vector<PlotFiles> PlotNames(const std::vector<AnalysedFile>& files, const std::string& folder,
+                                 guard::WriteGuard& guard, std::string& reason,
                                  const std::string& pictureExtension) {
     std::vector<PlotFiles> names;
     std::set<std::string> used;
@@ -743,17 +1012,27 @@ std::vector<PlotFiles> PlotNames(const std::vector<AnalysedFile>& files, const s
         const std::string ending = SecondEnding(a.measurement);
         std::string name = stem;
         for (int n = 2;; ++n) {
+            if (n > kPlotNamesTried) {
+                reason = "no free name for the plot files of " + a.file.path + " in " + folder +
+                         " (tried " + stem + " to " + name + ")";
+                return names;
+            }
             const std::string base = (fs::path(folder) / name).string();
             PlotFiles candidate{base + ".dat", base + ".gp", base + pictureExtension, ""};
             if (!ending.empty()) {
                 candidate.second = base + ending + pictureExtension;
             }
             // A second picture's name must not be another file's first one either.
-            const bool free = used.count(name) == 0 && used.count(name + ending) == 0 &&
-                              !IsInput(candidate.data, files) &&
-                              !IsInput(candidate.script, files) &&
-                              !IsInput(candidate.picture, files) &&
-                              (candidate.second.empty() || !IsInput(candidate.second, files));
+            bool free = used.count(name) == 0 && used.count(name + ending) == 0;
+            if (free) {
+                std::string message;
+                const guard::Verdict verdict = PlotFilesFree(candidate, guard, message);
+                if (verdict == guard::Verdict::kUnknown) {
+                    reason = message;
+                    return names;
+                }
+                free = verdict == guard::Verdict::kWrite;
+            }
             if (free) {
                 used.insert(name);
                 if (!ending.empty()) {
@@ -819,14 +1098,14 @@ bool GnuplotScript(const AnalysedFile& a, const PlotFiles& files, std::string& s
         script += "set ylabel " + Quoted(axes.y) + "\n";
         switch (analysis) {
             case Analysis::kSCurves:
-                script += CountPicture(a, data);
+                script += CountPicture(a);
                 break;
             case Analysis::kTimeWalk:
             case Analysis::kDelayLine:
-                script += TimePicture(a, data);
+                script += TimePicture(a);
                 break;
             case Analysis::kNoise:
-                script += NoisePicture(a, data);
+                script += NoisePicture(a);
                 break;
             case Analysis::kPeak:  // drawn in panels above
             case Analysis::kNone:  // no file is read as such a measurement's
@@ -847,11 +1126,8 @@ bool GnuplotScript(const AnalysedFile& a, const PlotFiles& files, std::string& s
                 a, a.file.path + what + " (bars: +- width; solid: mean; dashed: mean +- SD)");
         } else {
             script += "set xlabel " + Quoted(axes.x) + "\n";
-            script += NoiseMap(
-                a, data,
-                a.file.path + ": " + MeasurementName(a.measurement) + ", " +
-                    RowOf(a.measurement).valueAxis + what,
-                a.pulses ? "hits in " + std::to_string(*a.pulses) + " pulses" : "hits per point");
+            script += NoiseMap(a, a.file.path + ": " + MeasurementName(a.measurement) + ", " +
+                                      RowOf(a.measurement).valueAxis + what);
         }
     }
     script += "set output\n";

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "guard/WriteGuard.h"
 #include "report/analysis/Analysis.h"
 
 namespace report {
@@ -24,10 +25,25 @@ struct PlotFiles {
 
 // The names of the plot files for each input file inside folder: the input's name without
 // its extension (the second picture's with "-spread" or "-map" after it), made unique with "-2",
-// "-3", ... when two inputs share it or when a plot file would replace an input file.
-// The pictures are PNG; pictureExtension ".svg" makes them SVG (for the report's page).
+// "-3", ... when two inputs share it or when the write guard refuses one of its files (an
+// input of the report, a file the stand keeps, something that is no plain file). The pictures
+// are PNG; pictureExtension ".svg" makes them SVG (for the report's page). When no name is free
+// (a record there cannot be read, or every name tried is taken) the names stop short of files
+// and reason says why.
+std::vector<PlotFiles> PlotNames(const std::vector<AnalysedFile>& files, const std::string& folder,
+                                 guard::WriteGuard& guard, std::string& reason,
+                                 const std::string& pictureExtension = ".png");
+// PlotNames with a guard that keeps the analysed files' result and RMS files as inputs.
 std::vector<PlotFiles> PlotNames(const std::vector<AnalysedFile>& files, const std::string& folder,
                                  const std::string& pictureExtension = ".png");
+
+// Keeps the analysed files' result and RMS files as inputs of the report in guard.
+void KeepInputs(const std::vector<AnalysedFile>& files, guard::WriteGuard& guard);
+
+// Whether every file of files may be written (the pictures gnuplot is told to draw among
+// them): the guard's verdict on the first that may not, with message saying why.
+guard::Verdict PlotFilesFree(const PlotFiles& files, guard::WriteGuard& guard,
+                             std::string& message);
 
 // The gnuplot script that draws analysed from the data file into the picture. False, with
 // reason, for a path gnuplot could not be given safely (a control character in it).

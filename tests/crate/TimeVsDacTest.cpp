@@ -171,10 +171,9 @@ TEST_F(CrateTest, TimeStatisticsOfAPointWithMillionsOfHitsInOneBin) {
     p.timeMax = 512;  // window up to the last count, 1023
     Configure(p);
     crate->PrepareTdc();
-    const std::string oneEvent = Events({{Word(3, 1023)}});
-    ASSERT_EQ(pelorin_sim_configure(oneEvent.c_str()), 1);
     // Every pulse takes the scripted event again.
-    onPulse = [&oneEvent](long) { pelorin_sim_configure(oneEvent.c_str()); };
+    const std::string oneEvent = Events({{Word(3, 1023)}}) + ";events_repeat=1";
+    ASSERT_EQ(pelorin_sim_configure(oneEvent.c_str()), 1);
     float mean1[16], mean2[16], rms1[16], rms2[16];
     ASSERT_TRUE(crate->TimeStatistics(mean1, mean2, rms1, rms2));
     EXPECT_EQ(pulsesFired, 2100000);

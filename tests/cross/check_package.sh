@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Checks the ZIP that cpack makes for the stand PC:
 #   tests/cross/check_package.sh PACKAGE.zip CONTROLLER_LIBRARY PORT_LIBRARY
-# - it holds exactly pelorin.exe, pelorin-report.exe, INSTALL.txt,
-#   rehearsal/pelorin-rehearsal.exe and rehearsal/pelorin_sim.dll, the user docs (README.md,
-#   docs/*.md, docs/images/*.png) and the example files (criteria-example.ini, and
-#   plan-example.ini where the sources have it) in one top folder, and no file under a stand
-#   library's name; the docs and examples are the sources' text with CR LF line ends, the
-#   pictures the sources' bytes, and INSTALL.txt names the README and the example criteria;
+# - it holds exactly pelorin.exe, pelorin-report.exe, pelorin-plan.exe, INSTALL.txt,
+#   rehearsal/pelorin-rehearsal.exe, rehearsal/pelorin-plan-rehearsal.exe and
+#   rehearsal/pelorin_sim.dll, the user docs (README.md, docs/*.md, docs/images/*.png) and the
+#   example files (criteria-example.ini, plan-example.ini) in one top folder, and no file under
+#   a stand library's name; the docs and examples are the sources' text with CR LF line ends,
+#   the pictures the sources' bytes, and INSTALL.txt names the README and the example criteria;
 # - the executables need no DLL but the system's own, and no system function that
 #   windows-imports.txt beside this script does not list (the functions of the
 #   oldest Windows that INSTALL.txt names);
@@ -17,7 +17,9 @@
 #   executable measures in an empty folder against the simulator beside it, pelorin.exe
 #   prints its help but refuses a measurement (status 2) without the stand's libraries, and
 #   pelorin-report.exe prints its help and reports on the rehearsal's file, writing the
-#   scripts of its pictures and saying how to draw them (wine has no gnuplot).
+#   scripts of its pictures and saying how to draw them (wine has no gnuplot); the rehearsal
+#   plan takes a chip pair through plan-example.ini to two PASS lines, and pelorin-plan.exe
+#   says the plan with -dry but stops at its first step without the stand's libraries.
 # Exits 0 when all holds, 1 otherwise, 2 on bad usage.
 set -uo pipefail
 
@@ -54,8 +56,7 @@ unzip -q "$package" -d "$scratch/unpacked" || exit 2
 top="$(basename "$package" .zip)"
 sources="$here/../.."
 # The user docs and examples as the sources have them, by their place in the package.
-texts=(README.md criteria-example.ini)
-[ -f "$sources/plan/plan-example.ini" ] && texts+=(plan-example.ini)
+texts=(README.md criteria-example.ini plan-example.ini)
 while IFS= read -r page; do texts+=("docs/$page"); done < <(cd "$sources/docs" && ls -- *.md)
 images=()
 while IFS= read -r image; do images+=("docs/images/$image"); done < <(cd "$sources/docs/images" && ls -- *.png)
@@ -67,7 +68,8 @@ source_of() {
     esac
 }
 want="$(printf '%s\n' "$top/INSTALL.txt" "$top/pelorin.exe" "$top/pelorin-report.exe" \
-    "$top/rehearsal/pelorin-rehearsal.exe" "$top/rehearsal/pelorin_sim.dll" \
+    "$top/pelorin-plan.exe" "$top/rehearsal/pelorin-rehearsal.exe" \
+    "$top/rehearsal/pelorin-plan-rehearsal.exe" "$top/rehearsal/pelorin_sim.dll" \
     "${texts[@]/#/$top/}" "${images[@]/#/$top/}" | LC_ALL=C sort)"
 got="$(cd "$scratch/unpacked" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)"
 if [ "$got" != "$want" ]; then
@@ -79,9 +81,11 @@ stand="$dir/pelorin.exe"
 rehearsal="$dir/rehearsal/pelorin-rehearsal.exe"
 sim="$dir/rehearsal/pelorin_sim.dll"
 report="$dir/pelorin-report.exe"
+plan="$dir/pelorin-plan.exe"
+plan_rehearsal="$dir/rehearsal/pelorin-plan-rehearsal.exe"
 imports_list="$here/windows-imports.txt"
 
-for file in "$stand" "$rehearsal" "$report" "$sim"; do
+for file in "$stand" "$rehearsal" "$report" "$plan" "$plan_rehearsal" "$sim"; do
     [ -f "$file" ] || continue
     while IFS= read -r problem; do
         [ -n "$problem" ] && fail "$problem"
@@ -110,8 +114,17 @@ if [ -f "$sim" ]; then
         [ -n "$problem" ] && fail "$problem"
     done < <(missing_entry_points "$sim")
 fi
-for word in "$controller" "$port" cmd pelorin-report.exe gnuplot "Windows Vista" README.md \
-    criteria-example.ini; do
+# Each plan program runs the stand program of its own folder: the stand's, or the rehearsal's.
+if [ -f "$plan" ]; then
+    grep -aq -- "pelorin.exe" "$plan" || fail "pelorin-plan.exe does not name pelorin.exe"
+    grep -aq -- "pelorin-rehearsal" "$plan" && fail "pelorin-plan.exe names the rehearsal program"
+fi
+if [ -f "$plan_rehearsal" ]; then
+    grep -aq -- "pelorin-rehearsal.exe" "$plan_rehearsal" ||
+        fail "pelorin-plan-rehearsal.exe does not name pelorin-rehearsal.exe"
+fi
+for word in "$controller" "$port" cmd pelorin-report.exe pelorin-plan.exe \
+    pelorin-plan-rehearsal.exe gnuplot "Windows Vista" README.md criteria-example.ini; do
     grep -q -- "$word" "$dir/INSTALL.txt" 2>/dev/null || fail "INSTALL.txt does not mention $word"
 done
 for text in "${texts[@]}"; do
@@ -169,6 +182,31 @@ if [ "${PELORIN_PACKAGE_NO_WINE:-0}" != 1 ] && [ "$failed" -eq 0 ]; then
         ! grep -qF 'gnuplot plots\1_1.gp' "$scratch/rehearse/report-err.txt" ||
         [ ! -s "$scratch/rehearse/plots/1_1.gp" ] || [ ! -s "$scratch/rehearse/plots/1_1.dat" ]; then
         fail "pelorin-report.exe without gnuplot did not write the scripts and say how to draw them: $(cat "$scratch/rehearse/report-err.txt")"
+    fi
+    # The rehearsal of the standard test: six runs on the simulated stand and two verdicts.
+    mkdir -p "$scratch/plan" "$scratch/plan-stand"
+    (cd "$scratch/plan" && "$wine_run" "$plan_rehearsal" "$dir/plan-example.ini" -chips 101 102 \
+        </dev/null >out.txt 2>err.txt)
+    status=$?
+    said="$(tr -d '\r' <"$scratch/plan/out.txt")"
+    if [ "$status" -ne 0 ]; then
+        fail "pelorin-plan-rehearsal.exe ended with status $status: $(cat "$scratch/plan/err.txt")"
+    elif ! grep -qx 'chip 101 (slot 1): PASS (6 of 6 measurements)' <<<"$said" ||
+        ! grep -qx 'chip 102 (slot 2): PASS (6 of 6 measurements)' <<<"$said" ||
+        [ ! -s "$scratch/plan/6_2_102.txt" ] || [ ! -s "$scratch/plan/plan_1_101-102.html" ]; then
+        fail "pelorin-plan-rehearsal.exe did not take the chip pair through plan-example.ini: $said"
+    fi
+    (cd "$scratch/plan-stand" && "$wine_run" "$plan" "$dir/plan-example.ini" -chips 101 102 -dry \
+        </dev/null >dry.txt 2>&1)
+    status=$?
+    if [ "$status" -ne 0 ] || ! grep -q "step 6 noise_down" "$scratch/plan-stand/dry.txt"; then
+        fail "pelorin-plan.exe -dry ended with status $status: $(cat "$scratch/plan-stand/dry.txt")"
+    fi
+    (cd "$scratch/plan-stand" && "$wine_run" "$plan" "$dir/plan-example.ini" -chips 101 102 \
+        </dev/null >out.txt 2>err.txt)
+    status=$?
+    if [ "$status" -ne 2 ] || ! grep -q "step 1 (count) was refused" "$scratch/plan-stand/err.txt"; then
+        fail "pelorin-plan.exe without $controller ended with status $status, not 2 at its first step: $(cat "$scratch/plan-stand/err.txt")"
     fi
 fi
 

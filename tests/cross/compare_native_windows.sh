@@ -3,7 +3,9 @@
 # wine), each against the simulated stand in a fresh folder of its own, and checks that both
 # leave byte-identical result files and condition files and the same run records (but for the
 # times and paths of each system), end with the same statuses and print the same console text
-# (the Windows program's CR LF line ends read as LF).
+# (the Windows program's CR LF line ends read as LF). Then the same for a two-step test plan
+# run by pelorin-plan, when both builds have it: its steps' files byte-identical, the same
+# records of runs and of plans (but for the plan's id, times and paths) and verdict lines.
 #
 #   tests/cross/compare_native_windows.sh NATIVE_BUILD WINDOWS_BUILD
 #
@@ -20,6 +22,8 @@ fi
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 native="$(cd "$1" && pwd)/pelorin"
 windows="$(cd "$2" && pwd)/pelorin.exe"
+native_plan="$(cd "$1" && pwd)/pelorin-plan"
+windows_plan="$(cd "$2" && pwd)/pelorin-plan.exe"
 wine_run="$here/../../cmake/wine-run"
 for program in "$native" "$windows"; do
     if [ ! -f "$program" ]; then
@@ -47,12 +51,47 @@ trap 'rm -rf "$scratch"' EXIT
 # Strips the CR of every CR LF pair, as a console on Windows writes them.
 lf_text() { sed 's/\r$//' "$1"; }
 
+# A message that names a file by its full path names the session's folder, which differs by
+# nature (/tmp/.../native and Z:\tmp\...\windows): both read as <folder>, and a backslash of
+# the Windows path as a slash.
+err_text() {
+    local native_folder="$2" windows_folder
+    windows_folder="Z:$(printf '%s' "$3" | tr '/' '\\')"
+    # Through the environment: awk -v would read the backslashes as escapes.
+    lf_text "$1" | NAT="$native_folder" WIN="$windows_folder" awk '{
+        nat = ENVIRON["NAT"]; win = ENVIRON["WIN"]
+        while ((i = index($0, nat)) > 0) $0 = substr($0, 1, i - 1) "<folder>" substr($0, i + length(nat))
+        while ((i = index($0, win)) > 0) {
+            rest = substr($0, i + length(win))
+            gsub(/\\/, "/", rest)
+            $0 = substr($0, 1, i - 1) "<folder>" rest
+        }
+        print
+    }'
+}
+
 # The run record with what differs between the two programs by nature taken out: the times,
 # the folder the run started in and the program's own path; a backslash of a Windows path
 # (written \\ in JSON) reads as a slash.
 record_text() {
+    # The session's folder, named in a message, reads as <folder> (the Windows path's
+    # backslashes are slashes by then).
     sed -e 's/"start":"[^"]*","end":"[^"]*",//' -e 's/"command_line":\["[^"]*",/"command_line":[/' \
-        -e 's/"working_directory":"[^"]*",//' -e 's/\\\\/\//g' "$1"
+        -e 's/"working_directory":"[^"]*",//' -e 's/"plan":"[^"]*",//' \
+        -e 's/"-plan","[^"/]*\//"-plan","/' -e 's/\\\\/\//g' "$1" |
+        NAT="$2" WIN="Z:$3" awk '{
+            nat = ENVIRON["NAT"]; win = ENVIRON["WIN"]
+            while ((i = index($0, nat)) > 0) $0 = substr($0, 1, i - 1) "<folder>" substr($0, i + length(nat))
+            while ((i = index($0, win)) > 0) $0 = substr($0, 1, i - 1) "<folder>" substr($0, i + length(win))
+            print
+        }'
+}
+
+# The record of plans with what differs by nature taken out: the plan's id, the times, the
+# folder; a backslash of a Windows path reads as a slash.
+plans_text() {
+    sed -e 's/"plan_id":"[^"]*",//' -e 's/"working_directory":"[^"]*",//' \
+        -e 's/"time":"[^"]*",//' -e 's/\\\\/\//g' "$1"
 }
 
 # The running run's state file with the same taken out: its times, its folder, the program's
@@ -107,9 +146,10 @@ for session in "${sessions[@]}"; do
         elif ! cmp -s <(lf_text "$logs/$step.native.out") <(lf_text "$logs/$step.windows.out"); then
             problem="run $step (${args[*]}): the console texts differ:
 $(diff <(lf_text "$logs/$step.native.out") <(lf_text "$logs/$step.windows.out") | head -20)"
-        elif ! cmp -s <(lf_text "$logs/$step.native.err") <(lf_text "$logs/$step.windows.err"); then
+        elif ! cmp -s <(err_text "$logs/$step.native.err" "$nat" "$win") \
+                      <(err_text "$logs/$step.windows.err" "$nat" "$win"); then
             problem="run $step (${args[*]}): the error texts differ:
-$(diff <(lf_text "$logs/$step.native.err") <(lf_text "$logs/$step.windows.err") | head -20)"
+$(diff <(err_text "$logs/$step.native.err" "$nat" "$win") <(err_text "$logs/$step.windows.err" "$nat" "$win") | head -20)"
         fi
         [ -n "$problem" ] && break
     done
@@ -124,10 +164,10 @@ $(diff <(echo "$names_nat") <(echo "$names_win"))"
         else
             while IFS= read -r name; do
                 if [ "$(basename "$name")" = pelorin-runs.jsonl ]; then
-                    if ! cmp -s <(record_text "$nat/$name") <(record_text "$win/$name"); then
+                    if ! cmp -s <(record_text "$nat/$name" "$nat" "$win") <(record_text "$win/$name" "$nat" "$win"); then
                         problem+="
   ${name#./}: the records differ:
-$(diff <(record_text "$nat/$name") <(record_text "$win/$name") | head -20)"
+$(diff <(record_text "$nat/$name" "$nat" "$win") <(record_text "$win/$name" "$nat" "$win") | head -20)"
                     fi
                 elif [[ "$name" == *.state.json ]]; then
                     if ! cmp -s <(state_text "$nat/$name") <(state_text "$win/$name"); then
@@ -149,4 +189,67 @@ $(diff <(state_text "$nat/$name") <(state_text "$win/$name") | head -20)"
         echo "compare: session $number: $step runs, $(echo "$names_nat" | wc -l) files identical"
     fi
 done
+# A test plan of two steps, started the same way by both plan programs.
+if [ -f "$native_plan" ] && [ -f "$windows_plan" ]; then
+    nat="$scratch/plan/native"
+    win="$scratch/plan/windows"
+    logs="$scratch/plan/console"
+    mkdir -p "$nat" "$win" "$logs"
+    for folder in "$nat" "$win"; do
+        printf '%s\r\n' "[plan]" "name = two steps" "files = run_slot_chip.txt" \
+            "files_add = run_slot_chip_rms.txt" "page = plan_run_chip.html" "" \
+            "[step count]" "measurement = CountVsDac" "codes = 0 15 1" "pulses = 100" "" \
+            "[step time]" "measurement = TimeVsDac" "codes = 4 12 2" "pulses = 50" "" \
+            "[CountVsDac]" "dead_channels_max = 0" "[TimeVsDac]" "no_hit_channels_max = 0" \
+            >"$folder/plan.ini"
+    done
+    (cd "$nat" && "$native_plan" plan.ini -chips 101 102 </dev/null >"$logs/native.out" 2>"$logs/native.err")
+    nat_status=$?
+    (cd "$win" && "$wine_run" "$windows_plan" plan.ini -chips 101 102 </dev/null >"$logs/windows.out" 2>"$logs/windows.err")
+    win_status=$?
+    problem=""
+    if [ "$nat_status" -ne 0 ]; then
+        problem="the native plan ended with status $nat_status: $(cat "$logs/native.err")"
+    elif [ "$win_status" -ne 0 ]; then
+        problem="the Windows plan ended with status $win_status: $(cat "$logs/windows.err")"
+    elif ! cmp -s <(lf_text "$logs/native.out") <(lf_text "$logs/windows.out"); then
+        problem="the plans said different things:
+$(diff <(lf_text "$logs/native.out") <(lf_text "$logs/windows.out") | head -20)"
+    else
+        names_nat="$(cd "$nat" && find . -type f | LC_ALL=C sort)"
+        names_win="$(cd "$win" && find . -type f | LC_ALL=C sort)"
+        if [ "$names_nat" != "$names_win" ]; then
+            problem="the plans wrote different files:
+$(diff <(echo "$names_nat") <(echo "$names_win"))"
+        else
+            while IFS= read -r name; do
+                case "$(basename "$name")" in
+                    pelorin-runs.jsonl) compared=record_text ;;
+                    pelorin-plans.jsonl) compared=plans_text ;;
+                    *.state.json) compared=state_text ;;
+                    # The page names its runs' dates and times.
+                    *.html) continue ;;
+                    *) compared="" ;;
+                esac
+                if [ -n "$compared" ]; then
+                    if ! cmp -s <("$compared" "$nat/$name" "$nat" "$win") \
+                        <("$compared" "$win/$name" "$nat" "$win"); then
+                        problem+="
+  ${name#./}: the records differ:
+$(diff <("$compared" "$nat/$name" "$nat" "$win") <("$compared" "$win/$name" "$nat" "$win") | head -20)"
+                    fi
+                elif ! cmp "$nat/$name" "$win/$name" >/dev/null; then
+                    problem+="
+  ${name#./}: $(cmp "$nat/$name" "$win/$name" 2>&1 | sed 's/.* differ: /differs at /')"
+                fi
+            done <<<"$names_nat"
+        fi
+    fi
+    if [ -n "$problem" ]; then
+        echo "compare: the test plan: $problem" >&2
+        failed=1
+    else
+        echo "compare: the test plan: 2 steps, $(echo "$names_nat" | wc -l) files identical"
+    fi
+fi
 exit "$failed"

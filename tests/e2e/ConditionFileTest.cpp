@@ -428,9 +428,11 @@ TEST(ConditionFile, AnEditMadeWhileTheScanRunsIsKept) {
     const fs::path file = folder.Work() / "Condition.ini";
     WriteBytes(file, "[Current_Measurements_Parameters]\r\nChip_1_Number=101\r\nRun_Number=7\r\n");
     Started run{};
-    // A scan of seconds, so that a look four times a second finds it counted and measuring.
+    // A scan of seconds, so that a look four times a second finds it counted and measuring:
+    // 16 points of 1,000 pulses, the generator held to 8,000 pulses a second: two seconds.
+    const e2e::Stand::Settings paced("pulse_rate=8000");
     std::thread measuring(
-        [&] { run = folder.RunAs("scan", "-codes 0 15 1 -pulses 400000 -files run_slot.txt"); });
+        [&] { run = folder.RunAs("scan", "-codes 0 15 1 -pulses 1000 -files run_slot.txt"); });
     // Once the run has counted itself, the operator enters the next chip. The file is looked
     // at four times a second, as an editor would: on Windows a reader that holds the file
     // open makes its replacement wait, and one that opens it again and again under a slow

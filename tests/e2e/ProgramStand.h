@@ -91,9 +91,20 @@ class Stand {
 
     // Runs the program as Run does, its console in files of the name's own (so that several
     // runs can go at once, each from a thread of its own), the stand's settings untouched.
-    Started RunAs(const std::string& name, const std::string& args) const {
-        return Launch(args, Executable(), name + "-");
+    Started RunAs(const std::string& name, const std::string& args,
+                  const fs::path& program = Executable()) const {
+        return Launch(args, program, name + "-");
     }
+
+    // The simulated stand's settings for every program started while it lives, RunAs's from
+    // other threads included: made before those threads start, ended after they are joined.
+    class Settings {
+      public:
+        explicit Settings(const char* sim) { SetSim(sim); }
+        ~Settings() { SetSim(nullptr); }
+        Settings(const Settings&) = delete;
+        Settings& operator=(const Settings&) = delete;
+    };
 
   private:
     Started Launch(const std::string& args, const fs::path& program, const std::string& tag) const {

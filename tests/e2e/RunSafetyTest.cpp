@@ -434,6 +434,49 @@ TEST(RunSafety, AStopWithAnotherOutcomeEndsWithTheMoreSeriousStatus) {
 
 #endif
 
+#if !defined(_WIN32)
+
+// A file-size limit (ulimit -f) reached in the middle of a scan is a write that fails, as on
+// a full disk: the partial files keep whole rows and the count is said, the run ends with the
+// status of a file it could not write, its record line and its condition file are saved and
+// its lock is let go.
+TEST(RunSafety, AFileSizeLimitReachedMidScanIsAFailedWriteNotADeath) {
+    const Stand stand("sizelimit");
+    // 8 blocks of 512 bytes: some 70 rows of a count file.
+    const std::string command = "cd " + e2e::Quoted(stand.Work()) + " && ulimit -f 8 && " +
+                                e2e::Quoted(e2e::Executable()) +
+                                " -codes 0 2000 1 -pulses 20 -files run_slot.txt > " +
+                                e2e::Quoted(stand.Root() / "out.txt") + " 2> " +
+                                e2e::Quoted(stand.Root() / "err.txt") + " < /dev/null";
+    const int result = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(result)) << "ended by a signal";
+    EXPECT_EQ(WEXITSTATUS(result), 3);
+    const std::string err = e2e::ConsoleText(stand.Root() / "err.txt");
+    for (const char* name : {"1_1.txt", "1_2.txt"}) {
+        SCOPED_TRACE(name);
+        const fs::path partial = stand.Work() / (std::string(name) + ".1.partial");
+        const std::string bytes = ReadBytes(partial);
+        ASSERT_FALSE(bytes.empty());
+        EXPECT_LE(bytes.size(), 8U * 512U);
+        EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n");
+        const std::size_t rows = ReadResultRows(partial).size();
+        EXPECT_TRUE(Contains(err, "pelorin: cannot write " + std::string(name) +
+                                      ": File too large; " + std::to_string(rows) +
+                                      " of its 2001 rows are in " + partial.filename().string() +
+                                      ", the other " + std::to_string(2001 - rows) + " are lost\n"))
+            << err;
+    }
+    EXPECT_FALSE(fs::exists(stand.Work() / "Condition.ini.lock"));
+    const std::string condition = ReadBytes(stand.Work() / "Condition.ini");
+    EXPECT_TRUE(Contains(condition, "Run_Number=1\r\n"));
+    EXPECT_TRUE(Contains(condition, "Measurement_Done=1\r\n"));
+    if (RunRecordKept()) {
+        EXPECT_TRUE(Contains(ReadBytes(stand.Work() / kRunRecordName), "\"status\":3"));
+    }
+}
+
+#endif
+
 #if defined(__linux__)
 
 // A folder of its own on a small memory file system, for a test that fills it up; nothing

@@ -16,6 +16,7 @@
 #include "ReportFixtures.h"
 #include "e2e/ProgramStand.h"
 #include "report/ReportBench.h"
+#include "report/render/Plot.h"
 #include "support/Browser.h"
 #include "support/TestFiles.h"
 
@@ -306,6 +307,28 @@ TEST(ReportPage, TheFirstSheetIsTheChipPairsDecision) {
     EXPECT_LE(sheets, 8);
 }
 
+// The page of a chip pair's count scans over 4,096 codes stays light: its pictures stand in
+// it as SVG and hold no more markers than the picture's width shows (each channel's markers
+// thinned where they would overlap), so the page is well under 2 MB.
+TEST(ReportPage, AChipPairOf4096CodesMakesALightPage) {
+    if (!report::FindGnuplot()) {
+        GTEST_SKIP() << "no gnuplot on the PATH: the page has no pictures to weigh";
+    }
+    PageBench bench;
+    const Started count = bench.Run("-codes 0 4095 1 -pulses 100 -files run_slot.txt");
+    ASSERT_EQ(count.status, 0) << count.err;
+    const Started report = bench.Report("-html page.html 1_1.txt 1_2.txt");
+    ASSERT_EQ(report.status, 0) << report.err;
+    const std::string page = ReadBytes(bench.Work() / "page.html");
+    EXPECT_LT(page.size(), 2u << 20);
+    EXPECT_EQ(Count(page, ";base64,"), 0);
+    EXPECT_EQ(Count(page, "<svg"), 4);  // both slots' S-curves and spreads
+    // 131,072 points of 32 channels: a marker each would be far more than this.
+    const int markers = Count(page, "<use ");
+    EXPECT_LT(markers, 32 * 300) << markers;
+    EXPECT_GT(markers, 32 * 20) << markers;
+}
+
 TEST(ReportPage, WithoutGnuplotThePageHoldsTheTablesAndSaysThePicturesNeedIt) {
     PageBench bench;
     const Started count = bench.Run("-codes 0 15 1 -pulses 100 -files run_slot.txt");
@@ -335,6 +358,9 @@ TEST(ReportPage, WithoutGnuplotThePageHoldsTheTablesAndSaysThePicturesNeedIt) {
 // one -html makes of the final files.
 TEST(ReportPage, TheWatcherFollowsARunningScanAndEndsWithTheFinalPage) {
     PageBench bench;
+    // 2,048 points of 10 pulses, the generator held to 5,000 pulses a second: four seconds
+    // or more on any machine, two looks of the watcher or more.
+    const e2e::Stand::Settings paced("pulse_rate=5000");
     const std::string report = e2e::Quoted(ReportProgram());
     const fs::path live = bench.Work() / "live.html";
     std::thread watcher([&] {
@@ -351,7 +377,7 @@ TEST(ReportPage, TheWatcherFollowsARunningScanAndEndsWithTheFinalPage) {
         std::system(command.c_str());
     });
     std::thread scan(
-        [&] { bench.RunAs("scan", "-codes 0 2047 1 -pulses 8000 -files run_slot.txt"); });
+        [&] { bench.RunAs("scan", "-codes 0 2047 1 -pulses 10 -files run_slot.txt"); });
     // Pages seen while the scan runs (its partial files are there).
     std::vector<std::string> runningPages;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(600);
@@ -396,14 +422,21 @@ TEST(ReportPage, TheWatcherFollowsARunningScanAndEndsWithTheFinalPage) {
         EXPECT_GE(Pictures(rendered.dom), 2);
         EXPECT_EQ(Count(rendered.dom, "<svg"), Count(rendered.dom, "role=\"img\""));
         EXPECT_EQ(Count(rendered.dom, "data-loaded=\"yes\""), Count(rendered.dom, "<img "));
-        EXPECT_TRUE(Contains(rendered.dom, "The scan is running"));
+        EXPECT_TRUE(Contains(rendered.dom, "Run 1 is running: point "));
     } else if (browser::Required()) {
         ADD_FAILURE() << "no headless Chromium on the PATH";
     }
-    // The page -html makes of the final files is the watcher's final page.
+    // The page -html makes of the final files is the watcher's final page, which also says
+    // how the run ended.
     const Started html = bench.Report("-html final.html 1_1.txt 1_2.txt");
     ASSERT_EQ(html.status, 0) << html.err;
-    EXPECT_TRUE(ReadBytes(bench.Work() / "final.html") == finalPage);
+    const std::string ended =
+        "<p class=\"status\" id=\"status\">Run 1 completed 2048 of 2048 points (status 0).</p>\n";
+    std::string withoutEnd = finalPage;
+    const std::size_t at = withoutEnd.find(ended);
+    ASSERT_NE(at, std::string::npos) << finalPage.substr(0, 3000);
+    withoutEnd.erase(at, ended.size());
+    EXPECT_TRUE(ReadBytes(bench.Work() / "final.html") == withoutEnd);
 }
 
 }  // namespace

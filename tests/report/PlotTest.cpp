@@ -8,11 +8,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "ReportFixtures.h"
 #include "report/analysis/Analysis.h"
+#include "report/analysis/Criteria.h"
 #include "report/render/Plot.h"
 #include "support/TestFiles.h"
 
@@ -25,6 +27,14 @@ using test_files::Contains;
 using test_files::ReadBytes;
 using test_files::TempDir;
 using test_files::WriteBytes;
+
+int Count(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+        ++n;
+    }
+    return n;
+}
 
 struct Size {
     unsigned width;
@@ -172,8 +182,7 @@ TEST(ReportPictures, EachKindIsDrawnWithoutAnErrorAndAFileWithoutHitsSaysSo) {
          report::Measurement::kTimeVsDac,
          // The noise hit is left out of channel 6's line and drawn apart, named.
          {"'ch 2 NO HIT'", "'ch 6 (1 noise)'",
-          "1 time rests on noise, left out of the walk: ch 6 at 1 (301.0 ns)", "'noise, left out'",
-          "column(1) == 1 ? NaN : inside(column(8))"},
+          "1 time rests on noise, left out of the walk: ch 6 at 1 (301.0 ns)", "'noise, left out'"},
          wide,
          false},
         {"delays",
@@ -241,6 +250,19 @@ TEST(ReportPictures, EachKindIsDrawnWithoutAnErrorAndAFileWithoutHitsSaysSo) {
         }
         EXPECT_EQ(files.second.empty(), !c.second) << files.second;
         if (std::string(c.name) == "times") {
+            // Channel 6's line has a gap where its noise time stands: code 1 holds NaN there.
+            const std::size_t block = script.find("$times << EOD\n");
+            ASSERT_NE(block, std::string::npos) << script;
+            const std::size_t line = script.find("\n1\t", block);
+            ASSERT_NE(line, std::string::npos) << script;
+            std::vector<std::string> cells;
+            std::istringstream fields(
+                script.substr(line + 1, script.find('\n', line + 1) - line - 1));
+            for (std::string cell; std::getline(fields, cell, '\t');) {
+                cells.push_back(cell);
+            }
+            ASSERT_EQ(cells.size(), 17u);
+            EXPECT_EQ(cells[7], "NaN");
             // The time axis over the real hits, 62 to 75 ns, not up to the noise hit.
             const std::size_t range = script.find("set yrange [");
             ASSERT_NE(range, std::string::npos);
@@ -311,6 +333,93 @@ TEST(ReportPictures, TheVerdictStandsAboveTheCountScan) {
     ASSERT_TRUE(report::GnuplotScript(analysed, files, script, problem)) << problem;
     EXPECT_TRUE(Contains(script, "'chip passes the criteria of limits.ini [CountVsDac]'"))
         << script;
+}
+
+// Judged against criteria, the spread of a count scan draws the limits of the 50 % point and
+// of the width across the channels and rings the channel that fits but fails, in both panels.
+TEST(ReportPictures, TheSpreadDrawsTheLimitsAndRingsTheChannelThatFails) {
+    TempDir dir("picture-limits");
+    WriteBytes(dir / "1_1.txt", DoctoredCountScan());
+    report::FileFacts facts;
+    facts.measurement = report::Measurement::kCountVsDac;
+    facts.pulses = 200;
+    report::AnalysedFile analysed;
+    std::string problem;
+    ASSERT_TRUE(report::AnalyseFile((dir / "1_1.txt").string(), facts, {}, analysed, problem))
+        << problem;
+    report::Criteria criteria;
+    criteria.path = "limits.ini";
+    criteria.limits[report::Measurement::kCountVsDac] = {{"half_code_min", "half_code", false, 6.8},
+                                                         {"width_code_max", "width_code", true, 2}};
+    report::Judge(analysed, criteria);
+    const report::PlotFiles files = report::PlotNames({analysed}, dir.Path().string()).front();
+    std::string script;
+    ASSERT_TRUE(report::GnuplotScript(analysed, files, script, problem)) << problem;
+    const std::string spread = script.substr(script.find("$channels << EOD"));
+    for (const char* shown : {"'half_code_min 6.8'", "'width_code_max 2'",
+                              "6.8 with lines lc rgb '#be0032'", "2 with lines lc rgb '#be0032'"}) {
+        EXPECT_TRUE(Contains(spread, shown)) << shown << "\n" << spread;
+    }
+    // Channels 0 to 2 rise below 6.8 and fail; channel 3 is flagged (no fit) and named apart.
+    const std::size_t ring = spread.find("$failing << EOD\n");
+    ASSERT_NE(ring, std::string::npos) << spread;
+    const std::string block = spread.substr(ring, spread.find("EOD\n", ring + 16) - ring);
+    for (const char* channel : {"\n0\t", "\n1\t", "\n2\t"}) {
+        EXPECT_TRUE(Contains(block, channel)) << block;
+    }
+    EXPECT_FALSE(Contains(block, "\n4\t")) << block;
+    EXPECT_EQ(Count(spread, "$failing using 1:"), 4) << spread;
+
+    // Without criteria neither limits nor rings.
+    analysed.verdict.reset();
+    ASSERT_TRUE(report::GnuplotScript(analysed, files, script, problem)) << problem;
+    EXPECT_FALSE(Contains(script, "$failing using")) << script;
+    EXPECT_FALSE(Contains(script, "half_code_min")) << script;
+}
+
+// The out-of-window pictures draw rates per pulse on a log axis whose tics carry numbers,
+// also where the rates span less than a decade.
+TEST(ReportPictures, OutOfWindowPicturesDrawRatesPerPulseOnANumberedLogAxis) {
+    TempDir dir("picture-rates");
+    WriteBytes(dir / "1_1.txt", NoiseScan());
+    report::FileFacts facts;
+    facts.measurement = report::Measurement::kOutOfWindowVsThresholdUp;
+    facts.pulses = 1000;
+    report::AnalysedFile analysed;
+    std::string problem;
+    ASSERT_TRUE(report::AnalyseFile((dir / "1_1.txt").string(), facts, {}, analysed, problem))
+        << problem;
+    const report::PlotFiles files = report::PlotNames({analysed}, dir.Path().string()).front();
+    std::string script;
+    ASSERT_TRUE(report::GnuplotScript(analysed, files, script, problem)) << problem;
+    // Channel 11 counts 50 in 1000 pulses at every threshold: 0.05 per pulse.
+    const std::size_t rates = script.find("$rates << EOD\n");
+    ASSERT_NE(rates, std::string::npos) << script;
+    EXPECT_TRUE(Contains(script.substr(rates, 200), "\t0.05\t")) << script.substr(rates, 400);
+    EXPECT_TRUE(Contains(script, "hits outside the time window per pulse (1000 pulses per point)"))
+        << script;
+    EXPECT_TRUE(Contains(script, "set ytics (")) << script;
+    EXPECT_TRUE(Contains(script, "set cbtics (")) << script;
+    // A line at 0.05 and 0.15 per pulse only: tics 0.05, 0.1 (and 0.2 at the top).
+    std::string narrow;
+    for (int code = 0; code <= 15; ++code) {
+        narrow += Line(std::to_string(code), Same(code % 2 == 0 ? "50" : "150"));
+    }
+    WriteBytes(dir / "2_1.txt", narrow);
+    ASSERT_TRUE(report::AnalyseFile((dir / "2_1.txt").string(), facts, {}, analysed, problem))
+        << problem;
+    const report::PlotFiles second = report::PlotNames({analysed}, dir.Path().string()).front();
+    ASSERT_TRUE(report::GnuplotScript(analysed, second, script, problem)) << problem;
+    EXPECT_TRUE(Contains(script, "set ytics (0.05, 0.1, 0.2)")) << script;
+#if !defined(_WIN32)
+    if (const std::optional<std::string> gnuplot = report::FindGnuplot()) {
+        ASSERT_TRUE(report::WritePlotFiles(analysed, second, problem)) << problem;
+        int status = 0;
+        const std::string messages = Gnuplot(*gnuplot, second.script, status);
+        EXPECT_EQ(status, 0) << messages;
+        EXPECT_EQ(messages, "");
+    }
+#endif
 }
 
 // The second picture has a name of its own, which another file's pictures never take.

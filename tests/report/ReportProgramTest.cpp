@@ -216,6 +216,17 @@ TEST(ReportProgram, BadInputEndsWithStatus2AndNothingPrinted) {
          "CountVsDac?); the report knows "},
         {"counts taken for times", "-measurement TimeVsDac 1_1.txt",
          "pelorin-report: 1_1.txt holds counts, but a TimeVsDac file holds times"},
+        // A value forgotten before the next option: the option is never taken as a name.
+        {"a page named like an option", "-watch -html live.html 1_1.txt",
+         "pelorin-report: -watch: \"-html\" is taken for an option, not for a page"},
+        {"an -html page named like an option", "-html -tsv 1_1.txt",
+         "pelorin-report: -html: \"-tsv\" is taken for an option, not for a page"},
+        {"a plot folder named like an option", "-plot -criteria c.ini 1_1.txt",
+         "pelorin-report: -plot: \"-criteria\" is taken for an option, not for a folder"},
+        {"a criteria file named like an option", "-criteria -html p.html 1_1.txt",
+         "pelorin-report: -criteria: \"-html\" is taken for an option, not for a criteria file"},
+        {"a condition file named like an option", "-watch live.html -ini -criteria c.ini",
+         "pelorin-report: -ini: \"-criteria\" is taken for an option, not for a condition file"},
     };
     for (const Case& c : cases) {
         const Started report = bench.Report(c.args);
@@ -225,6 +236,9 @@ TEST(ReportProgram, BadInputEndsWithStatus2AndNothingPrinted) {
         // Every message is the report's own.
         EXPECT_EQ(report.err.rfind("pelorin-report: ", 0), 0U) << report.err;
     }
+    // Nothing was written under a name that the options gave.
+    EXPECT_FALSE(fs::exists(bench.Work() / "-html"));
+    EXPECT_FALSE(fs::exists(bench.Work() / "live.html"));
     const Started help = bench.Report("-help");
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(Contains(help.out, "pelorin-report [options] FILE"));
@@ -517,7 +531,7 @@ TEST(ReportProgram, TheHistoryOfAChipFromTwoRunRecords) {
     WriteBytes(a / kRunRecordName,
                RecordLine(a, "2026-12-20T10:00:00.000Z", 3, 101, 7, "CountVsDac", kPulses,
                           {{"1_1.txt", size(a / "1_1.txt")}, {"1_2.txt", size(a / "1_2.txt")}}) +
-                   "not a record line\n" +
+                   "not a record line\n" + "{\"chip_1\":101}\n" +
                    RecordLine(a, "2026-12-20T11:00:00.000Z", 4, 8, 9, "CountVsDac", kPulses,
                               {{"1_1.txt", 1}, {"1_2.txt", 1}}));
     WriteBytes(b / kRunRecordName,
@@ -530,7 +544,10 @@ TEST(ReportProgram, TheHistoryOfAChipFromTwoRunRecords) {
     const Started history =
         bench.Report("-chip 101 " + (fs::path("a") / kRunRecordName).string() + " b");
     ASSERT_EQ(history.status, 0) << history.err;
-    EXPECT_EQ(history.err, "");
+    // A line that names the chip without the keys of a run is no run of it, and is said.
+    EXPECT_EQ(history.err, "pelorin-report: warning: -chip: " + (fs::path("a") / kRunRecordName).string() +
+                               " line 3 names chip 101 but not run, start, measurement, files, "
+                               "status, as a run's line does: it is left out\n");
     const std::string& out = history.out;
     EXPECT_TRUE(Contains(out, "chip 101: 2 runs in ")) << out;
     const std::size_t older = out.find(

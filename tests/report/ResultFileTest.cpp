@@ -46,6 +46,21 @@ TEST(ResultFile, KindsFromTheContent) {
     }
 }
 
+// A row cut short at the end (a run killed while writing it, its write stopped at a page):
+// the whole rows before it are read and the torn bytes counted; a file ending with its line
+// end has no torn tail.
+TEST(ResultFile, AFileWithATornLastRowIsReadToItsWholeRows) {
+    const std::string good = Line("1", Same("2")) + Line("2", Same("3"));
+    report::ResultFile file;
+    std::string reason;
+    ASSERT_TRUE(report::ParseResultText(good + "3\t4\t5", "f.txt", file, reason)) << reason;
+    EXPECT_EQ(file.rows.size(), 2U);
+    EXPECT_EQ(file.rows[1].values[15], 3);
+    EXPECT_EQ(file.tornTail, 5U);
+    ASSERT_TRUE(report::ParseResultText(good, "f.txt", file, reason)) << reason;
+    EXPECT_EQ(file.tornTail, 0U);
+}
+
 TEST(ResultFile, NotAResultFile) {
     const std::string good = Line("1", Same("2"));
     struct Case {
@@ -60,7 +75,7 @@ TEST(ResultFile, NotAResultFile) {
         {"a word for a number", good + Line("2", Same("x")), "line 2 field 2 \"x\""},
         {"an exponent", Line("1", Same("1e5")), "\"1e5\" is not a number"},
         {"a plus sign", Line("+1", Same("2")), "\"+1\" is not a number"},
-        {"the last line cut", good + "3\t4\t", "line 2 does not end with a line end"},
+        {"the only line cut", "3\t4\t", "line 1 does not end with a line end, and no whole row"},
         {"counts and times mixed", good + Line("2", Same("2.50")), "mixes whole numbers"},
         {"decimal keys and values", Line("1.50", Same("2.50")), "no measurement writes"},
         {"a number no count or time reaches", Line("1", Same(std::string(400, '9'))),
@@ -109,6 +124,46 @@ TEST(ResultFile, WhatTheFactsSayMustMatchTheFile) {
         report::AnalysedFile a;
         std::string reason;
         EXPECT_FALSE(report::AnalyseFile(c.path, facts, {}, a, reason)) << c.what;
+        EXPECT_TRUE(test_files::Contains(reason, c.says)) << c.what;
+    }
+}
+
+// A count no run can have measured is refused with the file, the line and the channel: below
+// 0, or above the two hits a pulse that the TDC keeps, times the pulses (when they are
+// known); a count at that most is read.
+TEST(ResultFile, ACountNoRunCanHaveMeasuredIsRefused) {
+    test_files::TempDir dir("report-counts");
+    const auto file = [&](const char* name, const std::string& text) {
+        const std::string path = (dir / name).string();
+        test_files::WriteBytes(path, text);
+        return path;
+    };
+    std::array<std::string, 16> one = Same("1");
+    one[1] = "-5";
+    const std::string negative = Line("0", Same("1")) + Line("1", one);
+    struct Case {
+        const char* what;
+        std::string path;
+        std::optional<long long> pulses;
+        const char* says;  // empty: read
+    } cases[] = {
+        {"a negative count", file("neg.txt", negative), std::nullopt,
+         "neg.txt line 2 channel 1: the count -5 is below 0"},
+        {"more hits than the pulses allow", file("many.txt", Line("0", Same("201"))), 100,
+         "many.txt line 1 channel 0: the count 201 is more than 100 pulses allow (at most 2 "
+         "hits a pulse, 200)"},
+        {"as many as the pulses allow", file("most.txt", Line("0", Same("200"))), 100, ""},
+        {"many hits, the pulses not known", file("open.txt", Line("0", Same("201"))), std::nullopt,
+         ""},
+    };
+    for (const Case& c : cases) {
+        report::FileFacts facts;
+        facts.measurement = report::Measurement::kCountVsDac;
+        facts.pulses = c.pulses;
+        report::AnalysedFile a;
+        std::string reason;
+        EXPECT_EQ(report::AnalyseFile(c.path, facts, {}, a, reason), std::string(c.says).empty())
+            << c.what << ": " << reason;
         EXPECT_TRUE(test_files::Contains(reason, c.says)) << c.what;
     }
 }

@@ -92,6 +92,10 @@ TEST(RunMeasurement, RefusedRunsTouchNeitherCrateNorFiles) {
         {"run number at its end", [](RunOptions&) {},
          "[Current_Measurements_Parameters]\r\nRun_Number=2147483647\r\n",
          "Run_Number 2147483647 cannot be counted further\n"},
+        {"run number beyond its end, named as the file has it", [](RunOptions&) {},
+         "[Current_Measurements_Parameters]\r\nRun_Number=99999999999999999999\r\n",
+         "Run_Number 99999999999999999999 cannot be counted further (the largest run number "
+         "is 2147483647)\n"},
         {"result directory that does not exist",
          [](RunOptions& o) { o.directory += kSeparator + "nosuch"; }, kStartFile,
          "nosuch\" does not exist\n"},

@@ -69,6 +69,17 @@ TEST_F(SimTdc, ScriptedEventsInOrderThenHeadersOnly) {
     EXPECT_EQ(DrainFifo(), (std::vector<uint16_t>{h, 0x0C64, 0x0CC8, 0x1432, h, h, 0x0C10, h, h}));
 }
 
+TEST_F(SimTdc, ScriptedEventsThatRepeatStartAgainAfterTheLast) {
+    ASSERT_TRUE(pelorin_sim_configure("events=0C64//0c10;events_repeat=1"));
+    StartTdc(2, 3, 1);
+    for (int i = 0; i < 7; ++i) {
+        Fire();
+    }
+    const uint16_t h = 0x8000 | 0x0400 | 0x0300;
+    EXPECT_EQ(DrainFifo(),
+              (std::vector<uint16_t>{h, 0x0C64, h, h, 0x0C10, h, 0x0C64, h, h, 0x0C10, h, 0x0C64}));
+}
+
 // Each pulse's words as the TDC keeps them, decoded back into (channel, edge, time).
 struct Decoded {
     uint16_t header;

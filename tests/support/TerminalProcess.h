@@ -125,6 +125,10 @@ class TerminalProcess {
     // Sends the program a signal, as Ctrl-C at the terminal or kill would.
     void Signal(int number) { kill(child, number); }
 
+    // Types keys at the terminal: "\x03" is Ctrl-C, which the terminal turns into SIGINT to
+    // every process of its foreground group, as a person's Ctrl-C does.
+    void Type(const std::string& keys) { (void)!write(master, keys.data(), keys.size()); }
+
     // Holds the terminal's output as Ctrl-S does, so that the program's next write to it
     // waits, and returns once the terminal has stopped (told by the terminal itself, in
     // packet mode); false when it has not within the time. Output read meanwhile is kept.
