@@ -8,6 +8,7 @@
 
 #include "ini/DecimalNumber.h"
 #include "platform/NewFile.h"
+#include "platform/PathSeparator.h"
 #include "platform/ReplaceFile.h"
 #include "platform/SmallFile.h"
 
@@ -22,12 +23,7 @@ const char* const kNumberKeys[] = {"Condition_Number", "Slot_1", "Slot_2", "Chip
 
 // The folder the name puts the condition file in, or empty for the current folder.
 std::string FolderOf(const std::string& name) {
-#if defined(_WIN32)
-    const char* const separators = "\\/";
-#else
-    const char* const separators = "/";
-#endif
-    const std::size_t last = name.find_last_of(separators);
+    const std::size_t last = name.find_last_of(platform::kFolderSeparators);
     if (last == std::string::npos) {
         return std::string();
     }
