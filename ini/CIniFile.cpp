@@ -1,11 +1,11 @@
 #include "ini/CIniFile.h"
 
 #include <cerrno>
-#include <climits>
 #include <cstring>
 #include <new>
 #include <string>
 
+#include "ini/DecimalNumber.h"
 #include "platform/SmallFile.h"
 
 namespace {
@@ -388,24 +388,5 @@ const char* CIniFile::ReadString(const char* section, const char* key, const cha
 int CIniFile::ReadInteger(const char* section, const char* key, int defaultValue) {
     const std::string defaultText = std::to_string(defaultValue);
     const char* text = ReadString(section, key, defaultText.c_str());
-    while (*text == ' ' || *text == '\t' || *text == '\n' || *text == '\v' || *text == '\f' ||
-           *text == '\r') {
-        ++text;
-    }
-    bool negative = false;
-    if (*text == '+' || *text == '-') {
-        negative = *text == '-';
-        ++text;
-    }
-    // Accumulated as a negative number, whose range reaches INT_MIN.
-    long long number = 0;
-    for (; *text >= '0' && *text <= '9'; ++text) {
-        if (number > -static_cast<long long>(INT_MAX) - 1) {
-            number = number * 10 - (*text - '0');
-        }
-    }
-    if (negative) {
-        return number < INT_MIN ? INT_MIN : static_cast<int>(number);
-    }
-    return -number > INT_MAX ? INT_MAX : static_cast<int>(-number);
+    return decimal_number::Read(text, decimal_number::Minus::kRead).value;
 }

@@ -112,6 +112,7 @@ std::string NewPlanId() {
 // looks; each step reads them again under the lock.
 struct ConditionNumbers {
     bool exists = false;
+    bool chipsNamed = false;  // both Chip keys are there
     int32_t condition = 0;
     int32_t slots[2] = {1, 2};
     int32_t chips[2] = {0, 0};
@@ -134,6 +135,10 @@ bool ReadCondition(const std::string& name, ConditionNumbers& numbers, std::stri
     numbers.slots[1] = ini.ReadInteger(kParameters, "Slot_2", 2);
     numbers.chips[0] = ini.ReadInteger(kParameters, "Chip_1_Number", 0);
     numbers.chips[1] = ini.ReadInteger(kParameters, "Chip_2_Number", 0);
+    // ReadString gives the default pointer itself when the key is not there.
+    static const char* const kNotThere = "";
+    numbers.chipsNamed = ini.ReadString(kParameters, "Chip_1_Number", kNotThere) != kNotThere &&
+                         ini.ReadString(kParameters, "Chip_2_Number", kNotThere) != kNotThere;
     numbers.lastRun = ini.ReadInteger(kParameters, "Run_Number", 0);
     numbers.directory = ini.ReadString("Dirrectory_and_File_Templates", "Raw_Del_Directory", "");
     return true;
@@ -162,6 +167,13 @@ class PlanSession {
         }
         if (!ReadCondition(options.iniFileName, condition, reason)) {
             return Refused(reason);
+        }
+        // A verdict is about two chips: without -chips the condition file must name them.
+        if (!options.chips[0] && !condition.chipsNamed) {
+            return Refused("the condition file " + options.iniFileName +
+                           (condition.exists ? " names no chips (Chip_1_Number, Chip_2_Number)"
+                                             : " is not there, so it names no chips") +
+                           "; give them with -chips N1 N2");
         }
         for (int k = 0; k < 2; ++k) {
             chips[k] = options.chips[k] ? *options.chips[k] : condition.chips[k];
@@ -203,6 +215,14 @@ class PlanSession {
             Judge();
         } else {
             SayStepsDone();
+        }
+        // The verdict lines are the plan's decision: a standard output that could not take them
+        // is a record not written.
+        if (!(out << std::flush)) {
+            err << "pelorin-plan: standard output could not be written; the record of plans "
+                   "holds the decision"
+                << std::endl;
+            outcomes.notWritten = true;
         }
         if (!Append(EndLine())) {
             outcomes.notWritten = true;

@@ -27,6 +27,7 @@ Json Text(const std::string& text) {
 
 std::vector<Json> Texts(const std::vector<std::string>& texts) {
     std::vector<Json> list;
+    list.reserve(texts.size());
     for (const std::string& text : texts) {
         list.push_back(Text(text));
     }
@@ -316,7 +317,7 @@ bool AppendPlanLine(const std::string& conditionFile, const PlanLine& line, std:
             break;
         }
         if (outcome == platform::LockOutcome::Failed) {
-            reason = "cannot lock the condition file " + conditionFile + ": " + reason;
+            reason.insert(0, "cannot lock the condition file " + conditionFile + ": ");
             return false;
         }
         if (attempt + 1 >= kLockTries) {

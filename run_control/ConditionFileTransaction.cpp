@@ -6,7 +6,9 @@
 #include <utility>
 #include <vector>
 
+#include "ini/DecimalNumber.h"
 #include "platform/NewFile.h"
+#include "platform/PathSeparator.h"
 #include "platform/ReplaceFile.h"
 #include "platform/SmallFile.h"
 
@@ -21,12 +23,7 @@ const char* const kNumberKeys[] = {"Condition_Number", "Slot_1", "Slot_2", "Chip
 
 // The folder the name puts the condition file in, or empty for the current folder.
 std::string FolderOf(const std::string& name) {
-#if defined(_WIN32)
-    const char* const separators = "\\/";
-#else
-    const char* const separators = "/";
-#endif
-    const std::size_t last = name.find_last_of(separators);
+    const std::size_t last = name.find_last_of(platform::kFolderSeparators);
     if (last == std::string::npos) {
         return std::string();
     }
@@ -44,19 +41,10 @@ int32_t ReadNumber(CIniFile& conditionFile, const char* key, int32_t defaultValu
         return number;
     }
     const std::string text = conditionFile.ReadString(kParameters, key, "");
-    const std::size_t start = text.find_first_not_of(" \t\n\v\f\r");
-    if (start == std::string::npos) {
-        return number;
-    }
-    std::size_t end = start + (text[start] == '+' || text[start] == '-' ? 1 : 0);
-    while (end < text.size() && text[end] >= '0' && text[end] <= '9') {
-        ++end;
-    }
-    errno = 0;
-    const long long whole = std::strtoll(text.c_str() + start, nullptr, 10);
-    if (errno == ERANGE || whole > std::numeric_limits<int32_t>::max() ||
-        whole < std::numeric_limits<int32_t>::min()) {
-        beyond = text.substr(start, end - start);
+    const decimal_number::Reading reading =
+        decimal_number::Read(text, decimal_number::Minus::kRead);
+    if (reading.saturated) {
+        beyond = text.substr(reading.begin, reading.end - reading.begin);
     }
     return number;
 }
@@ -171,14 +159,7 @@ void ConditionFileTransaction::WarnAboutReading(const ConditionRead& read,
                      "]; the numbering starts again at " + number);
         return;
     }
-    const char* digits = text;
-    while (*digits == ' ' || *digits == '\t') {
-        ++digits;
-    }
-    if (*digits == '+' || *digits == '-') {
-        ++digits;
-    }
-    if (*digits < '0' || *digits > '9') {
+    if (!decimal_number::Read(text, decimal_number::Minus::kRead).HasDigits()) {
         warnings.Add(name + ": Run_Number \"" + text +
                      "\" is no number; the numbering starts again at " + number);
     }

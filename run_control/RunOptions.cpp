@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "crate/MeasurementTable.h"
+#include "ini/DecimalNumber.h"
 #include "run_control/CloseNames.h"
 
 namespace {
@@ -51,14 +52,6 @@ std::vector<std::string> MeasurementNameList() {
         names.emplace_back(row.name);
     }
     return names;
-}
-
-bool IsSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
 }
 
 // Walks the arguments by the reading rules and keeps the messages of refused values.
@@ -290,8 +283,8 @@ class ArgumentReader {
                 return false;
             }
             for (const char c : part) {
-                if (!IsDigit(c) && !(c >= 'a' && c <= 'z') && !(c >= 'A' && c <= 'Z') && c != '_' &&
-                    c != '-') {
+                if (!(c >= '0' && c <= '9') && !(c >= 'a' && c <= 'z') && !(c >= 'A' && c <= 'Z') &&
+                    c != '_' && c != '-') {
                     return false;
                 }
             }
@@ -343,26 +336,14 @@ class ArgumentReader {
     // at all, is not what the operator meant, and the number it gave is said.
     void WarnWhenReadOtherwise(const char* option, const std::string& which, const char* value,
                                int32_t number) {
-        const char* at = value;
-        while (IsSpace(*at)) {
-            ++at;
-        }
-        if (*at == '+') {
-            ++at;
-        }
-        const char* digits = at;
-        while (IsDigit(*at)) {
-            ++at;
-        }
-        const char* rest = at;
-        while (IsSpace(*at)) {
-            ++at;
-        }
-        if (digits != rest && *at == '\0') {
+        const decimal_number::Reading reading =
+            decimal_number::Read(value, decimal_number::Minus::kNotRead);
+        const char* rest = value + reading.end;
+        if (reading.HasDigits() && decimal_number::OnlySpaceFrom(value, reading.end)) {
             return;
         }
         const std::string read = std::to_string(number);
-        if (digits == rest) {
+        if (!reading.HasDigits()) {
             Warn(std::string(option) + ": the " + which + "value \"" + value +
                  "\" does not begin with a number and is read as 0");
         } else {
@@ -425,24 +406,10 @@ class ArgumentReader {
 }  // namespace
 
 int32_t ReadDecimal(const char* text, bool& tooLarge) {
-    tooLarge = false;
-    while (IsSpace(*text)) {
-        ++text;
-    }
-    if (*text == '+') {
-        ++text;
-    }
-    int64_t value = 0;
-    for (; IsDigit(*text); ++text) {
-        if (!tooLarge) {
-            value = value * 10 + (*text - '0');
-            if (value > std::numeric_limits<int32_t>::max()) {
-                tooLarge = true;
-                value = std::numeric_limits<int32_t>::max();
-            }
-        }
-    }
-    return static_cast<int32_t>(value);
+    const decimal_number::Reading reading =
+        decimal_number::Read(text, decimal_number::Minus::kNotRead);
+    tooLarge = reading.saturated;
+    return reading.value;
 }
 
 ReadOutcome ReadArguments(int argc, const char* const argv[], RunOptions& options,

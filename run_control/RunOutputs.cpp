@@ -82,9 +82,10 @@ std::string WhereTheRowsAre(const ResultFile& output) {
 
 }  // namespace
 
-bool RunOutputs::Finish(std::vector<RecordedFile>& written) {
+bool RunOutputs::Finish(const Bookkeeping& numbers, std::vector<RecordedFile>& written) {
     bool saved = true;
-    for (const auto& output : outputs) {
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        const auto& output = outputs[i];
         std::string reason;
         const bool wrote = output->Finish(reason);
         if (!wrote) {
@@ -94,6 +95,10 @@ bool RunOutputs::Finish(std::vector<RecordedFile>& written) {
         }
         RecordedFile file;
         file.path = output->Path();
+        // The run's files alternate slot 1, slot 2 (the slot files, then the additional ones).
+        const bool first = fileOf[i] % 2 == 0;
+        file.slot = first ? numbers.slot1Number : numbers.slot2Number;
+        file.chip = first ? numbers.chip1Number : numbers.chip2Number;
         if (output->Rows() == 0) {
             // A file the run was to write that got no row: none is written, and the record
             // says so, so that no one looks for it.

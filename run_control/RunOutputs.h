@@ -12,6 +12,7 @@
 #include "crate/MeasurementTable.h"
 #include "crate/ScanObserver.h"
 #include "guard/KeptFiles.h"
+#include "run_control/Bookkeeping.h"
 #include "run_control/ProgressLine.h"
 #include "run_control/ResultFile.h"
 #include "run_control/RunFiles.h"
@@ -64,8 +65,8 @@ class RunOutputs : public stand_crate::ScanObserver {
     // Puts every file in its place; false when one could not be written, said with how
     // many of its rows are in which file. Each file that has rows goes into written, with
     // the bytes it holds now; one not written with the rows in its partial file and those
-    // lost.
-    bool Finish(std::vector<RecordedFile>& written);
+    // lost; each with the slot and the chip whose rows it holds (from numbers).
+    bool Finish(const Bookkeeping& numbers, std::vector<RecordedFile>& written);
 
     void ScanStarted(int32_t, int32_t) override {}
     void PulsesFired(int32_t) override {}

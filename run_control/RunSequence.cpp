@@ -148,7 +148,7 @@ int RunMeasurement(const RunOptions& options, CIniFile& conditionFile, stand_cra
     const bool stopped = crate.StopRequest().load();
 
     std::vector<RecordedFile> written;
-    bool saved = outputs.Finish(written);
+    bool saved = outputs.Finish(read.numbers, written);
     record.files = written;
     if (stopped) {
         tally.SayStopped();

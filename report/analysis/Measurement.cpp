@@ -5,7 +5,6 @@
 namespace report {
 namespace {
 
-using stand_crate::kMeasurements;
 using stand_crate::Pictures;
 using stand_crate::Results;
 using stand_crate::RowOf;

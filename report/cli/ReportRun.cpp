@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "crate/MeasurementTable.h"
+#include "ini/DecimalNumber.h"
 #include "report/analysis/ChipHistory.h"
 #include "report/analysis/Criteria.h"
 #include "report/page/ReportPage.h"
@@ -19,14 +20,16 @@
 namespace report {
 namespace {
 
-// A whole positive number, at most max.
-bool Positive(const std::string& text, long long max, long long& value) {
-    if (text.empty() || text.size() > 18 ||
-        text.find_first_not_of("0123456789") != std::string::npos) {
+// A whole number written with digits alone (and a leading minus sign where minus is read),
+// nothing before or after them, within the signed 32-bit range.
+bool WholeNumber(const std::string& text, decimal_number::Minus minus, int32_t& value) {
+    const decimal_number::Reading reading = decimal_number::Read(text, minus);
+    if (reading.begin != 0 || (!text.empty() && text[0] == '+') || !reading.HasDigits() ||
+        reading.end != text.size() || reading.saturated) {
         return false;
     }
-    value = std::stoll(text);
-    return value > 0 && value <= max;
+    value = reading.value;
+    return true;
 }
 
 bool PositiveDecimal(const std::string& text, double& value) {
@@ -151,16 +154,15 @@ bool ParseReportOptions(const std::vector<std::string>& arguments, ReportOptions
             if (!value(text)) {
                 return false;
             }
-            const bool negative = !text.empty() && text[0] == '-';
-            long long n = 0;
-            if (!(text == "0" || Positive(negative ? text.substr(1) : text, 2147483648LL, n)) ||
-                (!negative && n > 2147483647LL)) {
+            // 0 is written "0": "00" and "-0" are no chip numbers.
+            int32_t n = 0;
+            if (!WholeNumber(text, decimal_number::Minus::kRead, n) || (n == 0 && text != "0")) {
                 reason = "-chip: \"" + text +
                          "\" is not a chip number (a whole number of the "
                          "condition file's Chip keys)";
                 return false;
             }
-            options.chip = negative ? -n : n;
+            options.chip = n;
         } else if (argument == "-production") {
             options.production = true;
         } else if (argument == "-measurement") {
@@ -174,11 +176,11 @@ bool ParseReportOptions(const std::vector<std::string>& arguments, ReportOptions
                 return false;
             }
         } else if (argument == "-pulses") {
-            long long n = 0;
+            int32_t n = 0;
             if (!value(text)) {
                 return false;
             }
-            if (!Positive(text, 2147483647LL, n)) {
+            if (!WholeNumber(text, decimal_number::Minus::kNotRead, n) || n <= 0) {
                 reason = "-pulses: \"" + text + "\" is not a pulse count from 1 to 2147483647";
                 return false;
             }
@@ -288,7 +290,8 @@ void PrintReportHelp(std::ostream& out) {
            "                     beside the files and folders given, or in the current\n"
            "                     folder) that measured chip N, with the summary of each of\n"
            "                     its files that still holds that run's rows; with\n"
-           "                     -criteria each run's verdict and the chip's trend\n"
+           "                     -criteria each run's verdict and the chip's trend; then\n"
+           "                     the test plans it went through with their verdicts on it\n"
            "  -production        every chip the run records name (pelorin-runs.jsonl given,\n"
            "                     or in the folders given, or in the current folder): its\n"
            "                     last test, verdict and key figures, the yield overall and\n"

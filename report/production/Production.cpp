@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <system_error>
 
 #include "crate/MeasurementTable.h"
 #include "platform/SmallFile.h"
+#include "record/PlanRecord.h"
 #include "record/RecordReader.h"
 #include "record/RunRecord.h"
 #include "report/analysis/SlotSummary.h"
@@ -49,6 +52,7 @@ struct ChipFile {
     std::string rmsPath;
     std::int64_t rmsBytes = 0;
     std::int64_t pulses = 0;
+    std::string plan;  // the id of the plan the run is a step of; empty: none
     FileOrigin origin;
 };
 
@@ -154,6 +158,7 @@ void TakeRun(const RunRecord& line, const std::string& record, std::vector<ChipF
     base.run = line.numbers.runNumber;
     base.start = line.startTime;
     base.pulses = line.pulses;
+    base.plan = line.planId;
     base.origin.known = true;
     base.origin.run = base.run;
     base.origin.date = Shown(base.start);
@@ -221,8 +226,23 @@ void TakeRun(const RunRecord& line, const std::string& record, std::vector<ChipF
     }
 }
 
-bool ReadRuns(const std::string& record, std::vector<ChipFile>& found, int& unknown,
-              std::string& reason) {
+// The plan id a run's line names, looked at without parsing the line: the text of its
+// "plan" key; empty when it has none.
+std::string_view PlanIdOf(std::string_view line) {
+    const std::string key = std::string("\"") + record_key::kPlan + "\":\"";
+    const std::size_t at = line.find(key);
+    if (at == std::string_view::npos) {
+        return {};
+    }
+    const std::size_t start = at + key.size();
+    const std::size_t end = line.find('"', start);
+    return end == std::string_view::npos ? std::string_view() : line.substr(start, end - start);
+}
+
+// Reads the chips' files of the run record's lines; a line of a plan whose verdicts the
+// record of plans holds (covered) is passed over unparsed.
+bool ReadRuns(const std::string& record, const std::set<std::string, std::less<>>& covered,
+              std::vector<ChipFile>& found, int& unknown, std::string& reason) {
     std::string text;
     std::string why;
     if (platform::ReadSmallFile(record, kLargestRecord, text, why) != platform::ReadOutcome::Read) {
@@ -242,6 +262,12 @@ bool ReadRuns(const std::string& record, std::vector<ChipFile>& found, int& unkn
         // A line that names no chip is no run of a chip: passed over unparsed.
         if (view.find(std::string("\"") + record_key::kChip1 + "\"") == std::string_view::npos) {
             continue;
+        }
+        if (!covered.empty()) {
+            const std::string_view plan = PlanIdOf(view);
+            if (!plan.empty() && covered.count(plan) != 0) {
+                continue;
+            }
         }
         line.assign(text, first, view.size());
         RunRecord run;
@@ -371,6 +397,95 @@ ChipTest TestOf(const std::vector<const ChipFile*>& files, const std::optional<C
     return test;
 }
 
+// The unit and decimals of a figure of a measurement's channels, as its analysis names it
+// (found once per measurement by analysing a row of zeros of its kind).
+std::pair<std::string, int> UnitOf(Measurement m, const std::string& figure) {
+    static std::map<std::pair<int, std::string>, std::pair<std::string, int>> known;
+    const auto key = std::make_pair(static_cast<int>(m), figure);
+    const auto found = known.find(key);
+    if (found != known.end()) {
+        return found->second;
+    }
+    std::pair<std::string, int> unit{"", 2};
+    for (const bool pulses : {true, false}) {
+        AnalysedFile a;
+        a.measurement = m;
+        const std::optional<Content> content = ContentOf(m);
+        if (!content) {
+            break;
+        }
+        a.file.content = *content;
+        a.file.rows.push_back(ResultRow());
+        if (pulses) {
+            a.pulses = 1;
+        }
+        Summarise(a, {});
+        for (const ChannelFigure& f : a.figures) {
+            if (f.name == figure) {
+                unit = {f.unit, std::max(f.decimals, 2)};
+            }
+        }
+    }
+    known[key] = unit;
+    return unit;
+}
+
+// A chip's test by a plan, from the plan's end line: its verdict, the runs of its steps and,
+// per measurement, the verdict and the mean of each figure over the slot's channels.
+ChipTest PlanTest(const PlanLine& plan, const ChipVerdict& v, const std::string& record) {
+    ChipTest test;
+    test.chip = v.chip;
+    test.slot = v.slot;
+    test.start = plan.time;
+    test.plan = plan.name + " (" + plan.planId + ")";
+    test.record = record;
+    test.state = v.outcome == PlanOutcome::kPass   ? CellState::kPass
+                 : v.outcome == PlanOutcome::kFail ? CellState::kFail
+                                                   : CellState::kNotJudged;
+    test.line = VerdictLine(v);
+    for (const RecordedStep& step : plan.steps) {
+        if (step.run) {
+            test.runs.push_back(*step.run);
+        }
+    }
+    std::sort(test.runs.begin(), test.runs.end());
+    for (const ChipMeasurement& cm : v.measurements) {
+        const std::optional<Measurement> m = MeasurementNamed(cm.measurement);
+        if (!m) {
+            continue;
+        }
+        MeasurementTest t;
+        t.measurement = *m;
+        t.run = cm.run;
+        t.start = plan.time;
+        t.file = cm.file;
+        std::string why;
+        for (const std::string& reason : cm.reasons) {
+            why += (why.empty() ? "" : "; ") + reason;
+        }
+        t.state = !cm.judged ? CellState::kNotJudged
+                  : cm.pass  ? CellState::kPass
+                             : CellState::kFail;
+        t.why = !cm.judged ? "not judged" + (why.empty() ? "" : ": " + why)
+                : cm.pass  ? "pass"
+                           : "FAIL: " + why;
+        for (const ChipMeasurement::Figure& f : cm.figures) {
+            if (f.count || !f.mean) {
+                continue;
+            }
+            const auto [unit, decimals] = UnitOf(*m, f.name);
+            t.figures.push_back({f.name + "_mean", unit, *f.mean, decimals});
+        }
+        test.measurements.push_back(t);
+    }
+    return test;
+}
+
+// The record of plans beside a run record.
+std::string PlansBeside(const std::string& runRecord) {
+    return (fs::path(runRecord).parent_path() / kPlanRecordName).string();
+}
+
 }  // namespace
 
 bool GatherProduction(const std::vector<std::string>& records,
@@ -378,6 +493,39 @@ bool GatherProduction(const std::vector<std::string>& records,
                       Production& production, std::string& reason) {
     production = Production();
     production.criteria = criteria;
+    using Key = std::pair<std::int64_t, std::int64_t>;
+    // A chip is known by its number; chip 0, the condition file's number when none is set,
+    // stands apart in each slot.
+    const auto keyOf = [](std::int64_t chip, std::int64_t slot) {
+        return Key{chip, chip == 0 ? slot : 0};
+    };
+    // The plans' verdicts, unless the criteria are to judge again from the files: per chip
+    // its newest plan, by the time the plan ended.
+    std::map<Key, ChipTest> planned;
+    std::map<std::string, std::string> planNames;  // by id, for runs whose plan did not end
+    std::set<std::string, std::less<>> covered;
+    for (const std::string& record : records) {
+        std::error_code error;
+        const std::string plans = PlansBeside(record);
+        if (!fs::is_regular_file(plans, error)) {
+            continue;
+        }
+        production.records.push_back(plans);
+        for (const PlanLine& line : ReadPlanLines(plans)) {
+            planNames[line.planId] = line.name;
+            if (line.event != "end" || line.verdicts.empty() || criteria) {
+                continue;
+            }
+            covered.insert(line.planId);
+            for (const ChipVerdict& v : line.verdicts) {
+                ChipTest test = PlanTest(line, v, plans);
+                ChipTest& kept = planned[keyOf(v.chip, v.slot)];
+                if (kept.start.empty() || test.start >= kept.start) {
+                    kept = std::move(test);
+                }
+            }
+        }
+    }
     std::vector<ChipFile> found;
     int unknown = 0;
     for (const std::string& record : records) {
@@ -387,11 +535,12 @@ bool GatherProduction(const std::vector<std::string>& records,
                      (fs::exists(record, error) ? " (it is not a plain file)" : "");
             return false;
         }
-        if (!ReadRuns(record, found, unknown, reason)) {
+        if (!ReadRuns(record, covered, found, unknown, reason)) {
             return false;
         }
         production.records.push_back(record);
     }
+
     if (unknown > 0) {
         production.notes.push_back(std::to_string(unknown) + (unknown == 1 ? " run" : " runs") +
                                    " of older record lines that list fewer files than their "
@@ -399,23 +548,42 @@ bool GatherProduction(const std::vector<std::string>& records,
                                    "left out");
     }
     // Per chip and measurement the newest run.
-    // A chip is known by its number; chip 0, the condition file's number when none is set,
-    // stands apart in each slot.
-    std::map<std::pair<std::int64_t, std::int64_t>, std::map<int, const ChipFile*>> newest;
+    // Per chip and measurement the newest run outside the plans read.
+    std::map<Key, std::map<int, const ChipFile*>> newest;
     for (const ChipFile& f : found) {
-        const ChipFile*& kept =
-            newest[{f.chip, f.chip == 0 ? f.slot : 0}][static_cast<int>(f.measurement)];
+        const ChipFile*& kept = newest[keyOf(f.chip, f.slot)][static_cast<int>(f.measurement)];
         if (kept == nullptr || f.start >= kept->start) {
             kept = &f;
         }
     }
-    std::map<std::string, WeekYield> weeks;
-    for (const auto& [chip, byMeasurement] : newest) {
+    // Each chip's last test: its newest plan, unless a run outside it is newer.
+    std::map<Key, ChipTest> tests;
+    for (auto& [key, test] : planned) {
+        tests[key] = std::move(test);
+    }
+    for (const auto& [key, byMeasurement] : newest) {
         std::vector<const ChipFile*> files;
+        std::string latest;
         for (const auto& each : byMeasurement) {
             files.push_back(each.second);
+            latest = std::max(latest, each.second->start);
+        }
+        const auto plan = tests.find(key);
+        if (plan != tests.end() && plan->second.start >= latest) {
+            continue;
         }
         ChipTest test = TestOf(files, criteria, settings, production);
+        const std::string& id = files.front()->plan;
+        if (!id.empty()) {
+            const auto name = planNames.find(id);
+            test.plan = (name != planNames.end() ? name->second + " " : "") + "(" + id + ")";
+        }
+        tests[key] = std::move(test);
+    }
+    std::map<std::string, WeekYield> weeks;
+    for (auto& each : tests) {
+        ChipTest& test = each.second;
+        production.plans += fs::path(test.record).filename() == kPlanRecordName ? 1 : 0;
         if (test.state == CellState::kPass || test.state == CellState::kFail) {
             ++production.judged;
             const bool passed = test.state == CellState::kPass;
@@ -487,6 +655,7 @@ std::vector<FigureDistribution> Distributions(const Production& production) {
                         d.figure = f.name;
                         d.limitFigure = f.name.substr(0, f.name.rfind("_mean"));
                         d.unit = f.unit;
+                        d.decimals = f.decimals;
                         all.push_back(d);
                         it = all.end() - 1;
                     }
@@ -575,10 +744,10 @@ void PrintProduction(std::ostream& out, const Production& production) {
         }
         const double sd = n > 1 ? std::sqrt(squares / static_cast<double>(n - 1)) : 0;
         out << "  " << MeasurementName(d.measurement) << " " << d.figure << ": " << n
-            << (n == 1 ? " chip" : " chips") << ", mean " << Fixed(mean, 2) << ", spread "
-            << Fixed(sd, 2) << ", lowest " << Fixed(d.values[low], 2) << " (chip " << d.chips[low]
-            << "), highest " << Fixed(d.values[high], 2) << " (chip " << d.chips[high] << ")"
-            << (d.unit.empty() ? "" : " " + d.unit) << "\n";
+            << (n == 1 ? " chip" : " chips") << ", mean " << Fixed(mean, d.decimals) << ", spread "
+            << Fixed(sd, d.decimals) << ", lowest " << Fixed(d.values[low], d.decimals) << " (chip "
+            << d.chips[low] << "), highest " << Fixed(d.values[high], d.decimals) << " (chip "
+            << d.chips[high] << ")" << (d.unit.empty() ? "" : " " + d.unit) << "\n";
     }
 }
 

@@ -55,6 +55,7 @@ struct Production {
     int passed = 0;
     std::vector<WeekYield> weeks;    // oldest first
     int filesAnalysed = 0;           // result files read (runs outside a plan, or -criteria)
+    int plans = 0;                   // chips whose last test is a plan\'s verdict
     std::vector<std::string> notes;  // said on standard error: files gone or changed, ...
     std::optional<Criteria> criteria;
 };
@@ -93,6 +94,7 @@ struct FigureDistribution {
     std::string figure;       // "half_code_mean"
     std::string limitFigure;  // the channel figure whose limits hold: "half_code"
     std::string unit;
+    int decimals = 2;
     std::vector<double> values;
     std::vector<std::int64_t> chips;  // whose value each is
     std::vector<bool> failed;         // the chip failed that measurement

@@ -189,6 +189,13 @@ $(diff <(state_text "$nat/$name") <(state_text "$win/$name") | head -20)"
         echo "compare: session $number: $step runs, $(echo "$names_nat" | wc -l) files identical"
     fi
 done
+# A file of a plan's session as compared: as the file's own comparison takes it ($1, the
+# rest its arguments), with the plan's id (its start to the millisecond and a random part,
+# wherever a line names it) read as <plan>.
+plan_session_text() {
+    "$@" | sed -E 's/[0-9]{8}T[0-9]{9}Z-[0-9a-f]{6}/<plan>/g'
+}
+
 # A test plan of two steps, started the same way by both plan programs.
 if [ -f "$native_plan" ] && [ -f "$windows_plan" ]; then
     nat="$scratch/plan/native"
@@ -232,11 +239,12 @@ $(diff <(echo "$names_nat") <(echo "$names_win"))"
                     *) compared="" ;;
                 esac
                 if [ -n "$compared" ]; then
-                    if ! cmp -s <("$compared" "$nat/$name" "$nat" "$win") \
-                        <("$compared" "$win/$name" "$nat" "$win"); then
+                    if ! cmp -s <(plan_session_text "$compared" "$nat/$name" "$nat" "$win") \
+                        <(plan_session_text "$compared" "$win/$name" "$nat" "$win"); then
                         problem+="
   ${name#./}: the records differ:
-$(diff <("$compared" "$nat/$name" "$nat" "$win") <("$compared" "$win/$name" "$nat" "$win") | head -20)"
+$(diff <(plan_session_text "$compared" "$nat/$name" "$nat" "$win") \
+    <(plan_session_text "$compared" "$win/$name" "$nat" "$win") | head -20)"
                     fi
                 elif ! cmp "$nat/$name" "$win/$name" >/dev/null; then
                     problem+="

@@ -166,6 +166,9 @@ TEST(RunRecord, RunsInARowAppendInOrderAndARefusedRunLeavesNoLine) {
     const Stand stand("record-row");
     fs::create_directory(stand.Work() / "stand");
     const std::string ini = "-ini " + (fs::path("stand") / "c.ini").make_preferred().string();
+    test_files::WriteBytes(
+        stand.Work() / "stand" / "c.ini",
+        "[Current_Measurements_Parameters]\r\nChip_1_Number=101\r\nChip_2_Number=7\r\n");
     ASSERT_EQ(stand.Run(ini + " -codes 0 3 1 -pulses 10 -files run_slot.txt").status, 0);
     const Started refused = stand.Run(ini + " -codes 0 3 0 -files run_slot.txt");
     ASSERT_EQ(refused.status, 2);
@@ -187,6 +190,9 @@ TEST(RunRecord, RunsInARowAppendInOrderAndARefusedRunLeavesNoLine) {
     const char* const names[] = {"t_2_1.txt", "t_2_2.txt", "r_2_1.txt", "r_2_2.txt"};
     for (std::size_t i = 0; i < 4; ++i) {
         ExpectFile(lines[1].at("files")[i], stand.Work(), names[i]);
+        // Each file names the slot and the chip whose rows it holds.
+        EXPECT_EQ(lines[1].at("files")[i].at("slot"), i % 2 == 0 ? 1 : 2) << names[i];
+        EXPECT_EQ(lines[1].at("files")[i].at("chip"), i % 2 == 0 ? 101 : 7) << names[i];
     }
 }
 

@@ -140,6 +140,13 @@ TEST(PlanFile, AChipNumberThatIsNoWholeNumberIsRefusedAndNothingIsTouched) {
         EXPECT_TRUE(Contains(started.err, "pelorin-plan: -chips"));
         EXPECT_EQ(test_files::Names(stand.Work()), std::vector<std::string>{"plan.ini"});
     }
+    // Without -chips the condition file must name the chips the verdict is about.
+    e2e::Stand stand("plan-no-chips");
+    test_files::WriteBytes(stand.Work() / "plan.ini", PlanText(CountStep()));
+    const e2e::Started started = stand.Run("plan.ini", nullptr, plan_test::PlanProgram());
+    EXPECT_EQ(started.status, 2);
+    EXPECT_TRUE(Contains(started.err, "names no chips; give them with -chips N1 N2"));
+    EXPECT_EQ(test_files::Names(stand.Work()), std::vector<std::string>{"plan.ini"});
 }
 
 }  // namespace

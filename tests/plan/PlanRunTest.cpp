@@ -6,10 +6,12 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "plan/PlanStand.h"
+#include "support/Browser.h"
 
 #if !defined(_WIN32)
 #include <signal.h>
@@ -112,6 +114,13 @@ TEST(PlanRun, AThreeStepPlanRunsEachStepAsARunOfItsOwnAndJudgesBothChips) {
     const std::string page = test_files::ReadBytes(stand.Work() / "plan_1_101-102.html");
     EXPECT_TRUE(Contains(page, "PASS: both chips passed the plan&#39;s criteria"));
     EXPECT_TRUE(Contains(page, "chip 101 (slot 1)"));
+
+    // The record of plans is a file the stand keeps: no run writes over it.
+    const std::string kept = test_files::ReadBytes(stand.Work() / "pelorin-plans.jsonl");
+    const e2e::Started run = stand.Run("-slot1 pelorin-plans.jsonl -slot2 x.txt");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(Contains(run.err, "pelorin-plans.jsonl, is the record of plans"));
+    EXPECT_EQ(test_files::ReadBytes(stand.Work() / "pelorin-plans.jsonl"), kept);
 }
 
 struct FaultyChannel {
@@ -165,6 +174,48 @@ TEST(PlanRun, AStandFaultInOneStepLetsThePlanGoOnAndNoChipPasses) {
     ASSERT_EQ(runs.size(), 3u);
     EXPECT_EQ(runs[1]["status"], 4);
     EXPECT_EQ(runs[2]["status"], 0);
+
+    // The stand mended (a threshold module at station 5 now): -resume runs the faulty step
+    // again, and only it, and both chips are judged.
+    const e2e::Started resumed =
+        stand.Run("plan.ini -resume", "threshold=5", plan_test::PlanProgram());
+    EXPECT_EQ(resumed.status, 0) << resumed.out << resumed.err;
+    const std::vector<Json> all = JsonLines(stand.Work() / "pelorin-runs.jsonl");
+    ASSERT_EQ(all.size(), 4u);
+    EXPECT_EQ(all[3]["plan_step"], "time");
+    EXPECT_EQ(all[3]["run"], 4);
+    EXPECT_EQ(all[3]["status"], 0);
+    EXPECT_EQ(LastLines(resumed.out, 2),
+              (std::vector<std::string>{"chip 101 (slot 1): PASS (3 of 3 measurements)",
+                                        "chip 102 (slot 2): PASS (3 of 3 measurements)"}));
+}
+
+// The chip pair's page in a real browser: the plan's verdict on each chip stands above the
+// first file's section.
+TEST(PlanRun, ThePagesVerdictsStandAtItsTopInABrowser) {
+    const std::optional<fs::path> chromium = browser::Find();
+    if (!chromium) {
+        if (browser::Required()) {
+            FAIL() << "no headless Chromium on the PATH (Debian chromium-headless-shell)";
+        }
+        GTEST_SKIP() << "no headless Chromium on the PATH";
+    }
+    e2e::Stand stand("plan-browser");
+    test_files::WriteBytes(stand.Work() / "plan.ini", PlanText(CountStep()));
+    const e2e::Started started =
+        stand.Run("plan.ini -chips 101 102", "dead=20", plan_test::PlanProgram());
+    ASSERT_EQ(started.status, 5) << started.err;
+    const browser::Rendered rendered =
+        browser::DumpDom(*chromium, stand.Work() / "plan_1_101-102.html", stand.Root());
+    ASSERT_TRUE(rendered.ran) << test_files::ReadBytes(stand.Root() / "log");
+    const std::string& dom = rendered.dom;
+    const std::size_t firstSection = dom.find("<section");
+    ASSERT_NE(firstSection, std::string::npos);
+    const std::size_t pass = dom.find("PASS (1 of 1 measurement)");
+    const std::size_t fail = dom.find("FAIL: CountVsDac ch 4 dead");
+    EXPECT_LT(pass, firstSection);
+    EXPECT_LT(fail, firstSection);
+    EXPECT_LT(dom.find("chip 102 (slot 2)"), firstSection);
 }
 
 // A page named as a result file of the plan's first run: the guard keeps the file, the page

@@ -4,6 +4,7 @@
 // refused with the line at fault.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -204,6 +205,60 @@ TEST(Criteria, AFlaggedChannelFailsItsChipUnlessTheCriteriaAllowIt) {
                          "dead_channels 1 (ch 2) where the criteria allow none (no "
                          "dead_channels_max)"))
         << report::VerdictLine(a);
+}
+
+// A threshold scan judged by where each channel's noise ends: free from a middle code on,
+// free from a code above the limit, never free (hits at the last code), never noisy.
+TEST(Criteria, ANoiseScanIsJudgedByTheCodeFromWhichEachChannelIsFree) {
+    test_files::TempDir dir("report-criteria");
+    std::string text;
+    for (int code = 0; code <= 60; code += 20) {
+        std::array<std::string, 16> values;
+        values.fill("0");
+        values[0] = code < 40 ? "30" : "0";  // free from 40, a middle code
+        values[1] = code < 60 ? "30" : "0";  // free from 60, above the limit
+        values[2] = "5";                     // hits at the last code: never free
+        values[4] = code == 20 ? "1" : "0";  // one hit at 20: free from 40
+        text += Line(std::to_string(code), values);
+    }
+    report::FileFacts facts;
+    facts.measurement = report::Measurement::kOutOfWindowVsThresholdUp;
+    facts.pulses = 1000;
+    report::AnalysedFile a = Analysed(dir, "noise.txt", text, facts);
+    const auto cell = [&a](std::size_t ch) {
+        return a.table.rows[ch][a.table.rows[ch].size() - 1];
+    };
+    ASSERT_EQ(a.table.header.back(), "free_from_code");
+    EXPECT_EQ(cell(0), "40");
+    EXPECT_EQ(cell(1), "60");
+    EXPECT_EQ(cell(2), "-");
+    EXPECT_EQ(cell(3), "0");  // quiet from the first code on
+    EXPECT_EQ(cell(4), "40");
+    EXPECT_EQ(CountNamed(a, "never_free_channels")->value, 1);
+
+    const std::string path = (dir / "noise.ini").string();
+    test_files::WriteBytes(path, "[OutOfWindowVsThresholdUp]\nfree_from_code_max = 40\n");
+    report::Criteria criteria;
+    std::string reason;
+    ASSERT_TRUE(report::ReadCriteria(path, criteria, reason)) << reason;
+    report::Judge(a, criteria);
+    ASSERT_TRUE(a.verdict->judged);
+    EXPECT_FALSE(a.verdict->pass);
+    EXPECT_EQ(a.verdict->channelFailures[0], "");
+    EXPECT_EQ(a.verdict->channelFailures[1], "free_from_code 60 above free_from_code_max 40");
+    EXPECT_EQ(a.verdict->channelFailures[2], "no free_from_code for free_from_code_max");
+    EXPECT_EQ(a.verdict->channelFailures[3], "");
+    EXPECT_EQ(a.verdict->channelFailures[4], "");
+    EXPECT_EQ(a.verdict->failures,
+              (std::vector<std::string>{"ch 1 free_from_code 60 above free_from_code_max 40",
+                                        "ch 2 no free_from_code for free_from_code_max"}));
+
+    // The lower limit reads the same figure: a channel free from the first code fails it.
+    test_files::WriteBytes(path, "[OutOfWindowVsThresholdUp]\nfree_from_code_min = 20\n");
+    ASSERT_TRUE(report::ReadCriteria(path, criteria, reason)) << reason;
+    report::Judge(a, criteria);
+    EXPECT_EQ(a.verdict->channelFailures[0], "");
+    EXPECT_EQ(a.verdict->channelFailures[3], "free_from_code 0 below free_from_code_min 20");
 }
 
 TEST(Criteria, AFileThatIsNotCriteriaIsRefusedWithTheLineAtFault) {

@@ -16,6 +16,8 @@
 #include "ReportFixtures.h"
 #include "e2e/ProgramStand.h"
 #include "report/ReportBench.h"
+#include "report/analysis/Analysis.h"
+#include "report/page/ReportPage.h"
 #include "report/render/Plot.h"
 #include "support/Browser.h"
 #include "support/TestFiles.h"
@@ -310,6 +312,55 @@ TEST(ReportPage, TheFirstSheetIsTheChipPairsDecision) {
     const int sheets = PdfPages(pdf, bench.Root());
     EXPECT_GE(sheets, 3);
     EXPECT_LE(sheets, 8);
+}
+
+// The page holds the pictures of its files, no more and no fewer: the count scans' spread
+// of the slot's channels beside their S-curves, the noise scan's map beside its counts.
+TEST(ReportPage, EachSectionHoldsExactlyThePicturesOfItsFile) {
+    const std::optional<std::string> gnuplot = report::FindGnuplot();
+    if (!gnuplot) {
+        GTEST_SKIP() << "no gnuplot on the PATH";
+    }
+    PageBench bench;
+    Scans(bench);
+    const Started noise = bench.Run(
+        "-measurement OutOfWindowVsThresholdUp -thresholds 0 40 20 -threshold 0 -pulses 50 "
+        "-files run_slot.txt");
+    ASSERT_EQ(noise.status, 0) << noise.err;
+    const struct {
+        const char* file;
+        const char* rms;
+        report::Measurement measurement;
+        std::vector<std::string> pictures;
+    } files[] = {
+        {"1_1.txt", "", report::Measurement::kCountVsDac, {"1_1.svg", "1_1-spread.svg"}},
+        {"1_2.txt", "", report::Measurement::kCountVsDac, {"1_2.svg", "1_2-spread.svg"}},
+        {"2_1.txt", "2_1_rms.txt", report::Measurement::kTimeVsDac, {"2_1.svg"}},
+        {"3_2.txt", "", report::Measurement::kOutOfWindowVsThresholdUp, {"3_2.svg", "3_2-map.svg"}},
+    };
+    std::vector<report::AnalysedFile> analysed;
+    for (const auto& f : files) {
+        report::FileFacts facts;
+        facts.measurement = f.measurement;
+        facts.rmsPath = *f.rms != '\0' ? (bench.Work() / f.rms).string() : "";
+        analysed.emplace_back();
+        std::string reason;
+        ASSERT_TRUE(report::AnalyseFile((bench.Work() / f.file).string(), facts, {},
+                                        analysed.back(), reason))
+            << reason;
+    }
+    const report::PageContent page = report::PageOf(analysed, {}, gnuplot);
+    ASSERT_EQ(page.sections.size(), std::size(files));
+    for (std::size_t i = 0; i < std::size(files); ++i) {
+        std::vector<std::string> captions;
+        for (const report::PagePicture& picture : page.sections[i].pictures) {
+            captions.push_back(picture.caption);
+            EXPECT_EQ(picture.missing, "") << picture.caption;
+            EXPECT_EQ(picture.type, "image/svg+xml") << picture.caption;
+            EXPECT_TRUE(Contains(picture.bytes, "<svg")) << picture.caption;
+        }
+        EXPECT_EQ(captions, files[i].pictures) << files[i].file;
+    }
 }
 
 // The page of a chip pair's count scans over 4,096 codes stays light: its pictures stand in

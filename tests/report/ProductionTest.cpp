@@ -183,6 +183,63 @@ TEST(Production, TheTrendOfAChipShowsTheRunWhereAChannelFailed) {
     EXPECT_TRUE(Contains(script, "half_code_max 12")) << script;
 }
 
+#if defined(PELORIN_PLAN_FILE) && defined(PELORIN_WITH_RECORD)
+// A chip pair tested by a plan on a stand whose chip of slot 2 has a dead channel 5: the
+// production takes both verdicts and the figures from the record of plans, without reading
+// a result file (so a file deleted since changes nothing); with -criteria it judges again
+// from the files, says so, and a chip whose file is gone is not judged.
+TEST(Production, TheVerdictsOfAPlanComeFromItsRecordAndCriteriaJudgeAgain) {
+    Bench bench("production-plan");
+    WriteBytes(bench.Work() / "plan.ini",
+               "[plan]\nname = short test\nfiles = run_slot_chip.txt\n"
+               "files_add = run_slot_chip_rms.txt\npage = plan_run_chip.html\n\n"
+               "[step count]\nmeasurement = CountVsDac\ncodes = 0 15 1\npulses = 50\n\n"
+               "[step time]\nmeasurement = TimeVsDac\ncodes = 0 15 1\npulses = 30\n\n"
+               "[CountVsDac]\nhalf_code_min = 3\nhalf_code_max = 12\nwidth_code_max = 2\n"
+               "dead_channels_max = 0\n");
+    const fs::path planProgram =
+        (fs::path(PELORIN_TEST_EXE_DIR) / PELORIN_PLAN_FILE).make_preferred();
+    const Started plan = bench.Run("plan.ini -chips 301 302", "dead=21", planProgram);
+    ASSERT_EQ(plan.status, 5) << plan.out << plan.err;  // chip 302 failed
+
+    const Started fromPlans = bench.Report("-production");
+    EXPECT_EQ(fromPlans.status, 5) << fromPlans.err;
+    EXPECT_TRUE(Contains(fromPlans.out, "\nchip 302 (slot 2): FAIL: CountVsDac ch 5 dead\n"))
+        << fromPlans.out;
+    EXPECT_TRUE(Contains(fromPlans.out, "\nchip 301 (slot 1): PASS (1 of 1 measurement)"))
+        << fromPlans.out;
+    EXPECT_TRUE(Contains(fromPlans.out, "runs 1, 2, plan short test (")) << fromPlans.out;
+    EXPECT_TRUE(Contains(fromPlans.out, "yield: 1 of 2 chips judged passed (50.0 %)"))
+        << fromPlans.out;
+    EXPECT_FALSE(Contains(fromPlans.err, "read and analysed")) << fromPlans.err;
+    EXPECT_FALSE(Contains(fromPlans.err, "judged against")) << fromPlans.err;
+    // The figures are the plan's: chip 301's 50 % point is there.
+    const Started tsv = bench.Report("-production -tsv");
+    EXPECT_TRUE(Contains(tsv.out, "\t301\t") || Contains(tsv.out, "301\t1\t1\t")) << tsv.out;
+    bool half = false;
+    for (const auto& row : TsvRows(tsv.out)) {
+        half = half || (row.size() == 9 && row[0] == "301" && row[5] == "half_code_mean" &&
+                        row[7] == "DAC code" && row[8] == "pass");
+    }
+    EXPECT_TRUE(half) << tsv.out;
+
+    // Chip 301's count scan deleted: the plan's verdict stands; judged again, it cannot be.
+    fs::remove(bench.Work() / "1_1_301.txt");
+    const Started stands = bench.Report("-production");
+    EXPECT_TRUE(Contains(stands.out, "\nchip 301 (slot 1): PASS")) << stands.out;
+    const std::string criteria = std::string("-criteria \"") + PELORIN_CRITERIA_EXAMPLE + "\"";
+    const Started again = bench.Report("-production " + criteria);
+    EXPECT_EQ(again.status, 5) << again.err;
+    EXPECT_TRUE(Contains(again.err, "judged against ")) << again.err;
+    EXPECT_TRUE(Contains(again.out, "\nchip 301 (slot 1): NOT JUDGED: CountVsDac file gone"))
+        << again.out;
+    // The example criteria judge the time scan too, where the dead channel has no hit.
+    EXPECT_TRUE(Contains(
+        again.out, "\nchip 302 (slot 2): FAIL: CountVsDac ch 5 dead; TimeVsDac ch 5 no hit\n"))
+        << again.out;
+}
+#endif
+
 // The ISO week of a date, across the turn of a year.
 TEST(Production, TheWeekOfATestIsItsIsoWeek) {
     const std::pair<const char*, const char*> cases[] = {{"2027-01-02T19:00:00.000Z", "2026-W53"},

@@ -267,6 +267,19 @@ TEST(ReportProgram, TheSimulatedChipsPassTheExampleCriteriaAndADoctoredFileFails
     const Started tsv = bench.Report("-tsv " + criteria + "-pulses 400 doctored.txt");
     EXPECT_EQ(tsv.status, 5) << tsv.err;
     EXPECT_TRUE(Contains(tsv.out, "doctored.txt\tverdict\tfail\t")) << tsv.out;
+    // A page that cannot be written is a picture not made (3), but a failed chip still
+    // wins (5): the operator must not take the run for one that only lacks its page.
+    const struct {
+        const char* files;
+        int status;
+    } pages[] = {{"1_1.txt", 3}, {"-pulses 400 doctored.txt", 5}};
+    for (const auto& page : pages) {
+        const Started unwritten =
+            bench.Report(criteria + "-html no-such-folder/page.html " + page.files);
+        EXPECT_EQ(unwritten.status, page.status) << page.files << ": " << unwritten.err;
+        EXPECT_TRUE(Contains(unwritten.err, "cannot write the page no-such-folder"))
+            << unwritten.err;
+    }
     // The chips' own rows end the output: the doctored file, which no record names, under its
     // name; the chip of slot 2, which the record names, by its number.
     const Started pair = bench.Report("-tsv " + criteria + "-pulses 400 doctored.txt 1_2.txt");

@@ -128,6 +128,18 @@ TEST(CountFlags, DeadStuckAndHotChannels) {
          false,
          false},
         {"hot at every code", {300, 300, 300, 300, 300, 300, 300, 300}, false, true, true},
+        // Half the pulses is enough on both counts: alive, and stuck when it holds at every
+        // code; one hit fewer at one code and the channel is no longer stuck.
+        {"exactly half the pulses at every code",
+         {50, 50, 50, 50, 50, 50, 50, 50},
+         false,
+         true,
+         false},
+        {"half the pulses but one at the first code",
+         {49, 50, 50, 50, 50, 50, 50, 50},
+         false,
+         false,
+         false},
     };
     for (const Case& c : cases) {
         std::vector<SCurvePoint> points;

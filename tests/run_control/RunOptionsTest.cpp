@@ -421,6 +421,8 @@ TEST(ReadArguments, AMistypedOptionNamesTheOptionsCloseToIt) {
         {"-file_add", " (did you mean -files_add?)"},
         {"-le3", " (did you mean -le32 or -le32_trh?)"},
         {"-measure", " (did you mean -measurement?)"},
+        // Two neighbours swapped and a letter left out: two edits, not three.
+        {"-cdoe", " (did you mean -codes?)"},
         {"-verbose", ""},
         {"-t", ""},
         {"-", ""},
@@ -591,6 +593,25 @@ TEST(ReadArguments, RefusesValuesThatDoNotFitAndNamesThem) {
         EXPECT_EQ(r.outcome, ReadOutcome::Refused) << Joined(c.args);
         EXPECT_EQ(r.err.str(), c.message) << Joined(c.args);
     }
+}
+
+// The step of a test plan that a run is: taken as pelorin-plan gives it, refused otherwise.
+TEST(ReadArguments, APlansStepIsTakenOnlyInTheFormThePlanGivesIt) {
+    const Reading step({"-plan", "20270102T190455123Z-4ab3c9/noise_up"});
+    EXPECT_EQ(step.outcome, ReadOutcome::Run) << step.err.str();
+    EXPECT_EQ(step.options.planId, "20270102T190455123Z-4ab3c9");
+    EXPECT_EQ(step.options.planStep, "noise_up");
+    EXPECT_EQ(step.err.str(), "");
+    for (const char* bad : {"count", "/count", "id/", "id/my count", "id/a/b", "i;d/count"}) {
+        SCOPED_TRACE(bad);
+        const Reading refused({"-plan", bad});
+        EXPECT_EQ(refused.outcome, ReadOutcome::Refused);
+        EXPECT_EQ(refused.err.str(), std::string("pelorin: -plan: \"") + bad +
+                                         "\" is no step of a test plan (PLAN/STEP, as "
+                                         "pelorin-plan starts its steps)\n");
+        EXPECT_EQ(refused.options.planId, "");
+    }
+    EXPECT_EQ(Reading({}).options.planId, "");
 }
 
 TEST(ReadDecimal, StopsAtTheFirstNonDigitAndFlagsOverflow) {

@@ -335,6 +335,44 @@ uint64_t Fnv1a(const std::vector<uint16_t>& words) {
     return h;
 }
 
+// A dead channel never answers, a stuck one answers every pulse below its threshold too, a hot
+// one adds a noise hit at about every other pulse; the other channels go on as before.
+TEST_F(SimPhysics, FaultyChannelsAnswerAsSet) {
+    ASSERT_EQ(pelorin_sim_configure("dead=3;stuck=20;hot=31"), 1);
+    StartTdc(2);
+    const int pulses = 400;
+    for (const int code : {0, 15}) {
+        SetDacs(code, 23);
+        int hits[32] = {};
+        for (int pulse = 0; pulse < pulses; ++pulse) {
+            for (const Hit& h : PulseHits()) {
+                ++hits[h.channel];
+            }
+        }
+        EXPECT_EQ(hits[3], 0) << "code " << code;
+        EXPECT_EQ(hits[20], pulses) << "code " << code;
+        if (code == 0) {
+            // Below every threshold: only the stuck and the hot channel answer.
+            EXPECT_GT(hits[31], pulses * 4 / 10);
+            EXPECT_LT(hits[31], pulses * 6 / 10);
+            EXPECT_LT(hits[4], 3);
+        } else {
+            // Above: the hot channel half again above the pulse count, a good one at it.
+            EXPECT_GT(hits[31], pulses * 14 / 10);
+            EXPECT_EQ(hits[4], pulses);
+        }
+    }
+    ASSERT_EQ(pelorin_sim_configure("dead=;stuck=;hot="), 1);
+    SetDacs(15, 23);
+    int hits3 = 0;
+    for (int pulse = 0; pulse < 50; ++pulse) {
+        for (const Hit& h : PulseHits()) {
+            hits3 += h.channel == 3 ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(hits3, 50);
+}
+
 TEST_F(SimPhysics, SameSeedSameWordsOnEverySystem) {
     const std::vector<uint16_t> first = Session();
     pelorin_sim_reset();

@@ -131,7 +131,10 @@ TEST_F(SimSettings, WhatIsNotUnderstoodChangesNothing) {
                              "threshold=21",
                              "channel_fails",
                              "noise_hits=1000001",
-                             "pulse_rate=-1"};
+                             "pulse_rate=-1",
+                             "dead=32",
+                             "stuck=-1",
+                             "hot=3,x"};
     for (const char* text : refused) {
         EXPECT_EQ(pelorin_sim_configure(text), 0) << text;
         EXPECT_TRUE(Act(1, kTdc, 0).q) << text << " changed the wiring";
