@@ -32,6 +32,18 @@ void RemoveLeftoverOf(const std::string& file) {
 
 }  // namespace
 
+namespace {
+
+LockFileOpenedHook lockFileOpened = nullptr;
+void* lockFileOpenedContext = nullptr;
+
+}  // namespace
+
+void SetLockFileOpenedHook(LockFileOpenedHook hook, void* context) {
+    lockFileOpened = hook;
+    lockFileOpenedContext = context;
+}
+
 std::string LockFileNameFor(const std::string& file) {
     return FollowLinks(file) + ".lock";
 }
@@ -114,6 +126,9 @@ LockOutcome FileLock::TryLock(const std::string& file, std::string& reason) {
         if (opened < 0) {
             reason = std::strerror(errno);
             return LockOutcome::Failed;
+        }
+        if (lockFileOpened != nullptr) {
+            lockFileOpened(lockFileOpenedContext);
         }
         if (::flock(opened, LOCK_EX | LOCK_NB) != 0) {
             const int error = errno;

@@ -44,4 +44,10 @@ class FileLock {
 // The name of the lock file that stands for file.
 std::string LockFileNameFor(const std::string& file);
 
+// A seam for tests: called with context between a TryLock's open of the lock file and its
+// lock, where another process may take the lock over and let it go (and remove the lock file)
+// meanwhile. Null, as the program leaves it: nothing is called.
+using LockFileOpenedHook = void (*)(void* context);
+void SetLockFileOpenedHook(LockFileOpenedHook hook, void* context);
+
 }  // namespace platform

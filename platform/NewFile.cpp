@@ -13,6 +13,7 @@
 #include <unistd.h>
 #endif
 
+#include "platform/DiskEvents.h"
 #include "platform/FileIdentity.h"
 
 namespace platform {
@@ -92,8 +93,10 @@ bool SyncToDisk(std::FILE* file, std::string& reason) {
         const int error = errno;
         reason = std::strerror(error);
         errno = error;
+        return false;
     }
-    return synced;
+    TellDiskEvent(DiskEvent::kSynced, "");
+    return true;
 }
 
 bool CutFile(std::FILE* file, std::uint64_t size, std::string& reason) {

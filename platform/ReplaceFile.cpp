@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/DiskEvents.h"
+
 #if defined(_WIN32)
 #include <io.h>
 
@@ -65,6 +67,7 @@ bool ReplaceExistingFile(const std::string& from, const std::string& to, std::st
         return false;
     }
 #endif
+    TellDiskEvent(DiskEvent::kReplaced, from);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/DiskEvents.h"
 #include "platform/NewFile.h"
 #include "platform/ReplaceFile.h"
 
@@ -174,6 +175,8 @@ bool SaveSmallFile(const std::string& path, const std::string& contents, std::st
     if (written && FlushFileBuffers(file) == 0) {
         reason = WindowsErrorText(GetLastError());
         written = false;
+    } else if (written) {
+        TellDiskEvent(DiskEvent::kSynced, temporary);
     }
     if (CloseHandle(file) == 0 && written) {
         reason = WindowsErrorText(GetLastError());
@@ -382,6 +385,8 @@ bool SaveSmallFile(const std::string& path, const std::string& contents, std::st
     if (written && ::fsync(descriptor) != 0) {
         reason = std::strerror(errno);
         written = false;
+    } else if (written) {
+        TellDiskEvent(DiskEvent::kSynced, temporary);
     }
     if (::close(descriptor) != 0 && written) {
         reason = std::strerror(errno);

@@ -74,7 +74,7 @@ bool ResultFile::Create(int32_t run, const std::vector<std::string>& namesBeside
             // file, and a cut-back leaves nothing behind to be flushed later.
             std::setvbuf(file, nullptr, _IONBF, 0);
             partialPath = name;
-            lastSync = std::chrono::steady_clock::now();
+            lastSync = clock();
             return true;
         }
         if (outcome == platform::CreateOutcome::Failed) {
@@ -116,7 +116,7 @@ bool ResultFile::AppendNew(std::string& reason) {
         CutBack(cutReason);
         return false;
     }
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = clock();
     if (now - lastSync >= kSyncInterval) {
         lastSync = now;
         // A failed sync here is found again by the one that ends the file.

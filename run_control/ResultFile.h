@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "storage/Storage.h"
@@ -56,6 +57,10 @@ class ResultFile {
     // Closes and removes the partial file: the run is not going to measure.
     void Discard();
 
+    // The clock that times the syncs to the disk (steady_clock::now unless a test sets one).
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    void SetClock(Clock clockToUse) { clock = std::move(clockToUse); }
+
     const std::string& Path() const { return path; }
     // The rows the file is to hold.
     std::size_t Rows() const { return rowCount(); }
@@ -86,4 +91,5 @@ class ResultFile {
     std::uint64_t bytesWritten = 0;  // the bytes of those rows
     bool torn = false;               // a failed write may have left part of a row past them
     std::chrono::steady_clock::time_point lastSync{};
+    Clock clock = std::chrono::steady_clock::now;
 };

@@ -178,10 +178,13 @@ TEST_F(IniRead, ByteOrderMarkIsNoPartOfTheFirstLine) {
 }
 
 TEST_F(IniRead, LinesAreClassified) {
-    test_files::WriteBytes(path, "[S]\r\nA=1 ; [x]\r\nB=[y]\r\n;C=1\r\nplain\r\n]x[ ;\r\n");
+    // A lone "]" or "[" makes no header: both brackets do.
+    test_files::WriteBytes(path,
+                           "[S]\r\nA=1 ; [x]\r\nRun_Number=41 ]\r\nD=[2\r\nB=[y]\r\n;C=1\r\n"
+                           "plain\r\n]x[ ;\r\n");
     ASSERT_EQ(store.Open(path.c_str()), 1);
-    const std::uint8_t expected[] = {kIniSection, kIniKey,   kIniSection,
-                                     kIniOther,   kIniOther, kIniSection};
+    const std::uint8_t expected[] = {kIniSection, kIniKey,   kIniKey,   kIniKey,
+                                     kIniSection, kIniOther, kIniOther, kIniSection};
     const IniLine* line = store.FirstLine();
     const IniLine* previous = nullptr;
     for (std::uint8_t kind : expected) {
@@ -192,6 +195,8 @@ TEST_F(IniRead, LinesAreClassified) {
         line = line->next;
     }
     EXPECT_EQ(line, nullptr);
+    EXPECT_EQ(store.ReadInteger("S", "Run_Number", 0), 41);
+    EXPECT_STREQ(store.ReadString("S", "D", ""), "[2");
 }
 
 // What the reading rules make of a line is seldom what was meant when a key's value holds a

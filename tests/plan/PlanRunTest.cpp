@@ -8,6 +8,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "plan/PlanStand.h"
@@ -340,6 +341,47 @@ TEST(PlanStop, ASigtermToThePlanAloneStopsItsRunningStepWithItsRowsWritten) {
     ASSERT_EQ(plans.size(), 2u);
     EXPECT_EQ(plans[1]["status"], 130);
     EXPECT_TRUE(plans[1]["steps"][2]["run"].is_null());
+}
+
+// A plan killed outright (no handler runs) leaves no end line; its step ends as a run of its
+// own. -resume finds the plan's runs by the plan's id in their record lines and runs only
+// the step that has none.
+TEST(PlanStop, APlanKilledBeforeItsEndLineIsResumedFromItsRuns) {
+    e2e::Stand stand("plan-killed");
+    test_files::WriteBytes(stand.Work() / "plan.ini", PacedPlan());
+    {
+        TerminalProcess plan(PlanAtTerminal(stand.Work(), {"plan.ini", "-chips", "101", "102"}));
+        ASSERT_TRUE(plan.WaitFor("TimeVsDac point ", 60s)) << plan.Output();
+        plan.Signal(SIGKILL);
+        EXPECT_EQ(plan.Finish(60s), -SIGKILL);
+    }
+    // The step goes on to its end and writes its record line.
+    const fs::path record = stand.Work() / "pelorin-runs.jsonl";
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (plan_test::Lines(record).size() < 2 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_EQ(plan_test::Lines(record).size(), 2u);
+    EXPECT_EQ(plan_test::Lines(stand.Work() / "pelorin-plans.jsonl").size(), 1u);
+
+    // The step's run ends by itself, or (its terminal gone with the plan) as a run whose
+    // standard output could not be written: done, or to be run again.
+    const Json second = JsonLines(record)[1];
+    EXPECT_EQ(second["plan_step"], "time");
+    const bool done = second["status"] == 0;
+
+    const e2e::Started resumed = stand.Run("plan.ini -resume", nullptr, plan_test::PlanProgram());
+    EXPECT_EQ(resumed.status, 0) << resumed.out << resumed.err;
+    EXPECT_TRUE(Contains(resumed.out, "done in run 1"));
+    EXPECT_EQ(Contains(resumed.out, "done in run 2"), done) << second.dump();
+    const std::vector<Json> runs = JsonLines(record);
+    ASSERT_EQ(runs.size(), done ? 3u : 4u);
+    if (!done) {
+        EXPECT_EQ(runs[2]["plan_step"], "time");
+        EXPECT_EQ(runs[2]["run"], 3);
+    }
+    EXPECT_EQ(runs.back()["plan_step"], "again");
+    EXPECT_EQ(runs.back()["plan"], second["plan"]);
 }
 
 // The chip numbers edited in the condition file while the first step measures: the second

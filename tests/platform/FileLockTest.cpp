@@ -2,6 +2,8 @@
 // shared by every name of the file, let go by the system when its process is killed.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -90,6 +92,59 @@ TEST_F(Lock, EveryNameOfTheFileSharesOneLock) {
     EXPECT_EQ(byLink.LockFileName(), file + ".lock");
     FileLock byName;
     EXPECT_EQ(byName.TryLock(file, reason), LockOutcome::Busy);
+}
+
+// A lock file that someone planted as a symbolic link is not followed: the lock fails with
+// the system's reason, and nothing is made where the link points.
+TEST_F(Lock, ALockFilePlantedAsALinkIsRefusedAndItsTargetNotMade) {
+    fs::create_symlink("elsewhere.txt", dir / "Condition.ini.lock");
+    FileLock lock;
+    EXPECT_EQ(lock.TryLock(file, reason), LockOutcome::Failed);
+    EXPECT_EQ(reason, std::strerror(ELOOP));
+    EXPECT_FALSE(lock.Held());
+    EXPECT_FALSE(fs::exists(dir / "elsewhere.txt"));
+    EXPECT_EQ(Names(dir), std::vector<std::string>{"Condition.ini.lock"});
+}
+
+// Between one run's open of the lock file and its lock, another run takes the lock and lets
+// go of it (removing the lock file), and a third takes it anew: the first must not hold a
+// lock on the removed file beside the third's.
+struct Overtaking {
+    std::string file;
+    bool done = false;
+    FileLock second;
+    FileLock third;
+    LockOutcome secondOutcome = LockOutcome::Failed;
+    LockOutcome thirdOutcome = LockOutcome::Failed;
+};
+
+void Overtake(void* context) {
+    auto& o = *static_cast<Overtaking*>(context);
+    if (o.done) {
+        return;
+    }
+    o.done = true;
+    std::string why;
+    o.secondOutcome = o.second.TryLock(o.file, why);
+    o.second.Unlock();
+    o.thirdOutcome = o.third.TryLock(o.file, why);
+}
+
+TEST_F(Lock, RunsRacingBetweenOpenAndLockNeverBothHoldIt) {
+    Overtaking o;
+    o.file = file;
+    platform::SetLockFileOpenedHook(&Overtake, &o);
+    FileLock first;
+    const LockOutcome outcome = first.TryLock(file, reason);
+    platform::SetLockFileOpenedHook(nullptr, nullptr);
+    ASSERT_TRUE(o.done);
+    EXPECT_EQ(o.secondOutcome, LockOutcome::Locked);
+    ASSERT_EQ(o.thirdOutcome, LockOutcome::Locked);
+    EXPECT_EQ(outcome, LockOutcome::Busy);
+    EXPECT_FALSE(first.Held());
+    EXPECT_TRUE(o.third.Held());
+    o.third.Unlock();
+    EXPECT_TRUE(Names(dir).empty());
 }
 
 TEST_F(Lock, TheSystemLetsGoOfTheLockOfAKilledProcess) {

@@ -106,6 +106,21 @@ TEST_F(FullDisk, ARowThatDoesNotFitIsCutAndTriedAgainUntilSpaceIsBack) {
     EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"x.txt"});
 }
 
+// A limit that falls exactly where a row ends: that row is whole in the file, and counted.
+TEST_F(FullDisk, ARowThatEndsExactlyAtTheLimitIsCounted) {
+    ResultFile file(path, rows);
+    ASSERT_TRUE(file.Create(3, reason)) << reason;
+    AddRows(rows, 20);
+    {
+        FileSizeLimit limit(Text(rows, 12).size());
+        EXPECT_FALSE(file.AppendNew(reason));
+        EXPECT_EQ(file.RowsInFile(), 12U);
+        EXPECT_EQ(ReadBytes(file.PartialPath()), Text(rows, 12));
+    }
+    ASSERT_TRUE(file.Finish(reason)) << reason;
+    EXPECT_EQ(ReadBytes(path), Text(rows, 20));
+}
+
 // Space that comes back only at the end of the run still gets every row in.
 TEST_F(FullDisk, TheEndOfTheRunTriesOnceMore) {
     ResultFile file(path, rows);

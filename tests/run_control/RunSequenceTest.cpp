@@ -2,6 +2,7 @@
 // touched, failures after the scan, and where the files go.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -209,6 +210,34 @@ TEST(RunMeasurement, RunsWhatFitsAndChecksOnlyTheFilesItWrites) {
         EXPECT_EQ(run.status, kRunCompleted) << c.what;
         EXPECT_EQ(run.err, c.message) << c.what;
         EXPECT_TRUE(Contains(ReadBytes(dir / "Condition.ini"), "Run_Number=5\r\n")) << c.what;
+    }
+}
+
+// A result file's path of 254 characters is written; one of 255 refuses the run.
+TEST(RunMeasurement, APathOf254CharactersIsTakenAndOneOf255Refused) {
+    auto crate = std::make_unique<stand_crate::CCrate>();
+    for (const std::size_t length : {254U, 255U}) {
+        TempDir dir("path-limit");
+        WriteBytes(dir / "Condition.ini", kStartFile);
+        RunOptions options = ShortRun(dir);
+        // A folder whose name makes the path, with a name of 20 characters, that long.
+        const std::size_t folder = length - dir.Path().string().size() - 2 * kSeparator.size() - 20;
+        const std::filesystem::path where = dir / std::string(folder, 'f');
+        std::filesystem::create_directory(where);
+        options.directory = where.string();
+        options.slot1Name = std::string(16, 'n') + ".txt";
+        const std::string path = options.directory + kSeparator + options.slot1Name;
+        ASSERT_EQ(path.size(), length);
+        const Outcome run = RunOnce(options, *crate);
+        if (length == 254) {
+            EXPECT_EQ(run.status, kRunCompleted) << run.err;
+            EXPECT_EQ(ReadResultRows(path).size(), 16U);
+        } else {
+            EXPECT_EQ(run.status, kRunRefused);
+            EXPECT_EQ(run.err,
+                      "pelorin: the path \"" + path + "\" has 255 characters; at most 254 fit\n");
+            EXPECT_FALSE(std::filesystem::exists(path));
+        }
     }
 }
 
