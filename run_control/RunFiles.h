@@ -6,11 +6,12 @@
 #include <string>
 
 #include "crate/MeasurementTable.h"
+#include "record/RunStateFile.h"
 #include "run_control/Bookkeeping.h"
 #include "run_control/RunOptions.h"
 
 // The four result files of a run, in the order slot 1, slot 2, additional 1, additional 2.
-inline constexpr int kFileCount = 4;
+inline constexpr int kFileCount = kRunFileCount;
 
 // Where the run's files go: the directory with its separator (or empty) and the names as
 // the run writes them, templates expanded.
@@ -22,8 +23,7 @@ struct RunFiles {
 };
 
 // What each of the four files is called in a message.
-inline const char* const kFileRoles[kFileCount] = {
-    "slot 1 file", "slot 2 file", "additional slot 1 file", "additional slot 2 file"};
+inline const char* const (&kFileRoles)[kFileCount] = kRunFileRoles;
 
 // The names depend only on the run's numbers and the templates, so they are built before
 // the scan, where a name that does not fit can still refuse the run. conditionDirectory is

@@ -2,9 +2,8 @@
 // what the run is (its number, measurement, settings, chips, start, its result files and the
 // partial files they grow in) and how far it is, and after the run how it ended. The run
 // holds the file for as long as it runs (platform/HeldFile.h), so a reader that finds it not
-// held knows that the run is gone, whatever ended it. The file is JSON, the run record's line
-// of the run with the state's own keys (docs/run-record.md); like the record, it needs a build
-// with the JSON library.
+// held knows that the run is gone, whatever ended it. The file's layout, and its reading:
+// record/RunStateFile.h.
 #pragma once
 
 #include <chrono>
@@ -16,30 +15,13 @@
 
 #include "crate/ScanObserver.h"
 #include "platform/HeldFile.h"
+#include "record/RunStateFile.h"
 #include "run_control/ProgressLine.h"
 #include "run_control/RunRecord.h"
 
 // The state file of the condition file conditionFile: beside the file that its symbolic
 // links lead to, as its lock file is, so that every name of one condition file has one.
 std::string RunStatePath(const std::string& conditionFile);
-
-// Version of the state file's layout, its "state_format".
-inline constexpr int kRunStateFormat = 1;
-
-// A result file of the run, as the state file lists it.
-struct GrowingFile {
-    std::string path;     // the final name: the directory followed by the name
-    std::string partial;  // the partial file its rows grow in (ended: where rows stayed)
-    // Which of the run's four files: 0, 1 slot files, 2, 3 additional; -1 where a record
-    // line, which does not say, was read.
-    int file = 0;
-    // Once the run has ended, as its record line says: whether the final file was written,
-    // the rows it holds, the rows lost and why a file was not written.
-    bool written = false;
-    int64_t rows = 0;
-    int64_t rowsLost = 0;
-    std::string why;
-};
 
 // The state file as the run keeps it: made by Begin, its count of points kept up to date as
 // the scan goes (at most every kUpdateInterval, one write in place each), rewritten by End.
@@ -93,40 +75,3 @@ class RunState : public stand_crate::ScanObserver {
     std::chrono::steady_clock::time_point scanStart{};
     std::chrono::steady_clock::time_point lastWrite{};
 };
-
-#if defined(PELORIN_WITH_RECORD)
-// What a reader takes from a state file.
-struct RunStateRead {
-    bool running = false;  // "state" is "running"; false: "ended"
-    int32_t run = 0;
-    std::string start;  // the run's start, UTC, as the record writes it
-    std::string conditionFile;
-    std::string workingDirectory;
-    std::string measurement;
-    int32_t pulses = 0;   // per point
-    int32_t points = -1;  // -1: not known yet (the scan has not started)
-    int32_t pointsDone = 0;
-    int32_t pulsesDone = 0;   // at the point being measured
-    double scanSeconds = -1;  // since the scan's first pulse, at the last update; -1: none
-    std::vector<GrowingFile> files;
-    // Ended: the run's exit status and its reason, and whether the operator stopped it.
-    int status = 0;
-    std::string reason;
-    bool stopped = false;
-    std::vector<std::string> messages;  // ended: what the run said on standard error
-    // The state read as the run's record line (what the reader of the record takes of it):
-    // the settings, the numbers with the chips, and, once ended, the line as kept.
-    RunRecord record;
-    std::string text;  // the whole file
-};
-
-// Reads a state file's text. False with reason when it is no whole state (it is being
-// rewritten, or is no state file).
-bool ParseRunState(const std::string& text, RunStateRead& state, std::string& reason);
-
-// Reads the line of run number run of the condition file conditionFile from the run record
-// beside it as the state of that run once ended (the last such line, when there are more).
-// False with reason when the record holds none.
-bool FindRunInRecord(const std::string& conditionFile, int32_t run, RunStateRead& state,
-                     std::string& reason);
-#endif

@@ -51,6 +51,9 @@
 #                                            guard holds to the program's own)
 #   speed-times         docs/speed.md        times, write calls, whole-program instructions and
 #                                            memory (slow; times depend on the machine)
+#   watch-times         docs/report.md       a scan's time with and without a watcher
+#                                            following it, five runs each, alternated (times
+#                                            depend on the machine)
 #
 # To add an example: write example_NAME below, add NAME to `examples` (and to `unchecked`
 # when its text depends on the machine or the moment, as times do: the check leaves it out;
@@ -61,8 +64,8 @@
 set -euo pipefail
 
 examples=(record-line state-file progress-line noise-window scurve-example report-pictures report-page
-    plan-example speed-instructions speed-times)
-unchecked=(speed-times)
+    plan-example speed-instructions speed-times watch-times)
+unchecked=(speed-times watch-times)
 words_only=(state-file progress-line)
 
 if [ "${1:-}" = "--list" ]; then
@@ -379,6 +382,49 @@ example_speed-times() {
             "$load_after; times depend on the machine and its load, instruction and call counts" \
             "do not." | prose
     } >"$out/speed-times.md"
+}
+
+# A count scan's time with and without a watcher of the stand following it (pelorin-report
+# -watch, started before the run and stopped after it), five runs each, alternated, so that
+# the machine's load falls on both alike.
+example_watch-times() {
+    local args=(-codes 0 8191 1 -pulses 4000 -files run_slot.txt)
+    local load_before load_after
+    load_before="$(cut -d ' ' -f 1 /proc/loadavg)"
+    local round start end watcher
+    for round in 1 2 3 4 5; do
+        for watched in no yes; do
+            watcher=
+            if [ "$watched" = yes ]; then
+                "$report" -watch live.html 2>>watch-err.txt &
+                watcher=$!
+                sleep 1
+            fi
+            start="$(date +%s.%N)"
+            "$pelorin" "${args[@]}" >/dev/null 2>&1 || fail "watch-times: the run failed"
+            end="$(date +%s.%N)"
+            echo "$watched $start $end" >>times.txt
+            if [ -n "$watcher" ]; then
+                kill -TERM "$watcher"
+                wait "$watcher" || fail "watch-times: the watcher ended with a failure"
+            fi
+        done
+    done
+    load_after="$(cut -d ' ' -f 1 /proc/loadavg)"
+    grep -q "run 10 has begun" watch-err.txt || fail "watch-times: the watcher did not see run 10"
+    # The median and the range of the times of one kind.
+    figures() {
+        awk -v kind="$1" '$1 == kind { print $3 - $2 }' times.txt | sort -n |
+            awk '{ t[NR] = $1 } END { printf "%.2f s (%.2f to %.2f)", t[3], t[1], t[5] }'
+    }
+    {
+        echo "A count scan of 32,768,000 pulses (\`pelorin ${args[*]}\`) took a median of" \
+            "$(figures yes) with a watcher following it (\`pelorin-report -watch live.html\`," \
+            "started before the run) and $(figures no) without, over five runs each," \
+            "alternated, on a machine with $(nproc) processors at a load average of" \
+            "$load_before to $load_after (\`docs/examples/make-examples.sh BUILD OUT" \
+            "watch-times\`)." | prose
+    } >"$out/watch-times.md"
 }
 
 # The browser that draws the page: headless Chromium on the PATH.

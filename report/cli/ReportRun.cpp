@@ -263,7 +263,8 @@ void PrintReportHelp(std::ostream& out) {
            "pelorin-report [options] FILE [-rms RMSFILE] [FILE ...]\n"
            "pelorin-report -chip N [-criteria FILE] [RECORD | FILE | FOLDER ...]\n"
            "pelorin-report -production [-criteria FILE] [RECORD | FOLDER ...]\n"
-           "pelorin-report -watch PAGE [options] FILE [-rms RMSFILE] [FILE ...]\n"
+           "pelorin-report -watch PAGE [-ini FILE] [-criteria FILE]\n"
+           "pelorin-report -watch PAGE [-ini FILE] [options] FILE [-rms RMSFILE] [FILE ...]\n"
            "\n";
     out << HelpEntry("-measurement NAME",
                      "what the files hold: " + MeasurementNames() +
@@ -282,10 +283,16 @@ void PrintReportHelp(std::ostream& out) {
            "  -html PAGE         also one self-contained HTML page of the files (tables,\n"
            "                     verdict, pictures embedded; opens in any browser, prints\n"
            "                     on A4); without gnuplot the page says the pictures need it\n"
-           "  -watch PAGE        follow a running scan: FILE are the run's result files (as\n"
-           "                     the run names them); every 2 s their partial files' whole\n"
-           "                     rows go into PAGE, which reloads itself, until the run has\n"
-           "                     written its final files; PAGE is then what -html writes\n"
+           "  -watch PAGE        follow the stand, until Ctrl-C: every run of the condition\n"
+           "                     file (-ini), from the state file each run keeps beside it;\n"
+           "                     PAGE, which reloads itself, shows the running run (point i\n"
+           "                     of n, time left, verdict so far) or the last one, and each\n"
+           "                     run's final page, which says how it ended, is kept as\n"
+           "                     PAGE-RUN (live-5.html). With FILE (the run's result files\n"
+           "                     as the run names them), only the run that writes them,\n"
+           "                     until it has ended: PAGE is then what -html writes of its\n"
+           "                     final files, with how the run ended\n"
+           "  -ini FILE          the condition file whose runs -watch follows (Condition.ini)\n"
            "  -chip N            every run of the run records (pelorin-runs.jsonl given, or\n"
            "                     beside the files and folders given, or in the current\n"
            "                     folder) that measured chip N, with the summary of each of\n"
@@ -305,7 +312,10 @@ void PrintReportHelp(std::ostream& out) {
            "\n"
            "Exit status: 0 done, 2 an option, the criteria file or an input file is not usable\n"
            "(nothing printed), 3 the tables were printed but a picture could not be made,\n"
-           "5 the tables were printed and a chip failed its criteria (5 wins over 3).\n";
+           "5 the tables were printed and a chip failed its criteria (5 wins over 3),\n"
+           "6 -watch with FILE: the run ended without its final files (killed, or a file it\n"
+           "could not write); PAGE shows what its partial files hold. -watch without FILE\n"
+           "ends with 0 at Ctrl-C; with FILE, a Ctrl-C before the run has ended gives 130.\n";
 }
 
 std::vector<PageFact> FactsOfRuns(const std::vector<std::pair<std::string, RecordedRun>>& runs) {

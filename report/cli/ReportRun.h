@@ -21,6 +21,9 @@ constexpr int kReportDone = 0;
 constexpr int kReportBadInput = 2;    // an option or an input file is not usable; nothing printed
 constexpr int kReportPlotFailed = 3;  // the tables were printed, a plot could not be made
 constexpr int kReportChipFailed = 5;  // the tables were printed, a chip failed its criteria
+// -watch of named files: the run ended without its final files (it was killed, or could
+// not write one); the page shows what its partial files held.
+constexpr int kReportRunIncomplete = 6;
 
 struct ReportInput {
     std::string path;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "crate/MeasurementTable.h"
+#include "guard/StandFileNames.h"
 #include "guard/WriteGuard.h"
 #include "platform/FileIdentity.h"
 #include "platform/ReplaceFile.h"
@@ -416,8 +417,8 @@ int WatchStand(const ReportOptions& options, std::ostream& err, const WatchTimin
     const std::string& pageName = *options.watchPage;
     const std::optional<std::string> gnuplot = FindGnuplot();
     err << "pelorin-report: watching the runs of " << condition << " (its runs' state file "
-        << RunStatePath(condition) << ", every " << Said(timing.look) << ") into " << pageName
-        << ", until Ctrl-C" << std::endl;
+        << guard::RunStatePathFor(condition) << ", every " << Said(timing.look) << ") into "
+        << pageName << ", until Ctrl-C" << std::endl;
     std::optional<int32_t> shown;           // the last run whose final page is written
     std::optional<RunStateRead> following;  // the run shown running
     auto waitingSince = Clock::now();
@@ -454,6 +455,19 @@ int WatchStand(const ReportOptions& options, std::ostream& err, const WatchTimin
             following.reset();
             wrotePage = true;
         }
+        // Runs that began and ended between two looks, while a later one took their place:
+        // their ends are in the run record.
+        if (known && shown) {
+            for (int32_t missed = *shown + 1; missed < look.state.run && !stopped(); ++missed) {
+                StandLook ended = look;
+                std::string reason;
+                if (FindRunInRecord(condition, missed, ended.state, reason)) {
+                    KnowFiles(ended.state, {});
+                    KeepFinalPage(ended, false, options, criteria, gnuplot, waitNext, err);
+                    shown = missed;
+                }
+            }
+        }
         if (look.seen == RunSeen::kRunning) {
             if (!following || following->run != look.state.run) {
                 err << "pelorin-report: run " << look.state.run
@@ -482,10 +496,17 @@ int WatchStand(const ReportOptions& options, std::ostream& err, const WatchTimin
         }
         if (look.seen != RunSeen::kRunning && !saidWaiting &&
             Clock::now() - waitingSince >= timing.patience) {
-            err << "pelorin-report: no run of " << condition << " has begun for "
-                << Said(timing.patience) << " (-ini names the condition file the runs use); "
-                << "still waiting" << std::endl;
+            const std::string note = "no run of " + condition + " has begun for " +
+                                     Said(timing.patience) +
+                                     " (-ini names the condition file the runs use); still waiting";
+            err << "pelorin-report: " << note << std::endl;
             saidWaiting = true;
+            if (!known) {
+                Write(pageName,
+                      WaitingPage("Pelorin: waiting for a run of " + condition,
+                                  Capitalized(note) + "."),
+                      options, err);
+            }
         }
         Pause(timing, stopped);
     }
@@ -536,8 +557,9 @@ int WatchFiles(const ReportOptions& options, std::ostream& err, const WatchTimin
     const std::string listed = Joined(names, ", ");
     const std::optional<std::string> gnuplot = FindGnuplot();
     err << "pelorin-report: watching " << listed << " into " << pageName << ": the run of "
-        << condition << " that writes them, from its state file " << RunStatePath(condition)
-        << " every " << Said(timing.look) << ", until that run has ended" << std::endl;
+        << condition << " that writes them, from its state file "
+        << guard::RunStatePathFor(condition) << " every " << Said(timing.look)
+        << ", until that run has ended" << std::endl;
     std::optional<RunStateRead> followed;
     std::set<std::string> said;
     const auto sayOnce = [&](const std::string& text) {

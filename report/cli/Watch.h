@@ -1,5 +1,5 @@
 // Following the stand: the runs of a condition file, found from the state file each run keeps
-// beside it (run_control/RunState.h), shown while they run from the whole rows of their
+// beside it (record/RunStateFile.h), shown while they run from the whole rows of their
 // partial files, and a final page of each when it has ended. The watcher only reads: it
 // never writes beside the run's files and takes no lock that a run could wait for, so the
 // run goes on as if nobody watched. Its pages are written where the operator names them.
@@ -20,10 +20,6 @@ std::string WholeLines(const std::string& text);
 
 // How often the page of a running run reloads itself in the browser.
 constexpr int kPageReloadSeconds = 3;
-
-// Exit status of a watch of named files whose run ended without its final files (it was
-// killed, or could not write one): the page shows what its partial files held.
-constexpr int kReportRunIncomplete = 6;
 
 struct WatchTiming {
     std::chrono::milliseconds look{2000};       // between two looks at the stand

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "run_control/RunState.h"
+#include "record/RunStateFile.h"
 
 namespace report {
 

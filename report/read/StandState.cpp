@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "guard/StandFileNames.h"
 #include "platform/HeldFile.h"
 #include "platform/SmallFile.h"
 
@@ -37,7 +38,7 @@ std::string FromRunFolder(const std::string& path, const std::string& runFolder)
 
 StandLook LookAtStand(const std::string& conditionFile) {
     StandLook look;
-    look.statePath = RunStatePath(conditionFile);
+    look.statePath = guard::RunStatePathFor(conditionFile);
     std::string reason;
     const platform::Holder holder = platform::HolderOf(look.statePath, reason);
     if (holder == platform::Holder::Missing) {

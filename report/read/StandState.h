@@ -1,11 +1,11 @@
 // What the stand is doing, as a watcher finds it at one look: the state file beside the
-// condition file (run_control/RunState.h) read, and whether the run that wrote it still
+// condition file (record/RunStateFile.h) read, and whether the run that wrote it still
 // holds it. Only read: nothing is written and no lock is taken that the run could wait for.
 #pragma once
 
 #include <string>
 
-#include "run_control/RunState.h"
+#include "record/RunStateFile.h"
 
 namespace report {
 

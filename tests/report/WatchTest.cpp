@@ -76,12 +76,13 @@ class SharedText : public std::streambuf {
 // second and the patience given; Stop() is the operator's Ctrl-C.
 class Watcher {
   public:
-    Watcher(const std::vector<std::string>& arguments, std::chrono::milliseconds patience) {
+    Watcher(const std::vector<std::string>& arguments, std::chrono::milliseconds patience,
+            std::chrono::milliseconds look = std::chrono::milliseconds(100)) {
         std::string reason;
         const bool parsed = report::ParseReportOptions(arguments, options, reason);
         EXPECT_TRUE(parsed) << reason;
         report::WatchTiming timing;
-        timing.look = std::chrono::milliseconds(100);
+        timing.look = look;
         timing.patience = patience;
         thread = std::thread([this, timing] {
             status = report::WatchScan(options, err, timing, [this] { return stop.load(); });
@@ -264,6 +265,22 @@ TEST(Watch, TheStandsWatcherShowsEachRunWhileItRunsThenItsFinalPageThenTheNext) 
     EXPECT_EQ(test_files::Names(stand.Work()),
               test_files::AfterRun(
                   {"Condition.ini", "a.txt", "b.txt", "live-1.html", "live-2.html", "live.html"}));
+}
+
+// Runs that begin and end between two looks still get their final pages, from the record.
+TEST(Watch, RunsThatCameAndWentBetweenTwoLooksGetTheirPagesToo) {
+    Stand stand;
+    Watcher watcher({"-watch", stand.At("live.html"), "-ini", stand.At("Condition.ini")},
+                    std::chrono::seconds(600), std::chrono::milliseconds(1500));
+    const char* const quick = "-codes 0 4 1 -pulses 10 -files run_slot.txt";
+    ASSERT_EQ(stand.RunPaced("first", quick, 0), 0);
+    ASSERT_TRUE(Until([&] { return fs::exists(stand.Work() / "live-1.html"); })) << watcher.Said();
+    ASSERT_EQ(stand.RunPaced("second", quick, 0), 0);
+    ASSERT_EQ(stand.RunPaced("third", quick, 0), 0);
+    ASSERT_TRUE(Until([&] { return fs::exists(stand.Work() / "live-3.html"); })) << watcher.Said();
+    EXPECT_TRUE(Contains(stand.Page("live-2.html"), "Run 2 completed 5 of 5 points (status 0)"))
+        << watcher.Said();
+    EXPECT_TRUE(Contains(stand.Page("live-3.html"), "Run 3 completed 5 of 5 points (status 0)"));
 }
 
 TEST(Watch, AWatcherOfAConditionFileNoRunUsesSaysSoAndKeepsWaiting) {
