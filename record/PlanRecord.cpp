@@ -233,78 +233,85 @@ std::string PlanLineText(const PlanLine& l) {
     return line.dump() + "\n";
 }
 
+bool ReadPlanLine(const std::string& text, PlanLine& l) {
+    const Json line = Json::parse(text, nullptr, false);
+    if (line.is_discarded() || !line.is_object() || String(line, "plan_id").empty()) {
+        return false;
+    }
+    l = PlanLine();
+    l.version = String(line, "version");
+    l.event = String(line, "event");
+    l.planId = String(line, "plan_id");
+    l.name = String(line, "plan");
+    l.planFile = String(line, "plan_file");
+    l.conditionFile = String(line, "condition_file");
+    l.workingDirectory = String(line, "working_directory");
+    l.time = String(line, "time");
+    l.chips[0] = NumberOf<int32_t>(line, "chip_1", 0);
+    l.chips[1] = NumberOf<int32_t>(line, "chip_2", 0);
+    l.slots[0] = NumberOf<int32_t>(line, "slot_1", 1);
+    l.slots[1] = NumberOf<int32_t>(line, "slot_2", 2);
+    l.resumed = line.value("resumed", false);
+    const auto steps = line.find("steps");
+    if (steps != line.end() && steps->is_array()) {
+        for (const Json& step : *steps) {
+            if (!step.is_object()) {
+                continue;
+            }
+            RecordedStep s;
+            s.name = String(step, "name");
+            s.measurement = String(step, "measurement");
+            s.estimatedSeconds = NumberOf<double>(step, "estimated_seconds", 0);
+            if (step.contains("run") && step["run"].is_number_integer()) {
+                s.run = step["run"].get<int32_t>();
+            }
+            if (step.contains("status") && step["status"].is_number_integer()) {
+                s.status = step["status"].get<int>();
+            }
+            s.earlier = step.value("earlier", false);
+            l.steps.push_back(s);
+        }
+    }
+    l.status = NumberOf<int>(line, "status", 0);
+    l.reason = String(line, "reason");
+    const auto verdicts = line.find("verdicts");
+    if (verdicts != line.end() && verdicts->is_array()) {
+        for (const Json& verdict : *verdicts) {
+            if (!verdict.is_object()) {
+                continue;
+            }
+            ChipVerdict v;
+            v.chip = NumberOf<int32_t>(verdict, "chip", 0);
+            v.slot = NumberOf<int32_t>(verdict, "slot", 0);
+            v.outcome = OutcomeNamed(String(verdict, "verdict"));
+            v.judged = NumberOf<int>(verdict, "judged", 0);
+            v.passed = NumberOf<int>(verdict, "passed", 0);
+            v.reasons = Strings(verdict, "reasons");
+            const auto measurements = verdict.find("measurements");
+            if (measurements != verdict.end() && measurements->is_array()) {
+                for (const Json& m : *measurements) {
+                    if (m.is_object()) {
+                        v.measurements.push_back(MeasurementOf(m));
+                    }
+                }
+            }
+            l.verdicts.push_back(v);
+        }
+    }
+    l.page = String(line, "page");
+    l.pageWritten = line.value("page_written", false);
+    return true;
+}
+
 std::vector<PlanLine> ReadPlanLines(const std::string& path) {
     std::vector<PlanLine> lines;
     std::ifstream in(path, std::ios::binary);
     std::string text;
+    PlanLine line;
     while (std::getline(in, text)) {
-        const Json line = Json::parse(text, nullptr, false);
-        if (line.is_discarded() || !line.is_object() || String(line, "plan_id").empty()) {
-            continue;
+        if (ReadPlanLine(text, line)) {
+            lines.push_back(line);
         }
-        PlanLine l;
-        l.version = String(line, "version");
-        l.event = String(line, "event");
-        l.planId = String(line, "plan_id");
-        l.name = String(line, "plan");
-        l.planFile = String(line, "plan_file");
-        l.conditionFile = String(line, "condition_file");
-        l.workingDirectory = String(line, "working_directory");
-        l.time = String(line, "time");
-        l.chips[0] = NumberOf<int32_t>(line, "chip_1", 0);
-        l.chips[1] = NumberOf<int32_t>(line, "chip_2", 0);
-        l.slots[0] = NumberOf<int32_t>(line, "slot_1", 1);
-        l.slots[1] = NumberOf<int32_t>(line, "slot_2", 2);
-        l.resumed = line.value("resumed", false);
-        const auto steps = line.find("steps");
-        if (steps != line.end() && steps->is_array()) {
-            for (const Json& step : *steps) {
-                if (!step.is_object()) {
-                    continue;
-                }
-                RecordedStep s;
-                s.name = String(step, "name");
-                s.measurement = String(step, "measurement");
-                s.estimatedSeconds = NumberOf<double>(step, "estimated_seconds", 0);
-                if (step.contains("run") && step["run"].is_number_integer()) {
-                    s.run = step["run"].get<int32_t>();
-                }
-                if (step.contains("status") && step["status"].is_number_integer()) {
-                    s.status = step["status"].get<int>();
-                }
-                s.earlier = step.value("earlier", false);
-                l.steps.push_back(s);
-            }
-        }
-        l.status = NumberOf<int>(line, "status", 0);
-        l.reason = String(line, "reason");
-        const auto verdicts = line.find("verdicts");
-        if (verdicts != line.end() && verdicts->is_array()) {
-            for (const Json& verdict : *verdicts) {
-                if (!verdict.is_object()) {
-                    continue;
-                }
-                ChipVerdict v;
-                v.chip = NumberOf<int32_t>(verdict, "chip", 0);
-                v.slot = NumberOf<int32_t>(verdict, "slot", 0);
-                v.outcome = OutcomeNamed(String(verdict, "verdict"));
-                v.judged = NumberOf<int>(verdict, "judged", 0);
-                v.passed = NumberOf<int>(verdict, "passed", 0);
-                v.reasons = Strings(verdict, "reasons");
-                const auto measurements = verdict.find("measurements");
-                if (measurements != verdict.end() && measurements->is_array()) {
-                    for (const Json& m : *measurements) {
-                        if (m.is_object()) {
-                            v.measurements.push_back(MeasurementOf(m));
-                        }
-                    }
-                }
-                l.verdicts.push_back(v);
-            }
-        }
-        l.page = String(line, "page");
-        l.pageWritten = line.value("page_written", false);
-        lines.push_back(l);
     }
     return lines;
 }

@@ -98,6 +98,9 @@ struct PlanLine {
 // The line as JSON on one line, ending in '\n'.
 std::string PlanLineText(const PlanLine& line);
 
+// One line of the record read into line; false when it is not a whole record line.
+bool ReadPlanLine(const std::string& text, PlanLine& line);
+
 // Every line of the record at path that reads as one, in its order; a line that is not a
 // whole record is passed over.
 std::vector<PlanLine> ReadPlanLines(const std::string& path);

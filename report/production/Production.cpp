@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <system_error>
@@ -481,6 +482,124 @@ ChipTest PlanTest(const PlanLine& plan, const ChipVerdict& v, const std::string&
     return test;
 }
 
+// A top-level value of a record line, looked at without parsing the line: the text after
+// "key": up to the next comma or brace (a string without its quotes). Empty when the line has
+// no such key, or the string holds an escape (the line must then be parsed to tell).
+std::string_view Peek(std::string_view line, const char* key) {
+    const std::string quoted = std::string("\"") + key + "\":";
+    const std::size_t at = line.find(quoted);
+    if (at == std::string_view::npos) {
+        return {};
+    }
+    std::size_t start = at + quoted.size();
+    if (start < line.size() && line[start] == '"') {
+        const std::size_t end = line.find('"', ++start);
+        if (end == std::string_view::npos ||
+            line.substr(start, end - start).find('\\') != std::string_view::npos) {
+            return {};
+        }
+        return line.substr(start, end - start);
+    }
+    const std::size_t end = line.find_first_of(",}", start);
+    return end == std::string_view::npos ? std::string_view() : line.substr(start, end - start);
+}
+
+bool PeekInteger(std::string_view line, const char* key, std::int64_t& value) {
+    const std::string_view text = Peek(line, key);
+    if (text.empty() || text.size() > 18 ||
+        text.find_first_not_of("-0123456789") != std::string_view::npos) {
+        return false;
+    }
+    value = std::stoll(std::string(text));
+    return true;
+}
+
+using ChipKey = std::pair<std::int64_t, std::int64_t>;
+
+// Reads the record of plans at path: every plan's name by its id and, when verdicts are
+// taken, the ids of the plans that ended with verdicts (covered, whose runs need not be read)
+// and each chip's test by its newest such plan. A plan's lines are looked at before they are parsed: of the end lines only the
+// newest of each chip is parsed whole, and a begin line not at all unless its text holds an
+// escape; a line that cannot be told apart so is parsed whole.
+bool ReadPlans(const std::string& path, bool verdicts,
+               const std::function<ChipKey(std::int64_t, std::int64_t)>& keyOf,
+               std::map<ChipKey, ChipTest>& planned, std::map<std::string, std::string>& names,
+               std::set<std::string, std::less<>>& covered, std::string& reason) {
+    std::string text;
+    std::string why;
+    if (platform::ReadSmallFile(path, kLargestRecord, text, why) != platform::ReadOutcome::Read) {
+        reason = "-production: cannot read the record of plans " + path + ": " + why;
+        return false;
+    }
+    struct Newest {
+        std::string time;
+        std::size_t start = 0;
+        std::size_t length = 0;
+    };
+    std::map<ChipKey, Newest> newest;
+    std::vector<std::pair<std::size_t, std::size_t>> whole;  // lines to parse whole
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        const std::string_view line(text.data() + start, end - start);
+        const std::size_t first = start;
+        start = end + 1;
+        const std::string_view event = Peek(line, "event");
+        const std::string_view id = Peek(line, "plan_id");
+        const std::string_view name = Peek(line, "plan");
+        std::int64_t numbers[4] = {0, 0, 0, 0};
+        const std::string_view time = Peek(line, "time");
+        const bool told =
+            !id.empty() && !name.empty() && !time.empty() &&
+            PeekInteger(line, "chip_1", numbers[0]) && PeekInteger(line, "chip_2", numbers[1]) &&
+            PeekInteger(line, "slot_1", numbers[2]) && PeekInteger(line, "slot_2", numbers[3]);
+        if (!told || (event != "begin" && event != "end")) {
+            whole.push_back({first, line.size()});
+            continue;
+        }
+        names[std::string(id)] = std::string(name);
+        if (!verdicts || event != "end" || line.find("\"verdicts\":[{") == std::string_view::npos) {
+            continue;
+        }
+        covered.insert(std::string(id));
+        for (int k = 0; k < 2; ++k) {
+            Newest& kept = newest[keyOf(numbers[k], numbers[2 + k])];
+            if (kept.time.empty() || time >= kept.time) {
+                kept = {std::string(time), first, line.size()};
+            }
+        }
+    }
+    // The lines to parse: those that could not be told apart, and each chip's newest plan.
+    std::set<std::pair<std::size_t, std::size_t>> parse(whole.begin(), whole.end());
+    if (verdicts) {
+        for (const auto& each : newest) {
+            parse.insert({each.second.start, each.second.length});
+        }
+    }
+    PlanLine line;
+    for (const auto& [first, length] : parse) {
+        if (!ReadPlanLine(text.substr(first, length), line)) {
+            continue;
+        }
+        names[line.planId] = line.name;
+        if (!verdicts || line.event != "end" || line.verdicts.empty()) {
+            continue;
+        }
+        covered.insert(line.planId);
+        for (const ChipVerdict& v : line.verdicts) {
+            ChipTest test = PlanTest(line, v, path);
+            ChipTest& kept = planned[keyOf(v.chip, v.slot)];
+            if (kept.start.empty() || test.start >= kept.start) {
+                kept = std::move(test);
+            }
+        }
+    }
+    return true;
+}
+
 // The record of plans beside a run record.
 std::string PlansBeside(const std::string& runRecord) {
     return (fs::path(runRecord).parent_path() / kPlanRecordName).string();
@@ -493,7 +612,7 @@ bool GatherProduction(const std::vector<std::string>& records,
                       Production& production, std::string& reason) {
     production = Production();
     production.criteria = criteria;
-    using Key = std::pair<std::int64_t, std::int64_t>;
+    using Key = ChipKey;
     // A chip is known by its number; chip 0, the condition file's number when none is set,
     // stands apart in each slot.
     const auto keyOf = [](std::int64_t chip, std::int64_t slot) {
@@ -511,19 +630,8 @@ bool GatherProduction(const std::vector<std::string>& records,
             continue;
         }
         production.records.push_back(plans);
-        for (const PlanLine& line : ReadPlanLines(plans)) {
-            planNames[line.planId] = line.name;
-            if (line.event != "end" || line.verdicts.empty() || criteria) {
-                continue;
-            }
-            covered.insert(line.planId);
-            for (const ChipVerdict& v : line.verdicts) {
-                ChipTest test = PlanTest(line, v, plans);
-                ChipTest& kept = planned[keyOf(v.chip, v.slot)];
-                if (kept.start.empty() || test.start >= kept.start) {
-                    kept = std::move(test);
-                }
-            }
+        if (!ReadPlans(plans, !criteria, keyOf, planned, planNames, covered, reason)) {
+            return false;
         }
     }
     std::vector<ChipFile> found;
