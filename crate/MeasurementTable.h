@@ -1,9 +1,10 @@
 // The measurements of the stand, one row each: its number, its "-measurement" name, what it
 // steps, which result containers go to the slot files and to the additional files, what the
-// time window does in it, and how the report draws its slot files (the axes, the scale of the
-// values, the pictures). Both programs read it: the run (options, help, run sequence, the crate's
-// table of procedures) and pelorin-report (its table of analyses, its pictures). It includes
-// nothing of the program, so that the report knows the measurements without linking the crate.
+// time window does in it, and how the report draws its slot files (the axes, the scale of
+// the values, the pictures). Every program of the build reads it: the run (options, run
+// sequence, the crate's table of procedures), pelorin-report (its table of analyses, its
+// pictures) and pelorin-plan. It includes nothing of the program, so that they know the
+// measurements without linking the crate.
 //
 // Every other table over the measurements (the crate's procedures in crate/CCrate.cpp, the
 // report's analyses in report/analysis/Measurement.cpp) holds one entry per row, in the

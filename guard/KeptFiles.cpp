@@ -7,7 +7,9 @@
 
 #include "guard/StandFileNames.h"
 #include "platform/FileLock.h"
+#include "platform/FolderNames.h"
 #include "platform/PathSeparator.h"
+#include "platform/ReplaceFile.h"
 #include "platform/SmallFile.h"
 
 namespace guard {
@@ -27,11 +29,9 @@ std::string StateSaveFileFor(const std::string& conditionFile) {
 const char* const kPartialWhat = "named as a partial file of a run (<name>.<run>.partial)";
 
 // A path that a record gives from the folder its run was started in, as the operator names
-// it from here: relative to the current folder when it lies below it.
-std::string Shown(const std::string& path) {
-    std::error_code error;
-    const fs::path current = fs::current_path(error);
-    if (error) {
+// it from current, the current folder: relative to it when it lies below it.
+std::string Shown(const std::string& path, const fs::path& current) {
+    if (current.empty()) {
         return path;
     }
     const fs::path relative = fs::path(path).lexically_normal().lexically_relative(current);
@@ -155,15 +155,12 @@ void KeptFiles::LookBeside(const std::string& path) {
     }
     folder.looked = true;
     const std::string prefix = FolderPrefix(path);
+    // A folder that cannot be listed holds nothing this program can find to keep; writing
+    // into it fails on its own.
+    std::string unlisted;
+    platform::NamesInFolder(folderPath, folder.names, unlisted);
     std::error_code error;
-    for (fs::directory_iterator it(folderPath, error), end; !error && it != end;
-         it.increment(error)) {
-        folder.names.push_back(it->path().filename().string());
-    }
-    std::sort(folder.names.begin(), folder.names.end());
-    const auto listed = [&folder](const std::string& name) {
-        return std::binary_search(folder.names.begin(), folder.names.end(), name);
-    };
+    const fs::path current = fs::current_path(error);
 
     for (const FolderFile& row : kFolderFiles) {
         KeptFile kept;
@@ -181,12 +178,12 @@ void KeptFiles::LookBeside(const std::string& path) {
             continue;
         }
         for (const std::string& condition : runs.conditionFiles) {
-            AddConditionFileOnly(Shown(condition), "a condition file of " + kept.path);
+            AddConditionFileOnly(Shown(condition, current), "a condition file of " + kept.path);
         }
         for (const RecordedWrite& write : runs.writes) {
             KeptFile result;
             result.kind = Kept::kRecordedResult;
-            result.path = Shown(write.path);
+            result.path = Shown(write.path, current);
             result.identity = platform::IdentifyFile(write.path);
             // A file that is no longer there keeps nothing.
             if (!result.identity.exists) {
@@ -217,7 +214,7 @@ void KeptFiles::LookBeside(const std::string& path) {
         // A lock file beside a file: a run is measuring with that condition file now (or
         // was killed measuring with it); so for every file kept beside a condition file.
         const std::string condition = ConditionFileOf(name);
-        if (!condition.empty() && listed(condition)) {
+        if (!condition.empty() && platform::FileExists(prefix + condition)) {
             AddConditionFileOnly(prefix + condition,
                                  "a condition file (" + prefix + name + " is kept beside it)");
         }

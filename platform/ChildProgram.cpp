@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/StopSignal.h"
 #include "platform/WindowsApi.h"
 
 #if !defined(_WIN32)
@@ -122,9 +123,13 @@ bool Run(const std::vector<std::string>& arguments, ProgramEnd& end, std::string
     bool passing = false;
     for (;;) {
         if (!passing && StopAsked(stop)) {
-            // The event reaches the child's group only through the console they share.
+            // The event reaches the child's group only through the console they share. A
+            // Ctrl-Break key or the console's closing reached the child as it reached this
+            // program: passed on again, it would be the child's second stop, which ends it at
+            // once without its files.
             passing = true;
-            end.stopPassed = GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, child.dwProcessId) != 0;
+            end.stopPassed = StopReachedTheWholeConsole() ||
+                             GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, child.dwProcessId) != 0;
         }
         const DWORD waited = WaitForSingleObject(
             child.hProcess, stop != nullptr ? static_cast<DWORD>(kStopPollMilliseconds) : INFINITE);

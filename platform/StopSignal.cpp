@@ -28,8 +28,12 @@ std::atomic<bool> requested{false};
 std::atomic<bool> endLineAtExit{false};
 #endif
 
+// The first stop came as a console event that every program of the console receives.
+std::atomic<bool> wholeConsole{false};
+
 // The first request sets the flag and the program goes on; any later one ends the process.
-void Request() {
+// toWholeConsole: the request is an event that every program of the console receives.
+void Request(bool toWholeConsole) {
     if (requested.exchange(true)) {
 #if defined(_WIN32)
         // At once, as _exit does: no exit handlers and no library detach code, which could
@@ -42,6 +46,7 @@ void Request() {
         _exit(kStoppedStatus);
 #endif
     }
+    wholeConsole.store(toWholeConsole);
     std::atomic<bool>* const flag = stopFlag.load();
     if (flag != nullptr) {
         flag->store(true);
@@ -53,11 +58,15 @@ void Request() {
 BOOL WINAPI OnConsoleEvent(DWORD event) {
     switch (event) {
         case CTRL_C_EVENT:
+            // A program in a process group of its own does not receive this one.
+            Request(false);
+            return TRUE;
         case CTRL_BREAK_EVENT:
-            Request();
+            // The key's event reaches every program of the console, whatever its group.
+            Request(true);
             return TRUE;
         case CTRL_CLOSE_EVENT:
-            Request();
+            Request(true);
             // The system ends the process as soon as this returns, or after its grace time
             // of a few seconds: waiting here leaves the scan that time to stop and write its
             // files; the program's own end then ends this thread too.
@@ -71,7 +80,8 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
 #else
 
 extern "C" void OnStopSignal(int /*signal*/) {
-    Request();
+    // A child in a process group of its own gets a stop signal only when it is passed on.
+    Request(false);
 }
 
 #endif
@@ -80,6 +90,10 @@ extern "C" void OnStopSignal(int /*signal*/) {
 
 bool StopWasRequested() {
     return requested.load();
+}
+
+bool StopReachedTheWholeConsole() {
+    return requested.load() && wholeConsole.load();
 }
 
 void InstallStopRequest(std::atomic<bool>& stop) {

@@ -26,4 +26,12 @@ void InstallStopRequest(std::atomic<bool>& stop);
 // stop asked for in the first moments is never lost: clear the flag first, then ask.
 bool StopWasRequested();
 
+// Whether the first stop was one that the console gives every program attached to it, a
+// child in a process group of its own included: on Windows the Ctrl-Break key and closing the
+// console. False for Ctrl-C, which such a child does not receive, for a Ctrl-Break that a
+// program sends to one group, and on every other system, where a child in a group of its own
+// gets a stop signal only when it is passed on. A stop passed on to a child that had it
+// already would be its second, which ends it at once.
+bool StopReachedTheWholeConsole();
+
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/FolderNames.h"
 #include "platform/NewFile.h"
 #include "platform/ReplaceFile.h"
 #include "storage/ResultFormat.h"
@@ -55,16 +56,10 @@ void ResultFile::RemoveAbandonedPartials(const std::vector<std::string>& namesBe
 }
 
 bool ResultFile::Create(int32_t run, std::string& reason) {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    fs::path folder = fs::path(path).parent_path();
-    if (folder.empty()) {
-        folder = ".";
-    }
+    const std::string folder = std::filesystem::path(path).parent_path().string();
     std::vector<std::string> names;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        names.push_back(it->path().filename().string());
-    }
+    std::string unlisted;
+    platform::NamesInFolder(folder.empty() ? "." : folder, names, unlisted);
     return Create(run, names, reason);
 }
 

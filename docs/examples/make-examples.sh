@@ -51,6 +51,8 @@
 #                                            guard holds to the program's own)
 #   speed-times         docs/speed.md        times, write calls, whole-program instructions and
 #                                            memory (slow; times depend on the machine)
+#   speed-crowded       docs/speed.md        a short run's start in a folder of 20,000 files:
+#                                            listings of the folder, instructions, time
 #   watch-times         docs/report.md       a scan's time with and without a watcher
 #                                            following it, five runs each, alternated (times
 #                                            depend on the machine)
@@ -69,8 +71,8 @@
 set -euo pipefail
 
 examples=(record-line state-file progress-line noise-window scurve-example report-pictures report-page
-    plan-example speed-instructions speed-times watch-times report-speed)
-unchecked=(speed-times watch-times report-speed)
+    plan-example speed-instructions speed-times speed-crowded watch-times report-speed)
+unchecked=(speed-times speed-crowded watch-times report-speed)
 words_only=(state-file progress-line)
 
 if [ "${1:-}" = "--list" ]; then
@@ -387,6 +389,61 @@ example_speed-times() {
             "$load_after; times depend on the machine and its load, instruction and call counts" \
             "do not." | prose
     } >"$out/speed-times.md"
+}
+
+# A short run in a folder that holds 20,000 other files (a stand's years of result files in
+# one folder): how often the run lists the folder (getdents64 calls: one listing of 20,000
+# names takes about 21), its instructions and its time, against the same run in an empty
+# folder. The second run of each folder is measured: it has a run record to read.
+example_speed-crowded() {
+    for tool in valgrind strace; do
+        command -v "$tool" >/dev/null || fail "speed-crowded: $tool is not installed"
+    done
+    local short=(-codes 0 0 1 -pulses 1 -files run_slot.txt)
+    local folder kind
+    for kind in empty crowded; do
+        folder="$PWD/$kind"
+        mkdir "$folder"
+        if [ "$kind" = crowded ]; then
+            (cd "$folder" && seq 1 20000 | sed 's/^/f/; s/$/.txt/' | xargs touch)
+        fi
+        (cd "$folder" && "$pelorin" "${short[@]}" >/dev/null) || fail "speed-crowded: a run failed"
+        (cd "$folder" && strace -f -c -e trace=getdents64 -o ../listings-$kind.txt \
+            "$pelorin" "${short[@]}" >/dev/null)
+        (cd "$folder" && valgrind --tool=callgrind --callgrind-out-file=/dev/null \
+            "$pelorin" "${short[@]}" >/dev/null 2>../valgrind-$kind.log) ||
+            fail "speed-crowded: valgrind failed"
+        : >"times-$kind.txt"
+        for _ in $(seq 11); do
+            local start end
+            start="$(date +%s%N)"
+            (cd "$folder" && "$pelorin" "${short[@]}" >/dev/null)
+            end="$(date +%s%N)"
+            echo $(((end - start) / 1000)) >>"times-$kind.txt"
+        done
+    done
+    local load
+    load="$(cut -d ' ' -f 1 /proc/loadavg)"
+    figure() {
+        local kind="$1"
+        local calls instructions median
+        calls="$(awk '$NF == "getdents64" { print $4 }' "listings-$kind.txt")"
+        instructions="$(awk '/Collected :/ { print $NF }' "valgrind-$kind.log")"
+        median="$(sort -n "times-$kind.txt" | awk '{ t[NR] = $1 } END { printf "%.1f", t[int((NR + 1) / 2)] / 1000 }')"
+        echo "| ${calls:-0} | $(grouped "$instructions") | $median ms |"
+    }
+    {
+        echo '| folder of the run | `getdents64` calls | instructions | time (median of 11) |'
+        echo '|---|---|---|---|'
+        echo "| empty but for the run's own files $(figure empty)"
+        echo "| 20,000 other files $(figure crowded)"
+        echo
+        echo "\`${short[*]}\`, the second run in the folder; \`strace -c -e trace=getdents64\`," \
+            "\`valgrind --tool=callgrind\`. Taken on a machine with $(nproc) processors at a" \
+            "load average of $load; most of the time is the disk's (the condition file's and" \
+            "the result files' syncs and renames), which the instruction and call counts" \
+            "leave out." | prose
+    } >"$out/speed-crowded.md"
 }
 
 # A count scan's time with and without a watcher of the stand following it (pelorin-report

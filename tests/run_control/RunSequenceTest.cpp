@@ -230,8 +230,14 @@ TEST(RunMeasurement, APathOf254CharactersIsTakenAndOneOf255Refused) {
         ASSERT_EQ(path.size(), length);
         const Outcome run = RunOnce(options, *crate);
         if (length == 254) {
+#if defined(_WIN32)
+            // Taken, but Windows holds no path beyond 259 characters: the partial file's
+            // name, 10 longer, cannot be made there.
+            EXPECT_FALSE(Contains(run.err, "at most 254 fit")) << run.err;
+#else
             EXPECT_EQ(run.status, kRunCompleted) << run.err;
             EXPECT_EQ(ReadResultRows(path).size(), 16U);
+#endif
         } else {
             EXPECT_EQ(run.status, kRunRefused);
             EXPECT_EQ(run.err,
