@@ -78,6 +78,7 @@ void CLe32::SetControlOn(int value, short station) {
 
 void CLe32::Fire() {
     CamacCommand(0, kFireFunction, station);
+    ++pulsesFired;
 }
 
 }  // namespace le32_module

@@ -22,6 +22,8 @@ class CLe32 : public camac_controller::CCamac {
     void SetControl(int value);
     static void SetControlOn(int value, short station);
     void Fire();
+    // The pulses Fire has fired since the module object was made, for the run record.
+    long long PulsesFired() const { return pulsesFired; }
 
     short Chip() const { return chip; }
     short Dac1(int index) const { return dac1[index]; }
@@ -34,6 +36,7 @@ class CLe32 : public camac_controller::CCamac {
     short chip = 0;
     short dac1[2] = {0, 0};
     short dac2[2] = {0, 0};
+    long long pulsesFired = 0;
 };
 
 }  // namespace le32_module

@@ -7,6 +7,8 @@
 #   pelorin-plan.exe                  a chip pair taken through a test plan (when it is built)
 #   plan-example.ini                  the standard test of a chip pair, a plan file
 #   rehearsal/pelorin-plan-rehearsal.exe  the plan's steps run by the rehearsal program
+#   README.md, docs\*.md, docs\images  the user docs, as plain text (CR LF), and their pictures
+#   criteria-example.ini              the report's example limits
 # The stand's own libraries are not ours to ship; the operator puts them beside pelorin.exe.
 if(NOT WIN32)
   return()
@@ -60,9 +62,29 @@ else()
   set(pelorin_package_report "")
 endif()
 
+# The user docs and the example files, as text with CR LF line ends (as INSTALL.txt, for any
+# Windows editor); the configure step runs again when one of them changes.
+function(pelorin_package_text source destination)
+  file(READ ${source} text)
+  string(REPLACE "\r\n" "\n" text "${text}")
+  string(REPLACE "\n" "\r\n" text "${text}")
+  get_filename_component(name ${source} NAME)
+  set(copy ${CMAKE_BINARY_DIR}/package-texts/${destination}/${name})
+  file(WRITE ${copy} "${text}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+  install(FILES ${copy} DESTINATION ${destination})
+endfunction()
+pelorin_package_text(${CMAKE_SOURCE_DIR}/README.md .)
+file(GLOB pelorin_doc_pages CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/*.md)
+foreach(page IN LISTS pelorin_doc_pages)
+  pelorin_package_text(${page} docs)
+endforeach()
+file(GLOB pelorin_doc_images CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/images/*.png)
+install(FILES ${pelorin_doc_images} DESTINATION docs/images)
+pelorin_package_text(${CMAKE_SOURCE_DIR}/report/criteria-example.ini .)
 if(TARGET pelorin-plan)
   install(TARGETS pelorin-plan RUNTIME DESTINATION .)
-  install(FILES ${CMAKE_SOURCE_DIR}/plan/plan-example.ini DESTINATION .)
+  pelorin_package_text(${CMAKE_SOURCE_DIR}/plan/plan-example.ini .)
   set(pelorin_package_plan [=[
 A chip pair tested in one command
 ---------------------------------
@@ -83,7 +105,7 @@ stops a run, and -resume later runs the steps that are not done.
 rehearsal\pelorin-plan-rehearsal.exe runs the same plan with the rehearsal program, on the
 simulated stand, so that a plan can be tried without the crate:
 
-  C:\pelorinehearsal\pelorin-plan-rehearsal.exe C:\pelorin\plan-example.ini -chips 101 102
+  C:\pelorin\rehearsal\pelorin-plan-rehearsal.exe C:\pelorin\plan-example.ini -chips 101 102
 ]=])
   endif()
 else()

@@ -1,15 +1,18 @@
 # The run record (pelorin-runs.jsonl beside the condition file) is written with the JSON
-# library of Debian's nlohmann-json3-dev, a header-only package. Without it the program still
-# builds; it then keeps no record and says so at every run.
+# library of Debian's nlohmann-json3-dev, a header-only package, and holds a checksum of each
+# result file's bytes, zlib's crc32 (Debian's zlib1g-dev; for the Windows builds
+# libz-mingw-w64-dev, linked into the executables so that they need no zlib DLL). The report
+# compares it, so a record never goes without it: without either library the program still
+# builds, keeps no record (and so no checksum) and says so at every run where a record is.
 #
-# PELORIN_WITH_RECORD: unset, the record is built when the library is found; ON and not found
-# stops the configure step naming the package; OFF builds without it.
+# PELORIN_WITH_RECORD: unset, the record is built when both libraries are found; ON and one
+# not found stops the configure step naming its package; OFF builds without them.
 #
 # Only the library's own header folder reaches the compiler, copied into the build tree: a
 # cross build must never see the host's /usr/include, whose C headers would stand in front of
 # the Windows ones.
 set(PELORIN_WITH_RECORD "" CACHE STRING
-    "Keep the run record (needs nlohmann-json3-dev); empty: when the library is found")
+    "Keep the run record (needs nlohmann-json3-dev and zlib1g-dev); empty: when both are found")
 
 set(pelorin_record_found OFF)
 if(PELORIN_WITH_RECORD STREQUAL "" OR PELORIN_WITH_RECORD)
@@ -27,11 +30,30 @@ if(PELORIN_WITH_RECORD STREQUAL "" OR PELORIN_WITH_RECORD)
         set(pelorin_json_header_dir ${dir}/nlohmann)
       endif()
     endforeach()
-    if(pelorin_json_header_dir)
-      set(pelorin_record_found ON)
-    endif()
+  endif()
+  # The Windows executables run alone on the stand PC: zlib's static library, not its DLL.
+  if(WIN32)
+    set(ZLIB_USE_STATIC_LIBS ON)
+  endif()
+  find_package(ZLIB QUIET)
+  if(pelorin_json_header_dir AND ZLIB_FOUND)
+    set(pelorin_record_found ON)
   endif()
 endif()
+
+# What is missing, for the configure step's line.
+set(pelorin_record_missing "")
+if(NOT pelorin_json_header_dir)
+  list(APPEND pelorin_record_missing "nlohmann-json not found (Debian: nlohmann-json3-dev)")
+endif()
+if(NOT ZLIB_FOUND)
+  if(CMAKE_CROSSCOMPILING AND WIN32)
+    list(APPEND pelorin_record_missing "zlib not found (Debian: libz-mingw-w64-dev)")
+  else()
+    list(APPEND pelorin_record_missing "zlib not found (Debian: zlib1g-dev)")
+  endif()
+endif()
+list(JOIN pelorin_record_missing ", " pelorin_record_missing)
 
 if(pelorin_record_found)
   set(pelorin_json_include ${CMAKE_BINARY_DIR}/third_party/include)
@@ -39,15 +61,15 @@ if(pelorin_record_found)
   add_library(pelorin_json INTERFACE)
   target_include_directories(pelorin_json SYSTEM INTERFACE ${pelorin_json_include})
   target_compile_definitions(pelorin_json INTERFACE PELORIN_WITH_RECORD=1)
+  target_link_libraries(pelorin_json INTERFACE ZLIB::ZLIB)
   set(PELORIN_RECORD ON)
-  message(STATUS "pelorin: run record on (nlohmann-json ${nlohmann_json_VERSION})")
+  message(STATUS "pelorin: run record on (nlohmann-json ${nlohmann_json_VERSION}, "
+                 "zlib ${ZLIB_VERSION_STRING} for the result files' checksums)")
 elseif(PELORIN_WITH_RECORD STREQUAL "")
   set(PELORIN_RECORD OFF)
-  message(STATUS "pelorin: run record off: nlohmann-json not found (Debian: nlohmann-json3-dev)")
+  message(STATUS "pelorin: run record off: ${pelorin_record_missing}")
 elseif(PELORIN_WITH_RECORD)
-  message(FATAL_ERROR
-          "pelorin: PELORIN_WITH_RECORD=ON but nlohmann-json was not found "
-          "(Debian: nlohmann-json3-dev)")
+  message(FATAL_ERROR "pelorin: PELORIN_WITH_RECORD=ON but ${pelorin_record_missing}")
 else()
   set(PELORIN_RECORD OFF)
   message(STATUS "pelorin: run record off (PELORIN_WITH_RECORD=OFF)")

@@ -18,6 +18,7 @@ inline constexpr char kCodeMin[] = "code_min";
 inline constexpr char kCodeMax[] = "code_max";
 inline constexpr char kCodeStep[] = "code_step";
 inline constexpr char kPulses[] = "pulses";
+inline constexpr char kPulsesFired[] = "pulses_fired";
 inline constexpr char kWindowMinNs[] = "window_min_ns";
 inline constexpr char kWindowMaxNs[] = "window_max_ns";
 inline constexpr char kWindowMinNsAsked[] = "window_min_ns_asked";
@@ -56,6 +57,7 @@ inline constexpr char kRowsLost[] = "rows_lost";
 inline constexpr char kWhy[] = "why";
 inline constexpr char kFileSlot[] = "slot";
 inline constexpr char kFileChip[] = "chip";
+inline constexpr char kChecksum[] = "crc32";
 
 // The key of a text kept as escaped bytes: {"escaped": "..."}.
 inline constexpr char kEscaped[] = "escaped";

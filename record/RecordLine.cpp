@@ -25,6 +25,11 @@ class LineWriter {
             object[key] = *number;
         }
     }
+    void operator()(const char* key, const std::optional<int64_t>& number, Kept) {
+        if (number) {
+            object[key] = *number;
+        }
+    }
     void operator()(const char* key, bool flag, Kept kept) {
         if (kept == Kept::kAlways || flag) {
             object[key] = flag;

@@ -51,6 +51,15 @@ class LineReader {
             keys.Add(key);
         }
     }
+    void operator()(const char* key, std::optional<int64_t>& number, Kept kept) {
+        int64_t read = 0;
+        KeysRead held;
+        LineReader(object, held)(key, read, kept);
+        if (held.Has(key)) {
+            number = read;
+            keys.Add(key);
+        }
+    }
     void operator()(const char* key, int64_t& number, Kept) {
         const Json* value = Find(key);
         if (value != nullptr && value->is_number_integer()) {
@@ -175,7 +184,7 @@ bool ReadRecordLine(const std::string&, RunRecord&) {
 platform::ReadOutcome ReadRunRecord(const std::string&,
                                     const std::function<void(const RunRecord&)>&,
                                     std::string& reason) {
-    reason = "this build reads no run record (it was built without nlohmann-json)";
+    reason = "this build reads no run record (it was built without nlohmann-json or zlib)";
     return platform::ReadOutcome::Refused;
 }
 

@@ -69,6 +69,9 @@ struct RecordedFile {
     // 2, then their additional files).
     std::optional<int32_t> slot{};
     std::optional<int32_t> chip{};
+    // A file written: zlib's CRC-32 of its bytes as the run left them (FileChecksum.h); empty
+    // where it could not be read back, and on lines written before the record kept it.
+    std::string checksum{};
     KeysRead keys{};  // read back: the keys its entry held
 };
 
@@ -98,7 +101,11 @@ struct RunRecord {
     int32_t codeMin = 0;
     int32_t codeMax = 0;
     int32_t codeStep = 0;
-    int32_t pulses = 0;
+    int32_t pulses = 0;  // per scan point, as the run set it
+    // Every generator pulse the run fired, whatever the measurement (a pulse burst fires its
+    // own count, not pulses per point; a stopped scan fewer than it set out to); unknown until
+    // the scan has ended, and on lines written before the record kept it.
+    std::optional<int64_t> pulsesFired{};
     int32_t windowMinNs = 0;  // the hit-time window the crate applied
     int32_t windowMaxNs = 0;
     // The window as the command line asked for it; it differs from the one applied where the
@@ -149,6 +156,7 @@ void VisitRunKeys(Run& r, Visit&& visit) {
     visit(k::kCodeMax, r.codeMax, all);
     visit(k::kCodeStep, r.codeStep, all);
     visit(k::kPulses, r.pulses, all);
+    visit(k::kPulsesFired, r.pulsesFired, Kept::kWhenSet);
     visit(k::kWindowMinNs, r.windowMinNs, all);
     visit(k::kWindowMaxNs, r.windowMaxNs, all);
     visit(k::kWindowMinNsAsked, r.windowMinNsAsked, all);
@@ -191,6 +199,7 @@ void VisitFileKeys(File& f, Visit&& visit) {
     visit(k::kWhy, f.why, Kept::kWhenSet);
     visit(k::kFileSlot, f.slot, Kept::kWhenSet);
     visit(k::kFileChip, f.chip, Kept::kWhenSet);
+    visit(k::kChecksum, f.checksum, Kept::kWhenSet);
 }
 
 // The path of the run record beside the condition file: the condition file's directory, as

@@ -7,6 +7,7 @@
 #include "crate/CCrate.h"
 #include "platform/AppendFile.h"
 #include "platform/ReplaceFile.h"
+#include "record/FileChecksum.h"
 #include "run_control/RunStatus.h"
 
 namespace {
@@ -79,7 +80,9 @@ void RecordSettings(const RunOptions& options, const stand_crate::MeasurementRow
     record.numbers.chip2Number = numbers.chip2Number;
 }
 
-void RecordScanEnd(bool stopped, int32_t points, int32_t pointsDone, RunRecord& record) {
+void RecordScanEnd(bool stopped, int32_t points, int32_t pointsDone, int64_t pulsesFired,
+                   RunRecord& record) {
+    record.pulsesFired = pulsesFired;
     record.stopped = stopped;
     record.points = points;
     record.pointsDone = pointsDone;
@@ -92,6 +95,14 @@ int KeepRecord(RunRecord& record, int status, const std::string& iniFileName,
     record.reason = StatusReason(status);
     record.messages = said.Lines();
     record.endTime = UtcTimestamp(std::chrono::system_clock::now());
+    // Each file as the run left it, so that a reader sees any later change, whatever its
+    // size. A file that cannot be read back gets none; the line says what else it knows.
+    for (RecordedFile& file : record.files) {
+        std::string notRead;
+        if (file.written && !FileChecksum(file.path, file.checksum, notRead)) {
+            file.checksum.clear();
+        }
+    }
     const std::string path = RunRecordPath(iniFileName);
     std::string reason;
     if (!platform::AppendToFile(path, RecordLine(record), reason)) {
@@ -106,7 +117,7 @@ int KeepRecord(RunRecord& record, int status, const std::string& iniFileName,
     const std::string path = RunRecordPath(iniFileName);
     if (platform::FileExists(path)) {
         err << "pelorin: warning: this build keeps no run record (built without "
-               "nlohmann-json3-dev): "
+               "nlohmann-json3-dev or zlib1g-dev): "
             << path << " gets no line for this run" << std::endl;
     }
     return status;

@@ -20,9 +20,10 @@
 void RecordSettings(const RunOptions& options, const stand_crate::MeasurementRow& row,
                     const Bookkeeping& numbers, RunRecord& record);
 
-// What the record knows once the scan has ended: whether the run was stopped, and the
-// points it set out to measure and measured.
-void RecordScanEnd(bool stopped, int32_t points, int32_t pointsDone, RunRecord& record);
+// What the record knows once the scan has ended: whether the run was stopped, the points it
+// set out to measure and measured, and the generator pulses it fired.
+void RecordScanEnd(bool stopped, int32_t points, int32_t pointsDone, int64_t pulsesFired,
+                   RunRecord& record);
 
 // Appends the run's line, with its exit status, its reason in words and the messages said,
 // to the run record beside the condition file iniFileName, while the run still holds the

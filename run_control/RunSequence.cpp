@@ -139,8 +139,12 @@ int RunMeasurement(const RunOptions& options, CIniFile& conditionFile, stand_cra
         tally.progressLine = &*progressLine;
         state.progressLine = &*progressLine;
     }
+    // The generator counts what it fires: the record says what the run fired, not what it was
+    // set to fire.
+    const long long firedBefore = crate.generator->PulsesFired();
     Measure(crate, *row, *results, observers);
-    RecordScanEnd(crate.StopRequest().load(), tally.points, tally.pointsDone, record);
+    RecordScanEnd(crate.StopRequest().load(), tally.points, tally.pointsDone,
+                  crate.generator->PulsesFired() - firedBefore, record);
     // Off the screen before anything else is written there.
     if (progressLine) {
         progressLine->Clear();

@@ -51,6 +51,37 @@ void Count(SlotCount& count, std::size_t channel, bool has) {
     count.channels[channel] = has;
 }
 
+// Whether most channels that count anything count fewer hits at the file's highest codes than
+// at its lowest: a noise or threshold scan's counts fall as the code rises, where an
+// S-curve's rise. The quarters of the codes at either end are compared.
+bool CountsFall(const ResultFile& file) {
+    std::vector<const ResultRow*> rows;
+    for (const ResultRow& row : file.rows) {
+        rows.push_back(&row);
+    }
+    std::sort(rows.begin(), rows.end(),
+              [](const ResultRow* a, const ResultRow* b) { return a->key < b->key; });
+    const std::size_t quarter = std::max<std::size_t>(1, rows.size() / 4);
+    if (rows.size() < 2 * quarter) {
+        return false;
+    }
+    int falling = 0;
+    int counting = 0;
+    for (std::size_t c = 0; c < 16; ++c) {
+        double low = 0;
+        double high = 0;
+        for (std::size_t i = 0; i < quarter; ++i) {
+            low += rows[i]->values[c];
+            high += rows[rows.size() - 1 - i]->values[c];
+        }
+        if (low > 0 || high > 0) {
+            ++counting;
+            falling += high < low ? 1 : 0;
+        }
+    }
+    return counting > 0 && 2 * falling > counting;
+}
+
 void AnalyseCounts(AnalysedFile& a) {
     std::vector<double> highest;
     for (int ch = 0; ch < 16; ++ch) {
@@ -74,6 +105,26 @@ void AnalyseCounts(AnalysedFile& a) {
     SlotCount hot{
         "hot_channels", "hot channels (more than 10 % above the pulse count)", 0, true, {}};
     SlotCount nofit{"nofit_channels", "channels whose S-curve does not fit", 0, true, {}};
+    // Counts that no one said are a count scan's, and that fall where an S-curve rises, are
+    // not fitted: the fit of a noise scan is no threshold of the chip.
+    const bool notSCurves = !a.measurementGiven && CountsFall(a.file);
+    if (notSCurves) {
+        std::vector<std::string> noise;
+        for (const Measurement measurement : Measurements()) {
+            if (AnalysisOf(measurement) == Analysis::kNoise) {
+                noise.emplace_back(MeasurementName(measurement));
+            }
+        }
+        std::string names;
+        for (std::size_t i = 0; i < noise.size(); ++i) {
+            names += (i == 0 ? "" : (i + 1 == noise.size() ? " or " : ", ")) + noise[i];
+        }
+        a.notes.push_back(std::string("not fitted: the counts fall as the code rises, where a ") +
+                          MeasurementName(a.measurement) +
+                          " scan's S-curves rise; a threshold or noise scan is read as one with "
+                          "-measurement " +
+                          names);
+    }
     for (int ch = 0; ch < 16; ++ch) {
         const auto c = static_cast<std::size_t>(ch);
         std::vector<SCurvePoint> points;
@@ -81,7 +132,7 @@ void AnalyseCounts(AnalysedFile& a) {
             points.push_back({row.key, row.values[c]});
         }
         a.flags[c] = FlagChannel(points, a.referencePulses);
-        if (!a.flags[c].dead && !a.flags[c].stuck) {
+        if (!a.flags[c].dead && !a.flags[c].stuck && !notSCurves) {
             std::optional<double> plateau;
             if (a.pulses) {
                 plateau = static_cast<double>(*a.pulses);

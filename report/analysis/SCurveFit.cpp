@@ -146,8 +146,13 @@ SCurveFit FitSCurve(const std::vector<SCurvePoint>& points, std::optional<double
     fit.width = std::fabs(x[1]);
     fit.plateau = plateau ? *plateau : x[2];
     fit.chi2PerDof = r.squaredNorm() / (fit.points - parameters);
+    // A 50 % point outside the codes measured, or a rise wider than their whole range, is no
+    // S-curve of this scan: such a number would be a guess far outside it.
+    const double first = sorted.front().code;
+    const double last = sorted.back().code;
     fit.fitted = converged && std::isfinite(fit.halfPoint) && std::isfinite(fit.width) &&
-                 std::isfinite(fit.chi2PerDof);
+                 std::isfinite(fit.chi2PerDof) && fit.halfPoint >= first && fit.halfPoint <= last &&
+                 fit.width <= last - first;
     return fit;
 }
 

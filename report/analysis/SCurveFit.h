@@ -29,8 +29,9 @@ constexpr int kFitEvaluations = 400;
 
 // Fits the points (any order). With plateau set the plateau is held at it, otherwise it is
 // fitted too. Needs more points than free parameters and a curve that crosses half the
-// plateau; otherwise, and when the minimisation stops at its evaluation limit, the result is
-// not fitted.
+// plateau; otherwise, when the minimisation stops at its evaluation limit, and when its 50 %
+// point lies outside the first and last code of the points or its width is above their
+// distance, the result is not fitted.
 SCurveFit FitSCurve(const std::vector<SCurvePoint>& points, std::optional<double> plateau,
                     int evaluationLimit = kFitEvaluations);
 

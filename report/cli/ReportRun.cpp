@@ -16,6 +16,7 @@
 #include "report/production/ProductionPictures.h"
 #include "report/read/RecordedRun.h"
 #include "report/render/Plot.h"
+#include "run_control/CloseNames.h"
 
 namespace report {
 namespace {
@@ -41,15 +42,35 @@ bool PositiveDecimal(const std::string& text, double& value) {
     return end != nullptr && *end == '\0' && value > 0 && value < 1e9;
 }
 
+// Every option the report takes, for the guess at a mistyped one.
+const std::vector<std::string> kReportOptions = {
+    "-help", "-tsv",      "-plot",   "-html",        "-watch",      "-chip", "-rms",
+    "-near", "-criteria", "-pulses", "-measurement", "-production", "-ini"};
+
+// " (did you mean -plot?)" when names hold one close to word, as the program guesses at its
+// own options; else nothing.
+std::string CloseGuess(const std::string& word, const std::vector<std::string>& names) {
+    const std::vector<std::string> close = CloseNames(word, names);
+    return close.empty() ? std::string() : " (did you mean " + EitherOf(close) + "?)";
+}
+
+// The names of the measurements the report reads.
+std::vector<std::string> MeasurementNameList() {
+    std::vector<std::string> names;
+    for (const Measurement measurement : Measurements()) {
+        names.emplace_back(MeasurementName(measurement));
+    }
+    return names;
+}
+
 }  // namespace
 
 #if defined(PELORIN_WITH_RECORD)
 void TakeRecordedFacts(ReportOptions& options, std::ostream& err) {
     for (ReportInput& input : options.inputs) {
         FileFacts& facts = input.facts;
-        if (facts.measurement && facts.pulses) {
-            continue;
-        }
+        // Looked up even when the command line gives the facts: a file that has changed since
+        // its run wrote it is said whatever the report is told.
         RecordedRun found;
         std::string note;
         if (!FindRecordedRun(input.path, found, note)) {
@@ -57,6 +78,9 @@ void TakeRecordedFacts(ReportOptions& options, std::ostream& err) {
                 err << "pelorin-report: warning: " << note << "\n";
             }
             continue;
+        }
+        if (!found.sizeOnly.empty()) {
+            err << "pelorin-report: warning: " << found.sizeOnly << "\n";
         }
         const RunRecord& run = found.run;
         std::vector<std::string> taken;
@@ -171,8 +195,9 @@ bool ParseReportOptions(const std::vector<std::string>& arguments, ReportOptions
             }
             measurement = MeasurementNamed(text);
             if (!measurement) {
-                reason = "-measurement: there is no measurement \"" + text +
-                         "\"; the report knows " + MeasurementNames();
+                reason = "-measurement: there is no measurement \"" + text + "\"" +
+                         CloseGuess(text, MeasurementNameList()) + "; the report knows " +
+                         MeasurementNames();
                 return false;
             }
         } else if (argument == "-pulses") {
@@ -203,7 +228,8 @@ bool ParseReportOptions(const std::vector<std::string>& arguments, ReportOptions
                 return false;
             }
         } else {
-            reason = "unknown option " + argument + " (-help lists the options)";
+            reason = "unknown option " + argument + CloseGuess(argument, kReportOptions) +
+                     " (-help lists the options)";
             return false;
         }
     }
@@ -345,9 +371,31 @@ std::vector<PageFact> FactsOfRuns(const std::vector<std::pair<std::string, Recor
             settings += ", codes " + std::to_string(run.codeMin) + " to " +
                         std::to_string(run.codeMax) + " step " + std::to_string(run.codeStep);
         }
-        settings += ", " + std::to_string(run.pulses) + " pulses per point, threshold " +
-                    std::to_string(run.thresholdCode) + ", condition " +
-                    std::to_string(run.numbers.conditionNumber) + " (" + found.record + ")";
+        settings += ", " + std::to_string(run.pulses) + " pulses per point";
+        // A threshold scan steps the threshold over its range; the others hold it at one code.
+        if (row != nullptr && row->stepped == stand_crate::Stepped::kThreshold) {
+            settings += ", thresholds " + std::to_string(run.thresholdMin) + " to " +
+                        std::to_string(run.thresholdMax) + " step " +
+                        std::to_string(run.thresholdStep);
+        } else {
+            settings += ", threshold " + std::to_string(run.thresholdCode);
+        }
+        if (row != nullptr && row->window != stand_crate::WindowUse::kUnused) {
+            settings += ", window " + std::to_string(run.windowMinNs) + " to " +
+                        std::to_string(run.windowMaxNs) + " ns";
+            const bool asked = run.keys.Has(record_key::kWindowMinNsAsked) &&
+                               run.keys.Has(record_key::kWindowMaxNsAsked);
+            if (asked && (run.windowMinNsAsked != run.windowMinNs ||
+                          run.windowMaxNsAsked != run.windowMaxNs)) {
+                settings += " (asked " + std::to_string(run.windowMinNsAsked) + " to " +
+                            std::to_string(run.windowMaxNsAsked) + " ns)";
+            }
+        }
+        settings += ", condition " + std::to_string(run.numbers.conditionNumber) + " (" +
+                    found.record + ")";
+        if (!found.sizeOnly.empty()) {
+            settings += "; " + found.sizeOnly;
+        }
         files.push_back({path, settings});
     }
     if (!chips.empty()) {
@@ -363,14 +411,20 @@ std::vector<PageFact> FactsOfRuns(const std::vector<std::pair<std::string, Recor
 
 std::vector<PageFact> RecordedFacts(const std::vector<ReportInput>& inputs) {
     std::vector<std::pair<std::string, RecordedRun>> runs;
+    std::vector<PageFact> changed;
     for (const ReportInput& input : inputs) {
         RecordedRun found;
         std::string note;
         if (FindRecordedRun(input.path, found, note)) {
             runs.emplace_back(input.path, found);
+        } else if (!note.empty()) {
+            // The page says it too: a file changed since its run wrote it.
+            changed.push_back({input.path, "not as its run wrote it: " + note});
         }
     }
-    return FactsOfRuns(runs);
+    std::vector<PageFact> facts = FactsOfRuns(runs);
+    facts.insert(facts.end(), changed.begin(), changed.end());
+    return facts;
 }
 
 std::vector<FileOrigin> RecordedOrigins(const std::vector<ReportInput>& inputs) {
@@ -424,7 +478,8 @@ bool AnalyseInputs(const ReportOptions& options, std::vector<AnalysedFile>& file
             for (const ResultFile* read :
                  {&analysed.file, analysed.rms ? &*analysed.rms : nullptr}) {
                 if (read != nullptr && read->tornTail > 0) {
-                    err << "pelorin: warning: " << read->path << ": its last " << read->tornTail
+                    err << "pelorin-report: warning: " << read->path << ": its last "
+                        << read->tornTail
                         << " bytes are a row cut short (no line end, as a killed run leaves "
                            "it); the "
                         << read->rows.size() << " whole rows before them are read\n";
@@ -571,7 +626,7 @@ int ChipReport(const ReportOptions& options, const std::vector<std::string>& rec
         return kReportBadInput;
     }
     for (const std::string& skipped : trend.skipped) {
-        err << "pelorin: warning: -chip: " << skipped << "\n";
+        err << "pelorin-report: warning: -chip: " << skipped << "\n";
     }
     err << std::flush;
     if (options.tsv) {

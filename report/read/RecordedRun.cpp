@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "crate/MeasurementTable.h"
+#include "record/FileChecksum.h"
 #include "record/RecordReader.h"
 
 namespace report {
@@ -44,9 +45,9 @@ int FilePosition(const RunRecord& line, std::size_t index) {
     return expected > 0 && line.files.size() == expected ? static_cast<int>(index % 2) + 1 : 0;
 }
 
-// The bytes the run's line says it wrote to target and the file's position, when the line
-// names it among its files and says what the report needs of the run.
-bool LineNames(const RunRecord& line, const fs::path& target, int64_t& bytes, int& position) {
+// The entry of target in the run's line and the file's position, when the line names it among
+// its files and says what the report needs of the run.
+bool LineNames(const RunRecord& line, const fs::path& target, RecordedFile& entry, int& position) {
     namespace k = record_key;
     for (std::size_t index = 0; index < line.files.size(); ++index) {
         const RecordedFile& file = line.files[index];
@@ -65,7 +66,7 @@ bool LineNames(const RunRecord& line, const fs::path& target, int64_t& bytes, in
         if (!fs::equivalent(written, target, error)) {
             continue;
         }
-        bytes = file.bytes;
+        entry = file;
         position = FilePosition(line, index);
         return line.keys.Has(k::kMeasurement) && line.keys.Has(k::kMeasurementNumber) &&
                line.keys.Has(k::kPulses) && line.keys.Has(k::kRun);
@@ -96,7 +97,7 @@ bool FindRecordedRun(const std::string& resultFile, RecordedRun& found, std::str
     std::vector<fs::path> records;
     bool matched = false;
     RecordedRun best;
-    int64_t bestBytes = 0;
+    RecordedFile bestEntry;
     for (const fs::path& folder : folders) {
         const fs::path record = folder / kRunRecordName;
         if (!fs::is_regular_file(record, error)) {
@@ -111,15 +112,15 @@ bool FindRecordedRun(const std::string& resultFile, RecordedRun& found, std::str
         }
         records.push_back(record);
         const auto look = [&](const RunRecord& line) {
-            int64_t bytes = 0;
+            RecordedFile entry;
             int position = 0;
-            if (!LineNames(line, target, bytes, position) ||
+            if (!LineNames(line, target, entry, position) ||
                 (matched && line.endTime < best.run.endTime)) {
                 return;
             }
             best.run = line;
             best.position = position;
-            bestBytes = bytes;
+            bestEntry = entry;
             // Named as the operator would name it from the current folder.
             const fs::path shown = currentKnown ? record.lexically_relative(current) : fs::path();
             best.record = shown.empty() ? record.string() : shown.string();
@@ -131,11 +132,33 @@ bool FindRecordedRun(const std::string& resultFile, RecordedRun& found, std::str
     if (!matched) {
         return false;
     }
-    if (bestBytes != size) {
-        note = best.record + ": run " + std::to_string(best.run.numbers.runNumber) + " wrote " +
-               std::to_string(bestBytes) + " bytes to " + resultFile + ", which now has " +
-               std::to_string(size) + ": the record does not describe the file as it is";
+    const std::string run = best.record + ": run " + std::to_string(best.run.numbers.runNumber);
+    const std::string changed =
+        ": the file has changed since the run wrote it, and the record does not describe it as "
+        "it is";
+    if (bestEntry.bytes != size) {
+        note = run + " wrote " + std::to_string(bestEntry.bytes) + " bytes to " + resultFile +
+               ", which now has " + std::to_string(size) + changed;
         return false;
+    }
+    if (bestEntry.checksum.empty()) {
+        best.sizeOnly = run + " wrote " + resultFile +
+                        " before the record kept a checksum of each file: only its size (" +
+                        std::to_string(size) +
+                        " bytes) is compared, so an edit that keeps "
+                        "the size would go unseen";
+    } else {
+        std::string now;
+        std::string reason;
+        if (!FileChecksum(target.string(), now, reason)) {
+            note = run + " wrote " + resultFile + ", which cannot be read to compare it: " + reason;
+            return false;
+        }
+        if (now != bestEntry.checksum) {
+            note = run + " wrote " + resultFile + " with the checksum " + bestEntry.checksum +
+                   "; its " + std::to_string(size) + " bytes now have " + now + changed;
+            return false;
+        }
     }
     found = best;
     return true;

@@ -16,15 +16,20 @@ struct RecordedRun {
     // and chip keys or, on a line without them, from the order the run lists its files in
     // when it lists all its measurement writes; 0 when the line cannot tell.
     int position = 0;
+    // Said when the file could be checked by its size only: the line was written before the
+    // record kept each file's checksum. Empty when the checksum was compared.
+    std::string sizeOnly;
 };
 
 // Looks for the run that wrote resultFile in the run records (kRunRecordName) of the result
 // file's folder, of that folder's parent and of the current folder. The line that counts is
 // the last one (by its end time) whose files name the same file, its path taken from the
 // folder the run was started in, and that says the run's measurement, its number, the pulses
-// and the run's number; it is used only when the file still has the bytes that run wrote.
-// True with found filled; false with note saying why when a line names the file but cannot
-// be used, and with note empty when no record names it (and in a build that reads no
+// and the run's number; it is used only when the file still has the bytes that run wrote: the
+// same checksum (the line's crc32 of the file) or, on a line written before the record kept
+// one, the same size (found.sizeOnly says so). True with found filled; false with note saying
+// why when a line names the file but cannot be used (the file has changed since the run wrote
+// it, for one), and with note empty when no record names it (and in a build that reads no
 // record).
 bool FindRecordedRun(const std::string& resultFile, RecordedRun& found, std::string& note);
 

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Checks the ZIP that cpack makes for the stand PC:
 #   tests/cross/check_package.sh PACKAGE.zip CONTROLLER_LIBRARY PORT_LIBRARY
-# - it holds exactly pelorin.exe, pelorin-report.exe, pelorin-plan.exe, plan-example.ini,
-#   INSTALL.txt, rehearsal/pelorin-rehearsal.exe, rehearsal/pelorin-plan-rehearsal.exe and
-#   rehearsal/pelorin_sim.dll in one top folder, and no file under a stand library's name;
+# - it holds exactly pelorin.exe, pelorin-report.exe, pelorin-plan.exe, INSTALL.txt,
+#   rehearsal/pelorin-rehearsal.exe, rehearsal/pelorin-plan-rehearsal.exe and
+#   rehearsal/pelorin_sim.dll, the user docs (README.md, docs/*.md, docs/images/*.png) and the
+#   example files (criteria-example.ini, plan-example.ini) in one top folder, and no file under
+#   a stand library's name; the docs and examples are the sources' text with CR LF line ends,
+#   the pictures the sources' bytes, and INSTALL.txt names the README and the example criteria;
 # - the executables need no DLL but the system's own, and no system function that
 #   windows-imports.txt beside this script does not list (the functions of the
 #   oldest Windows that INSTALL.txt names);
@@ -51,9 +54,23 @@ trap 'rm -rf "$scratch"' EXIT
 unzip -q "$package" -d "$scratch/unpacked" || exit 2
 
 top="$(basename "$package" .zip)"
+sources="$here/../.."
+# The user docs and examples as the sources have them, by their place in the package.
+texts=(README.md criteria-example.ini plan-example.ini)
+while IFS= read -r page; do texts+=("docs/$page"); done < <(cd "$sources/docs" && ls -- *.md)
+images=()
+while IFS= read -r image; do images+=("docs/images/$image"); done < <(cd "$sources/docs/images" && ls -- *.png)
+source_of() {
+    case "$1" in
+        criteria-example.ini) echo "$sources/report/$1" ;;
+        plan-example.ini) echo "$sources/plan/$1" ;;
+        *) echo "$sources/$1" ;;
+    esac
+}
 want="$(printf '%s\n' "$top/INSTALL.txt" "$top/pelorin.exe" "$top/pelorin-report.exe" \
-    "$top/pelorin-plan.exe" "$top/plan-example.ini" "$top/rehearsal/pelorin-rehearsal.exe" \
-    "$top/rehearsal/pelorin-plan-rehearsal.exe" "$top/rehearsal/pelorin_sim.dll" | LC_ALL=C sort)"
+    "$top/pelorin-plan.exe" "$top/rehearsal/pelorin-rehearsal.exe" \
+    "$top/rehearsal/pelorin-plan-rehearsal.exe" "$top/rehearsal/pelorin_sim.dll" \
+    "${texts[@]/#/$top/}" "${images[@]/#/$top/}" | LC_ALL=C sort)"
 got="$(cd "$scratch/unpacked" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)"
 if [ "$got" != "$want" ]; then
     fail "the package holds other files than it should:
@@ -107,8 +124,18 @@ if [ -f "$plan_rehearsal" ]; then
         fail "pelorin-plan-rehearsal.exe does not name pelorin-rehearsal.exe"
 fi
 for word in "$controller" "$port" cmd pelorin-report.exe pelorin-plan.exe \
-    pelorin-plan-rehearsal.exe gnuplot "Windows Vista"; do
+    pelorin-plan-rehearsal.exe gnuplot "Windows Vista" README.md criteria-example.ini; do
     grep -q -- "$word" "$dir/INSTALL.txt" 2>/dev/null || fail "INSTALL.txt does not mention $word"
+done
+for text in "${texts[@]}"; do
+    [ -f "$dir/$text" ] || continue
+    if ! cmp -s <(sed 's/$/\r/' "$(source_of "$text")") "$dir/$text"; then
+        fail "$text in the package is not the sources' text with CR LF line ends"
+    fi
+done
+for image in "${images[@]}"; do
+    [ -f "$dir/$image" ] || continue
+    cmp -s "$sources/$image" "$dir/$image" || fail "$image in the package is not the sources' picture"
 done
 
 if [ "${PELORIN_PACKAGE_NO_WINE:-0}" != 1 ] && [ "$failed" -eq 0 ]; then

@@ -14,6 +14,7 @@
 
 #include "support/TerminalProcess.h"
 #endif
+#include "record/FileChecksum.h"
 #include "run_control/RunRecord.h"
 #include "support/TestFiles.h"
 
@@ -66,6 +67,11 @@ void ExpectFile(const Json& entry, const fs::path& folder, const std::string& pa
     EXPECT_EQ(entry.at("written"), true) << path;
     EXPECT_EQ(entry.at("rows"), ReadResultRows(folder / path).size()) << path;
     EXPECT_EQ(entry.at("bytes"), fs::file_size(folder / path)) << path;
+    // The checksum of the bytes on disk, as any CRC-32 tool gives it.
+    std::string checksum;
+    std::string reason;
+    ASSERT_TRUE(FileChecksum((folder / path).string(), checksum, reason)) << reason;
+    EXPECT_EQ(entry.at("crc32"), checksum) << path;
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -111,6 +117,8 @@ TEST(RunRecord, ACompletedRunLeavesOneLineThatSaysWhatItDid) {
     EXPECT_EQ(line.at("code_max"), 12);
     EXPECT_EQ(line.at("code_step"), 1);
     EXPECT_EQ(line.at("pulses"), 40);
+    // Each point fires one pulse more, which arms the TDC and is thrown away.
+    EXPECT_EQ(line.at("pulses_fired"), 10 * (40 + 1));
     EXPECT_EQ(line.at("window_min_ns"), 10);
     EXPECT_EQ(line.at("window_max_ns"), 300);
     EXPECT_EQ(line.at("window_min_ns_asked"), 10);
@@ -143,6 +151,18 @@ TEST(RunRecord, ACompletedRunLeavesOneLineThatSaysWhatItDid) {
     EXPECT_EQ(ReadBytes(stand.Work() / "Condition.ini"),
               "[Current_Measurements_Parameters]\r\nTest_Done=0\r\nMeasurement_Done=1\r\n"
               "Run_Number=1\r\nCalculation_Done=0\r\n");
+}
+
+// A pulse burst fires its own count, whatever the pulses per point: the line says both.
+TEST(RunRecord, APulseBurstRecordsThePulsesItFired) {
+    const Stand stand("record-burst");
+    const Started run = stand.Run("-measurement PulseBurst -pulses 100");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<Json> lines = RecordLines(stand.Work());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].at("measurement"), "PulseBurst");
+    EXPECT_EQ(lines[0].at("pulses"), 100);
+    EXPECT_EQ(lines[0].at("pulses_fired"), 1000000);
 }
 
 // A time scan holds its window to the TDC's range (0 to 511 ns): the line says the window the
@@ -319,6 +339,10 @@ TEST(RunRecord, AStoppedRunIsMarkedStoppedAfterThePointsItMeasured) {
         Contains(line.at("messages").back().get<std::string>(),
                  "pelorin: the run was stopped after " + std::to_string(done) + " of 30001 points"))
         << line.at("messages");
+    // The pulses of the points measured and of the point it was stopped in.
+    const int64_t fired = line.at("pulses_fired");
+    EXPECT_GE(fired, done * (500 + 1));
+    EXPECT_LE(fired, (done + 1) * (500 + 1));
     // The rows of the points measured, none more.
     ASSERT_EQ(line.at("files").size(), 2u);
     for (int slot = 0; slot < 2; ++slot) {

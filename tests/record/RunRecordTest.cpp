@@ -79,6 +79,7 @@ RunRecord FullRecord() {
     r.codeMax = 2000;
     r.codeStep = 1;
     r.pulses = 500;
+    r.pulsesFired = 8517;  // 17 points of 500, and the one before each point that arms it
     r.windowMinNs = 10;
     r.windowMaxNs = 511;
     r.windowMinNsAsked = 10;
@@ -107,6 +108,7 @@ RunRecord FullRecord() {
     r.points = 2001;
     r.messages = {"pelorin: warning: \"quoted\"\tand tabbed",
                   "pelorin: the run was stopped after 17 of 2001 points"};
+    r.files[0].checksum = "0c1f9e2a";
     return r;
 }
 
@@ -132,6 +134,7 @@ TEST(RunRecord, TheLineParsesBackFieldByField) {
     EXPECT_EQ(j.at("code_max"), 2000);
     EXPECT_EQ(j.at("code_step"), 1);
     EXPECT_EQ(j.at("pulses"), 500);
+    EXPECT_EQ(j.at("pulses_fired"), 8517);
     EXPECT_EQ(j.at("window_min_ns"), 10);
     EXPECT_EQ(j.at("window_max_ns"), 511);
     EXPECT_EQ(j.at("window_min_ns_asked"), 10);
@@ -156,7 +159,8 @@ TEST(RunRecord, TheLineParsesBackFieldByField) {
     EXPECT_EQ(written.at("rows"), 2001);
     EXPECT_EQ(written.at("bytes"), 180090);
     EXPECT_EQ(written.at("written"), true);
-    EXPECT_EQ(written.size(), 4u) << "partial, rows_lost and why only for a file not written";
+    EXPECT_EQ(written.at("crc32"), "0c1f9e2a");
+    EXPECT_EQ(written.size(), 5u) << "partial, rows_lost and why only for a file not written";
     const Json& lost = j.at("files")[1];
     EXPECT_EQ(lost.at("path"), "data/r 42 4.txt");
     EXPECT_EQ(lost.at("rows"), 1500);
@@ -167,7 +171,7 @@ TEST(RunRecord, TheLineParsesBackFieldByField) {
     EXPECT_EQ(lost.at("why"), "No space left on device");
     EXPECT_EQ(lost.at("slot"), 4);
     EXPECT_EQ(lost.at("chip"), -1);
-    EXPECT_EQ(lost.size(), 9u);
+    EXPECT_EQ(lost.size(), 9u) << "no checksum of a file not written";
     EXPECT_EQ(j.at("status"), 130);
     EXPECT_EQ(j.at("reason"), "stopped by the operator");
     EXPECT_EQ(j.at("stopped"), true);
@@ -175,7 +179,7 @@ TEST(RunRecord, TheLineParsesBackFieldByField) {
     EXPECT_EQ(j.at("points"), 2001);
     EXPECT_EQ(j.at("messages").get<std::vector<std::string>>(), r.messages);
     // Nothing else is in the line.
-    EXPECT_EQ(j.size(), 38u);
+    EXPECT_EQ(j.size(), 39u);
 }
 
 // What the reader gives back of a line is what the writer was given, key by key.
@@ -219,6 +223,7 @@ void ExpectSameRun(const RunRecord& read, const RunRecord& r, const std::string&
     for (std::size_t i = 0; i < std::size(settings); ++i) {
         EXPECT_EQ(settings[i][0], settings[i][1]) << what << ", number " << i;
     }
+    EXPECT_EQ(read.pulsesFired, r.pulsesFired) << what;
     EXPECT_EQ(read.reason, r.reason) << what;
     EXPECT_EQ(read.stopped, r.stopped) << what;
     EXPECT_EQ(read.messages, r.messages) << what;
@@ -233,6 +238,7 @@ void ExpectSameRun(const RunRecord& read, const RunRecord& r, const std::string&
         EXPECT_EQ(read.files[i].why, r.files[i].why) << what;
         EXPECT_EQ(read.files[i].slot, r.files[i].slot) << what;
         EXPECT_EQ(read.files[i].chip, r.files[i].chip) << what;
+        EXPECT_EQ(read.files[i].checksum, r.files[i].checksum) << what;
     }
 }
 

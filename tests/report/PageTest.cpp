@@ -239,16 +239,11 @@ TEST(ReportPage, TheFirstSheetIsTheChipPairsDecision) {
     PELORIN_BROWSER_OR_SKIP(chromium);
     PageBench bench;
     const std::string files = StandardScans(bench);
-    // The chip's own dead channel: the file doctored, and the record's size of it with it.
-    const fs::path doctored = bench.Work() / "1_2.txt";
-    const std::string before = ReadBytes(doctored);
-    WriteBytes(doctored, report_fixture::WithDeadChannel(before, 5));
-    std::string record = ReadBytes(bench.Work() / "pelorin-runs.jsonl");
-    const std::string was = "\"1_2.txt\",\"rows\":16,\"bytes\":" + std::to_string(before.size());
-    ASSERT_TRUE(Contains(record, was)) << record.substr(0, 2000);
-    record.replace(record.find(was), was.size(),
-                   "\"1_2.txt\",\"rows\":16,\"bytes\":" + std::to_string(fs::file_size(doctored)));
-    WriteBytes(bench.Work() / "pelorin-runs.jsonl", record);
+    // The chip's own dead channel: the file doctored, and the record's size and checksum of it
+    // with it.
+    report_fixture::AsRecorded(
+        bench.Work(), "1_2.txt",
+        report_fixture::WithDeadChannel(ReadBytes(bench.Work() / "1_2.txt"), 5));
 
     const std::string criteria = std::string("\"") + PELORIN_CRITERIA_EXAMPLE + "\"";
     const Started report = bench.Report("-criteria " + criteria + " -html page.html" + files);

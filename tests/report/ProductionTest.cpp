@@ -58,19 +58,11 @@ void Stand(const Bench& bench, int chip1, int chip2) {
     ASSERT_EQ(time.status, 0) << time.err;
 }
 
-// Channel 5 of the file made dead, and the record's size of it with it: as if the chip had
-// the dead channel when the run measured it.
+// Channel 5 of the file made dead, and the record's size and checksum of it with it: as if
+// the chip had the dead channel when the run measured it.
 void DeadChannel(const fs::path& folder, const std::string& name, int channel) {
-    const fs::path file = folder / name;
-    const std::string before = ReadBytes(file);
-    WriteBytes(file, report_fixture::WithDeadChannel(before, channel));
-    std::string record = ReadBytes(folder / kRunRecordName);
-    const std::string was =
-        "\"" + name + "\",\"rows\":16,\"bytes\":" + std::to_string(before.size());
-    ASSERT_TRUE(Contains(record, was)) << record;
-    record.replace(record.find(was), was.size(),
-                   "\"" + name + "\",\"rows\":16,\"bytes\":" + std::to_string(fs::file_size(file)));
-    WriteBytes(folder / kRunRecordName, record);
+    report_fixture::AsRecorded(folder, name,
+                               report_fixture::WithDeadChannel(ReadBytes(folder / name), channel));
 }
 
 TEST(Production, TwoStandsWithAFailedChipGiveTheYieldTheChipsRowsAndTheDatabaseRows) {

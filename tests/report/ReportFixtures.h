@@ -1,10 +1,16 @@
 // Result files made up for the report's tests, in the program's format.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <array>
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include "record/FileChecksum.h"
+#include "record/RunRecord.h"
+#include "support/TestFiles.h"
 
 namespace report_fixture {
 
@@ -53,5 +59,39 @@ inline std::string WithDeadChannel(const std::string& text, int channel) {
     }
     return doctored;
 }
+
+#if defined(PELORIN_WITH_RECORD)
+// Puts bytes into the result file name in folder and makes the run record beside it say that
+// its run wrote them: the file's size and checksum in the record's line replaced, as if the
+// chip had given those figures when the run measured it.
+inline void AsRecorded(const std::filesystem::path& folder, const std::string& name,
+                       const std::string& bytes) {
+    const std::filesystem::path file = folder / name;
+    std::string checksum;
+    std::string reason;
+    ASSERT_TRUE(FileChecksum(file.string(), checksum, reason)) << reason;
+    const std::string size = std::to_string(std::filesystem::file_size(file));
+    test_files::WriteBytes(file, bytes);
+    std::string newChecksum;
+    ASSERT_TRUE(FileChecksum(file.string(), newChecksum, reason)) << reason;
+    std::string record = test_files::ReadBytes(folder / kRunRecordName);
+    const std::string entry = "{\"path\":\"" + name + "\",";
+    const std::size_t start = record.find(entry);
+    ASSERT_NE(start, std::string::npos) << record;
+    const std::size_t end = record.find('}', start);
+    std::string fields = record.substr(start, end - start);
+    for (const auto& [was, now] :
+         {std::pair<std::string, std::string>{"\"bytes\":" + size + ",",
+                                              "\"bytes\":" + std::to_string(bytes.size()) + ","},
+          std::pair<std::string, std::string>{"\"crc32\":\"" + checksum + "\"",
+                                              "\"crc32\":\"" + newChecksum + "\""}}) {
+        const std::size_t at = fields.find(was);
+        ASSERT_NE(at, std::string::npos) << was << " in " << fields;
+        fields.replace(at, was.size(), now);
+    }
+    record.replace(start, end - start, fields);
+    test_files::WriteBytes(folder / kRunRecordName, record);
+}
+#endif
 
 }  // namespace report_fixture

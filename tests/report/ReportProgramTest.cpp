@@ -26,6 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using e2e::Started;
+using test_files::BeginsWith;
 using test_files::Contains;
 using test_files::ReadBytes;
 using test_files::WriteBytes;
@@ -204,10 +205,15 @@ TEST(ReportProgram, BadInputEndsWithStatus2AndNothingPrinted) {
         {"a text file", "notes.txt", "pelorin-report: notes.txt line 1"},
         {"a missing file", "1_1.txt missing.txt", "pelorin-report: cannot read missing.txt"},
         {"no file", "-tsv", "pelorin-report: no result file given"},
-        {"an unknown option", "-pulse 100 1_1.txt", "pelorin-report: unknown option -pulse"},
+        {"an unknown option, with the one meant", "-pulse 100 1_1.txt",
+         "pelorin-report: unknown option -pulse (did you mean -pulses?) (-help lists the "
+         "options)\n"},
+        {"an unknown option far from any", "-verbose 1_1.txt",
+         "pelorin-report: unknown option -verbose (-help lists the options)\n"},
         {"a bad pulse count", "-pulses 0 1_1.txt", "pelorin-report: -pulses: \"0\""},
         {"an unknown measurement", "-measurement CountVsDAC 1_1.txt",
-         "pelorin-report: -measurement: there is no measurement \"CountVsDAC\""},
+         "pelorin-report: -measurement: there is no measurement \"CountVsDAC\" (did you mean "
+         "CountVsDac?); the report knows "},
         {"counts taken for times", "-measurement TimeVsDac 1_1.txt",
          "pelorin-report: 1_1.txt holds counts, but a TimeVsDac file holds times"},
         // A value forgotten before the next option: the option is never taken as a name.
@@ -227,6 +233,8 @@ TEST(ReportProgram, BadInputEndsWithStatus2AndNothingPrinted) {
         EXPECT_EQ(report.status, 2) << c.what;
         EXPECT_EQ(report.out, "") << c.what;
         EXPECT_TRUE(Contains(report.err, c.says)) << c.what;
+        // Every message is the report's own.
+        EXPECT_EQ(report.err.rfind("pelorin-report: ", 0), 0U) << report.err;
     }
     // Nothing was written under a name that the options gave.
     EXPECT_FALSE(fs::exists(bench.Work() / "-html"));
@@ -348,6 +356,63 @@ std::string Described(const std::string& out, const std::string& file) {
 
 // The run record names each file with the measurement and pulse count of the run that
 // wrote it: without "-measurement" and "-pulses" the report takes them from there.
+// A noise scan that no record names is counts, so taken for a count scan; its counts fall as
+// the threshold rises, so no S-curve is fitted to it (no 50 % point far outside the scan,
+// no "ok"), and the report says to give -measurement, which reads it as what it is.
+TEST(ReportProgram, ANoiseScanWithoutItsRecordIsNotFittedAsACountScan) {
+    Bench bench;
+    const Started scan = bench.Run(
+        "-measurement OutOfWindowVsThresholdUp -thresholds 0 60 5 -time 0 250 -pulses 200 "
+        "-files noise_slot.txt");
+    ASSERT_EQ(scan.status, 0) << scan.err;
+    fs::remove(bench.Work() / kRunRecordName);
+    const Started report = bench.Report("noise_1.txt");
+    ASSERT_EQ(report.status, 0) << report.err;
+    EXPECT_TRUE(Contains(Described(report.out, "noise_1.txt"),
+                         "noise_1.txt: CountVsDac (taken from the file's content)"))
+        << report.out;
+    const Started table = bench.Report("-tsv noise_1.txt");
+    ASSERT_EQ(table.status, 0) << table.err;
+    const auto rows = TsvRows(table.out);
+    ASSERT_GT(rows.size(), 16u) << table.out;
+    for (std::size_t channel = 1; channel <= 16; ++channel) {
+        const auto& row = rows[channel];
+        ASSERT_EQ(row.size(), 7u) << table.out;
+        EXPECT_EQ(row[2], "-") << "channel " << channel - 1 << ": no 50 % point";
+        EXPECT_NE(row[6], "ok") << "channel " << channel - 1;
+    }
+    EXPECT_TRUE(Contains(report.out,
+                         "not fitted: the counts fall as the code rises, where a CountVsDac "
+                         "scan's S-curves rise; a threshold or noise scan is read as one with "
+                         "-measurement "))
+        << report.out;
+    const Started told = bench.Report("-measurement OutOfWindowVsThresholdUp noise_1.txt");
+    ASSERT_EQ(told.status, 0) << told.err;
+    EXPECT_TRUE(Contains(told.out, "noise_1.txt: OutOfWindowVsThresholdUp, 13 codes 0 to 60"))
+        << told.out;
+    EXPECT_FALSE(Contains(told.out, "not fitted")) << told.out;
+}
+
+// The page's line of each file says the run's settings as the record holds them: a threshold
+// scan its threshold range and the window, a count scan its codes, threshold and window.
+TEST(ReportProgram, ThePageGivesTheSettingsTheRecordHolds) {
+    Bench bench;
+    CountScan(bench);  // run 1
+    const Started scan = bench.Run(
+        "-measurement OutOfWindowVsThresholdUp -thresholds 0 60 5 -time 0 250 -pulses 20 "
+        "-files thr_run_slot.txt");  // run 2
+    ASSERT_EQ(scan.status, 0) << scan.err;
+    const Started report = bench.Report("-html page.html thr_2_1.txt 1_1.txt");
+    ASSERT_EQ(report.status, 0) << report.err;
+    const std::string page = ReadBytes(bench.Work() / "page.html");
+    EXPECT_TRUE(Contains(page,
+                         "OutOfWindowVsThresholdUp, 20 pulses per point, thresholds 0 to 60 "
+                         "step 5, window 0 to 250 ns, condition 0"));
+    EXPECT_TRUE(Contains(page, "CountVsDac, codes 0 to 15 step 1, " + std::to_string(kPulses) +
+                                   " pulses per point, threshold " + std::to_string(kThreshold) +
+                                   ", window 0 to 500 ns, condition 0"));
+}
+
 TEST(ReportProgram, TheRunRecordGivesEachFileItsMeasurementAndPulses) {
     Bench bench;
     CountScan(bench);  // run 1
@@ -376,21 +441,47 @@ TEST(ReportProgram, TheRunRecordGivesEachFileItsMeasurementAndPulses) {
     EXPECT_TRUE(Contains(line, "OutOfWindowVsDac, 6 codes 0 to 5, 90 pulses per point")) << line;
     EXPECT_TRUE(Contains(line, "(measurement from run 2 in ")) << line;
 
-    // An edit that keeps the file's size is not seen: the record's bytes are all it has to go
-    // by, so the file is still taken for what its run wrote.
+    // An edit that keeps the file's size is seen by the checksum the record keeps of it: said
+    // on standard error and on the page, and the file is read alone, by what its content shows.
     const std::string measured = ReadBytes(bench.Work() / "1_1.txt");
     std::string sameSize = measured;
     sameSize.replace(0, 1, "9");  // the first row's key, code 0, becomes 9: codes 1 to 15 and 9
     WriteBytes(bench.Work() / "1_1.txt", sameSize);
-    const Started unseen = bench.Report("1_1.txt");
-    ASSERT_EQ(unseen.status, 0) << unseen.err;
-    EXPECT_EQ(unseen.err, "");
-    EXPECT_TRUE(Contains(Described(unseen.out, "1_1.txt"),
+    const Started seen = bench.Report("-html page.html 1_1.txt");
+    ASSERT_EQ(seen.status, 0) << seen.err;
+    EXPECT_TRUE(BeginsWith(seen.err,
+                           "pelorin-report: warning: pelorin-runs.jsonl: run 1 wrote "
+                           "1_1.txt with the checksum "))
+        << seen.err;
+    EXPECT_TRUE(Contains(seen.err, "; its " + std::to_string(measured.size()) + " bytes now have "))
+        << seen.err;
+    EXPECT_TRUE(Contains(seen.err, ": the file has changed since the run wrote it")) << seen.err;
+    EXPECT_TRUE(Contains(Described(seen.out, "1_1.txt"), "(taken from the file's content)"))
+        << seen.out;
+    EXPECT_TRUE(Contains(ReadBytes(bench.Work() / "page.html"),
+                         "not as its run wrote it: pelorin-runs.jsonl: run 1 wrote 1_1.txt with "
+                         "the checksum "));
+
+    // A line written before the record kept checksums: only the size can be compared, and
+    // the report says so; the file is taken for what its run wrote.
+    const std::string record = ReadBytes(bench.Work() / "pelorin-runs.jsonl");
+    std::string older = record;
+    for (std::size_t at = older.find(",\"crc32\":"); at != std::string::npos;
+         at = older.find(",\"crc32\":")) {
+        older.erase(at, std::string(",\"crc32\":\"01234567\"").size());
+    }
+    WriteBytes(bench.Work() / "pelorin-runs.jsonl", older);
+    const Started bySize = bench.Report("1_1.txt");
+    ASSERT_EQ(bySize.status, 0) << bySize.err;
+    EXPECT_EQ(bySize.err,
+              "pelorin-report: warning: pelorin-runs.jsonl: run 1 wrote 1_1.txt before the record "
+              "kept a checksum of each file: only its size (" +
+                  std::to_string(measured.size()) +
+                  " bytes) is compared, so an edit that keeps the size would go unseen\n");
+    EXPECT_TRUE(Contains(Described(bySize.out, "1_1.txt"),
                          "1_1.txt: CountVsDac, 16 codes 1 to 15, 400 pulses per point"))
-        << unseen.out;
-    EXPECT_TRUE(
-        Contains(Described(unseen.out, "1_1.txt"), "(measurement and pulses from run 1 in "))
-        << unseen.out;
+        << bySize.out;
+    WriteBytes(bench.Work() / "pelorin-runs.jsonl", record);
     WriteBytes(bench.Work() / "1_1.txt", measured);
 
     // A file changed since its run is not what the record describes: said, and read alone.
@@ -467,7 +558,7 @@ TEST(ReportProgram, TheHistoryOfAChipFromTwoRunRecords) {
         bench.Report("-chip 101 " + (fs::path("a") / kRunRecordName).string() + " b");
     ASSERT_EQ(history.status, 0) << history.err;
     // A line that names the chip without the keys of a run is no run of it, and is said.
-    EXPECT_EQ(history.err, "pelorin: warning: -chip: " + (fs::path("a") / kRunRecordName).string() +
+    EXPECT_EQ(history.err, "pelorin-report: warning: -chip: " + (fs::path("a") / kRunRecordName).string() +
                                " line 3 names chip 101 but not run, start, measurement, files, "
                                "status, as a run's line does: it is left out\n");
     const std::string& out = history.out;

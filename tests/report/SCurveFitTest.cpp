@@ -102,6 +102,28 @@ TEST(SCurveFit, NoFitWithoutACrossingOrWithTooFewPoints) {
 }
 
 // Flags on made-up channels, as the count-scan table shows them.
+// A curve whose 50 % point falls outside the codes measured, or that rises over more than
+// their range, is no result: its numbers would lie far outside the scan.
+TEST(SCurveFit, NoFitWhoseHalfPointOrWidthLiesOutsideTheScan) {
+    const struct {
+        const char* what;
+        std::vector<SCurvePoint> points;
+    } cases[] = {
+        // the threshold lies below the first code: only the top of the curve was measured
+        {"half point below the first code", Curve(-6, 2, 100, 0, 15, 1, false)},
+        {"half point above the last code", Curve(19, 2, 100, 0, 15, 1, false)},
+        // a rise far slower than the scan is long
+        {"width above the scan", Curve(7.5, 40, 100, 0, 15, 1, false)},
+    };
+    for (const auto& c : cases) {
+        const report::SCurveFit fit = FitSCurve(c.points, 100.0);
+        EXPECT_FALSE(fit.fitted) << c.what << ": half " << fit.halfPoint << " width " << fit.width;
+    }
+    // Inside the scan, at its very ends as well, the fit stands.
+    EXPECT_TRUE(FitSCurve(Curve(0.5, 0.8, 100, 0, 15, 1, false), 100.0).fitted);
+    EXPECT_TRUE(FitSCurve(Curve(14.5, 0.8, 100, 0, 15, 1, false), 100.0).fitted);
+}
+
 TEST(CountFlags, DeadStuckAndHotChannels) {
     struct Case {
         const char* what;

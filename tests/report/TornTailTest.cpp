@@ -41,7 +41,7 @@ TEST(TornTail, APartialFileCutMidRowIsReadToItsWholeRowsAndLeftByTheNextRun) {
     const Started report = bench.Report("-measurement CountVsDac -pulses 50 x.txt.2.partial");
     EXPECT_EQ(report.status, 0) << report.err;
     const std::string tail = std::to_string(torn.size() - torn.rfind('\n') - 1);
-    EXPECT_EQ(report.err, "pelorin: warning: x.txt.2.partial: its last " + tail +
+    EXPECT_EQ(report.err, "pelorin-report: warning: x.txt.2.partial: its last " + tail +
                               " bytes are a row cut short (no line end, as a killed run leaves "
                               "it); the " +
                               std::to_string(rows) + " whole rows before them are read\n");
