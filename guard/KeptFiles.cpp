@@ -223,7 +223,7 @@ void KeptFiles::LookBeside(const std::string& path) {
 
 std::vector<const KeptFile*> KeptFiles::Matching(const std::string& target) {
     LookBeside(target);
-    const platform::FileIdentity identity = platform::IdentifyFile(target);
+    platform::FileIdentity identity = platform::IdentifyFile(target);
     std::vector<const KeptFile*> found;
     bool partial = false;
     for (KeptFile& file : files) {
@@ -232,6 +232,17 @@ std::vector<const KeptFile*> KeptFiles::Matching(const std::string& target) {
         // temporary file onto it. Result files that records name stay what they are.
         if (file.kind != Kept::kRecordedResult) {
             file.identity = platform::IdentifyFile(file.path);
+        }
+        if (platform::SameFile(identity, file.identity) && file.kind != Kept::kRecordedResult &&
+            identity.exists) {
+            // A save by another run renames its new file onto the target and frees the old
+            // file's number, which the next file made (that run's state file) may take: the
+            // match holds only if the target is still the file it was.
+            const platform::FileIdentity again = platform::IdentifyFile(target);
+            if (!platform::SameFile(again, identity)) {
+                identity = again;
+                file.identity = platform::IdentifyFile(file.path);
+            }
         }
         if (platform::SameFile(identity, file.identity)) {
             found.push_back(&file);

@@ -92,6 +92,11 @@ bool SameFile(const FileIdentity& a, const FileIdentity& b) {
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
+    // One name is one file at any moment; looked at twice, a name that a save renames a new
+    // file onto in between would seem to be two.
+    if (a == b) {
+        return true;
+    }
     return SameFile(IdentifyFile(a), IdentifyFile(b));
 }
 

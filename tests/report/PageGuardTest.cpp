@@ -154,10 +154,14 @@ TEST(PageGuard, APageReplacesAnEarlierPageOfTheReport) {
 // file as the page. The watcher is refused; the run ends with both its files, whole.
 TEST(PageGuard, AWatcherGivenARunningScansFileAsItsPageIsRefusedAndTheRunKeepsIt) {
     const Bench bench("watchrun");
+    // 400 points of 25 pulses, the generator held to 4,000 pulses a second: two and a half
+    // seconds or more on any machine, long enough for the watcher to start (under an emulator
+    // too) while the run still holds its partial files.
+    const e2e::Stand::Settings paced("pulse_rate=4000");
     bool scanning = false;
     Started watch{};
     const Started run = bench.RunWhileScanning(
-        "-codes 0 4000 1 -pulses 200 -files run_slot.txt", bench.Work() / "1_1.txt.1.partial",
+        "-codes 0 399 1 -pulses 25 -files run_slot.txt", bench.Work() / "1_1.txt.1.partial",
         [&] {
             watch = bench.RunAs("watch", "-watch 1_1.txt 1_2.txt", report_bench::ReportProgram());
         },
@@ -169,8 +173,8 @@ TEST(PageGuard, AWatcherGivenARunningScansFileAsItsPageIsRefusedAndTheRunKeepsIt
                  "pelorin-report: the page (-watch), 1_1.txt, is the result file that "
                  "1_1.txt.1.partial grows into, 1_1.txt; a page needs a file of its own\n"));
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(test_files::ReadResultRows(bench.Work() / "1_1.txt").size(), 4001U);
-    EXPECT_EQ(test_files::ReadResultRows(bench.Work() / "1_2.txt").size(), 4001U);
+    EXPECT_EQ(test_files::ReadResultRows(bench.Work() / "1_1.txt").size(), 400U);
+    EXPECT_EQ(test_files::ReadResultRows(bench.Work() / "1_2.txt").size(), 400U);
 }
 
 // Plot files take the next free name where a name is a file the stand keeps: here the result
