@@ -56,6 +56,11 @@
 #   watch-times         docs/report.md       a scan's time with and without a watcher
 #                                            following it, five runs each, alternated (times
 #                                            depend on the machine)
+#   report-speed        docs/speed.md        -production over 10,000 chips of 12,500 plans
+#                                            (100,000 record lines that
+#                                            bench/production_records.sh makes from one real
+#                                            plan), five runs, and the size of the page of a
+#                                            4,096-code chip pair (times depend on the machine)
 #
 # To add an example: write example_NAME below, add NAME to `examples` (and to `unchecked`
 # when its text depends on the machine or the moment, as times do: the check leaves it out;
@@ -66,8 +71,8 @@
 set -euo pipefail
 
 examples=(record-line state-file progress-line noise-window scurve-example report-pictures report-page
-    plan-example speed-instructions speed-times speed-crowded watch-times)
-unchecked=(speed-times speed-crowded watch-times)
+    plan-example speed-instructions speed-times speed-crowded watch-times report-speed)
+unchecked=(speed-times speed-crowded watch-times report-speed)
 words_only=(state-file progress-line)
 
 if [ "${1:-}" = "--list" ]; then
@@ -575,6 +580,64 @@ example_plan-example() {
         echo
         echo "![The plan's page of the chip pair: both chips' verdicts at the top, then each file's section](images/plan-page.png)"
     } >"$out/plan-example.md"
+}
+
+# The report's speed over a production, and the weight of a page of long scans.
+example_report-speed() {
+    local plan="$build/pelorin-plan"
+    [ -x "$plan" ] || fail "report-speed: no $plan (a build without the plan program?)"
+    command -v gnuplot >/dev/null || fail "report-speed: gnuplot is not on the PATH"
+    for tool in /usr/bin/time; do
+        command -v "$tool" >/dev/null || fail "report-speed: $tool is not installed"
+    done
+    mkdir one production
+    cp "$here/plan/plan-example.ini" one/
+    (cd one && "$plan" plan-example.ini -chips 101 102 >/dev/null) ||
+        fail "report-speed: the example plan failed"
+    "$here/bench/production_records.sh" one production 12500 ||
+        fail "report-speed: the production's records could not be made"
+    local lines
+    lines="$(cat production/pelorin-runs.jsonl production/pelorin-plans.jsonl | wc -l)"
+    local runs=5
+    for _ in $(seq "$runs"); do
+        /usr/bin/time -a -o text.txt -f '%e %M' "$report" -production production >out.txt ||
+            [ $? -eq 5 ] || fail "report-speed: -production failed"
+        /usr/bin/time -a -o tsv.txt -f '%e %M' "$report" -production -tsv production >rows.txt ||
+            [ $? -eq 5 ] || fail "report-speed: -production -tsv failed"
+    done
+    local chips
+    chips="$(sed -n 's/^production: \([0-9]*\) chips in .*/\1/p' out.txt)"
+    [ -n "$chips" ] || fail "report-speed: -production named no chip"
+    range() {
+        # (time says "Command exited with non-zero status 5" before a failed chip's figures)
+        awk '/^[0-9]/ { if (!n || $1 < lo) lo = $1; if (!n || $1 > hi) hi = $1
+                        if (!n || $2 > mem) mem = $2; ++n }
+            END { printf "%.2f to %.2f s, at most %.0f MiB", lo, hi, mem / 1024 }' "$1"
+    }
+    local text tsv rows
+    text="$(range text.txt)"
+    tsv="$(range tsv.txt)"
+    rows="$(($(wc -l <rows.txt) - 1))"
+    # The page of a chip pair's count scans over 4,096 codes.
+    mkdir long
+    (cd long && "$pelorin" -codes 0 4095 1 -pulses 100 -files run_slot.txt >/dev/null) ||
+        fail "report-speed: the long count scan failed"
+    (cd long && "$report" -html page.html 1_1.txt 1_2.txt >/dev/null) ||
+        fail "report-speed: the long scan's page failed"
+    local bytes
+    bytes="$(wc -c <long/page.html)"
+    local load
+    load="$(cut -d ' ' -f 1 /proc/loadavg)"
+    {
+        echo '| what | today | how it is measured |'
+        echo '|---|---|---|'
+        echo "| \`-production\` over $(grouped "$chips") chips tested by $(grouped 12500) plans ($(grouped "$lines") record lines) | $text ($runs runs) | \`/usr/bin/time build/pelorin-report -production FOLDER\`, the folder made by \`bench/production_records.sh\` from one run of \`plan/plan-example.ini\` |"
+        echo "| the same with \`-tsv\` ($(grouped "$rows") rows) | $tsv | \`/usr/bin/time build/pelorin-report -production -tsv FOLDER\` |"
+        echo "| page of a chip pair's count scans over 4,096 codes (\`-codes 0 4095 1 -pulses 100\`) | $(grouped "$bytes") bytes | \`build/pelorin-report -html page.html 1_1.txt 1_2.txt\`, \`wc -c page.html\` |"
+        echo
+        echo "Taken on a machine with $(nproc) processors at a load average of $load; the times" \
+            "depend on the machine and its load." | prose
+    } >"$out/report-speed.md"
 }
 
 for name in "$@"; do
