@@ -273,6 +273,7 @@ std::vector<PageFact> StateFacts(const StandLook& look, const std::vector<Watche
     facts.run = look.state.record;
     facts.record = look.statePath;
     std::vector<std::pair<std::string, RecordedRun>> runs;
+    runs.reserve(watched.size());
     for (const Watched& each : watched) {
         runs.emplace_back(each.final, facts);
     }
@@ -659,12 +660,13 @@ int WatchFiles(const ReportOptions& options, std::ostream& err, const WatchTimin
                     std::to_string(look.state.run) +
                     ", has ended; waiting for a run that writes them again");
         }
-        std::string status = "Waiting for a run of " + condition + " that writes " + listed + ".";
+        std::string status = "Waiting for a run of " + condition;
+        status += " that writes " + listed + ".";
         if (Clock::now() - since >= timing.patience) {
-            const std::string note = "No run of " + condition + " has written " + listed + " for " +
-                                     Said(timing.patience) +
-                                     " (-ini names the condition file the run uses); still " +
-                                     "waiting";
+            std::string note = "No run of " + condition;
+            note += " has written " + listed;
+            note += " for " + Said(timing.patience);
+            note += " (-ini names the condition file the run uses); still waiting";
             sayOnce(note);
             status += " " + note + ".";
         }
