@@ -19,6 +19,8 @@
 #include <unistd.h>
 
 #include "crate/CCrate.h"
+#include "guard/StandFileNames.h"
+#include "guard/WriteGuard.h"
 #include "ini/CIniFile.h"
 #include "platform/Wait.h"
 #include "run_control/RunOptions.h"
@@ -130,6 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::error_code ignored;
     fs::remove(path, ignored);
     fs::remove(workDir / kRunRecordName, ignored);
+    fs::remove(guard::RunStatePathFor(path.string()), ignored);
     if (size > 0) {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -161,20 +164,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::string after = ReadBytes(path);
     if (status == kRunRefused) {
-        Require(lastRun == std::numeric_limits<int>::max(), "only a run number at its end refuses",
+        // A file of lines that are neither a section header nor a key (a result file's rows)
+        // is no condition file, and the guard keeps it from being written as one.
+        const guard::ConditionLines lines = guard::JudgeConditionLines(path.string());
+        const bool noConditionFile = lines.read && lines.other && !lines.headerOrKey;
+        Require(lastRun == std::numeric_limits<int>::max() || noConditionFile,
+                "only a run number at its end, or a file that is no condition file, refuses",
                 err.str());
         Require(after == bytes, "a refused run leaves the file as it was");
         Require(names.size() == (size > 0 ? 1U : 0U), "a refused run leaves nothing beside it");
         return 0;
     }
     Require(status == kRunCompleted, "the run completes", err.str());
-    // A run that got past the refusals leaves its line in the run record beside the file.
-    std::vector<std::string> expected = {"Condition.ini"};
+    // A run that got past the refusals leaves its line in the run record beside the file,
+    // and its state file, which says how the run ended.
+    std::vector<std::string> expected = {
+        "Condition.ini", fs::path(guard::RunStatePathFor(path.string())).filename().string()};
     if (RunRecordKept()) {
         expected.push_back(kRunRecordName);
     }
     std::sort(names.begin(), names.end());
-    Require(names == expected, "nothing beside the file but the run record");
+    std::sort(expected.begin(), expected.end());
+    Require(names == expected, "nothing beside the file but the run record and the state file");
 
     CIniFile saved;
     Require(saved.Open(path.string().c_str()) == 1, "the saved file reads");

@@ -73,6 +73,13 @@ void TakeState(const RunRecord& run, const Json* json, RunStateRead& state) {
 
 }  // namespace
 
+RunStateRead StateOfRecordedRun(const RunRecord& run) {
+    RunStateRead state;
+    TakeState(run, nullptr, state);
+    state.running = false;
+    return state;
+}
+
 bool ParseRunState(const std::string& text, RunStateRead& state, std::string& reason) {
     state = RunStateRead();
     const Json json = Json::parse(text, nullptr, false);
@@ -108,6 +115,33 @@ bool ParseRunState(const std::string& text, RunStateRead& state, std::string& re
     return true;
 }
 
+namespace {
+
+// Whether the record line is of a run of the condition file conditionFile.
+bool OfConditionFile(const RunRecord& line, const std::string& conditionFile) {
+    std::filesystem::path named(line.conditionFile);
+    if (named.is_relative() && !line.workingDirectory.empty()) {
+        named = std::filesystem::path(line.workingDirectory) / named;
+    }
+    return platform::SameFile(named.string(), conditionFile);
+}
+
+}  // namespace
+
+int32_t LastRecordedRun(const std::string& conditionFile) {
+    int32_t last = 0;
+    std::string reason;
+    ReadRunRecord(
+        RunRecordPath(conditionFile),
+        [&](const RunRecord& line) {
+            if (line.numbers.runNumber > last && OfConditionFile(line, conditionFile)) {
+                last = line.numbers.runNumber;
+            }
+        },
+        reason);
+    return last;
+}
+
 bool FindRunInRecord(const std::string& conditionFile, int32_t run, RunStateRead& state,
                      std::string& reason) {
     const std::string record = RunRecordPath(conditionFile);
@@ -118,11 +152,7 @@ bool FindRunInRecord(const std::string& conditionFile, int32_t run, RunStateRead
             if (line.numbers.runNumber != run) {
                 return;
             }
-            std::filesystem::path named(line.conditionFile);
-            if (named.is_relative() && !line.workingDirectory.empty()) {
-                named = std::filesystem::path(line.workingDirectory) / named;
-            }
-            if (platform::SameFile(named.string(), conditionFile)) {
+            if (OfConditionFile(line, conditionFile)) {
                 TakeState(line, nullptr, state);
                 state.running = false;
                 found = true;

@@ -66,6 +66,13 @@ struct RunStateRead {
 // rewritten, or is no state file).
 bool ParseRunState(const std::string& text, RunStateRead& state, std::string& reason);
 
+// The highest run number of the condition file conditionFile in the run record beside it;
+// 0 when it has none.
+int32_t LastRecordedRun(const std::string& conditionFile);
+
+// The state of a run that has ended, as its record line says it.
+RunStateRead StateOfRecordedRun(const RunRecord& run);
+
 // Reads the line of run number run of the condition file conditionFile from the run record
 // beside it as the state of that run once ended (the last such line, when there are more).
 // False with reason when the record holds none.

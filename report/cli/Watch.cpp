@@ -18,6 +18,7 @@
 #include "platform/SmallFile.h"
 #include "platform/StopSignal.h"
 #include "report/analysis/Criteria.h"
+#include "report/cli/WatchPlan.h"
 #include "report/page/ReportPage.h"
 #include "report/page/RunPage.h"
 #include "report/read/StandState.h"
@@ -293,6 +294,7 @@ PageContent RunningPage(const StandLook& look, const ReportOptions& options,
     PageContent page = PageOf(files, StateFacts(look, watched), gnuplot);
     const std::string howFar = HowFar(state);
     MarkSoFar(page, howFar);
+    AddPlan(page, options.conditionFile, state, criteria, options.settings);
     page.title = "Pelorin: run " + std::to_string(state.run) + " running, " + state.measurement;
     page.refreshSeconds = kPageReloadSeconds;
     const std::string left = TimeLeft(state);
@@ -391,6 +393,7 @@ PageContent FinalPage(const StandLook& look, bool gone, const ReportOptions& opt
         status += " " + Joined(states, "; ") + ".";
     }
     page.status = status;
+    AddPlan(page, options.conditionFile, state, criteria, options.settings);
     return page;
 }
 
@@ -426,8 +429,15 @@ int WatchStand(const ReportOptions& options, std::ostream& err, const WatchTimin
     std::string lastReason;
     const std::string waitNext = "Waiting for the next run of " + condition + ".";
     bool wrotePage = false;
+    bool firstLook = true;
     while (!stopped()) {
         StandLook look = LookAtStand(condition);
+        // Watched from before any state file: every run from now on is shown, also one that
+        // begins and ends before the next look; those the record has already are not.
+        if (firstLook && look.seen == RunSeen::kNone) {
+            shown = LastRecordedRun(condition);
+        }
+        firstLook = false;
         if (look.seen == RunSeen::kUnreadable) {
             if (look.reason != lastReason) {
                 err << "pelorin-report: " << look.reason << "; looked at again in "

@@ -327,6 +327,9 @@ std::string HtmlPage(const PageContent& content) {
         }
         html += "</table>\n";
     }
+    for (const PageTable& table : content.overview) {
+        AddTable(html, table);
+    }
     // The details: on paper they begin on the sheet after the decision.
     html += content.decision ? "<div class=\"details\">\n" : "<div>\n";
     int pictures = 0;

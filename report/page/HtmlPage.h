@@ -57,6 +57,8 @@ struct PageContent {
     bool passed = true;
     bool provisional = false;  // as PageSection's
     std::vector<PageFact> facts;
+    // Tables under the facts, before the files' sections (a test plan's steps).
+    std::vector<PageTable> overview;
     // The decision over the chips, the page's first sheet: the grid of chip by measurement,
     // the failures, the files not judged. Its banner stands in place of the verdict.
     std::optional<Decision> decision;

@@ -63,6 +63,7 @@ struct Mistake {
     std::vector<std::string> said;  // each warning's words, without "pelorin: warning: "
     int status;  // the lenient run's exit status; -1: not run (it would wait 10 s for the TDC)
     bool fileCanBeStrict = true;  // false: the run reads no condition file that could say so
+    bool counted = true;  // false: condition alone, without kCounted's section and run number
 };
 
 // Where a warning names the folder the program ran in, the case's words end there.
@@ -167,6 +168,19 @@ const Mistake kMistakes[] = {
      {"Condition.ini: [Current_Measurements_Parameters] appears 2 times (lines 1 and 3); only "
       "the first is read and written"},
      0},
+    {kScan,
+     std::string(kParameters) + "Condition_Number=4\r\n",
+     {"Condition.ini: there is no Run_Number in [Current_Measurements_Parameters]; the "
+      "numbering starts again at 1"},
+     0,
+     true,
+     false},
+    {kScan,
+     std::string(kParameters) + "Run_Numbr=7\r\nRun_Number = abc\r\n",
+     {"Condition.ini: Run_Number \"abc\" is no number; the numbering starts again at 1"},
+     0,
+     true,
+     false},
     // the condition file itself
     {kScan + "-ini Conditon.ini",
      "",
@@ -194,8 +208,8 @@ std::string Said(const Mistake& m, const char* prefix) {
 void Prepare(const Stand& stand, const Mistake& m, bool strict) {
     const Started earlier = stand.Run("-codes 0 3 1 -pulses 5 -files earlier_slot.txt");
     ASSERT_EQ(earlier.status, 0) << earlier.err;
-    WriteBytes(stand.Work() / "Condition.ini",
-               kCounted + m.condition + (strict ? kStrictSection : ""));
+    WriteBytes(stand.Work() / "Condition.ini", (m.counted ? kCounted : std::string()) +
+                                                   m.condition + (strict ? kStrictSection : ""));
 }
 
 TEST(StrictStand, EveryMistakeIsSaidOnALenientStandAndRefusedOnAStrictOne) {

@@ -536,6 +536,64 @@ TEST(Watch, ThePageSaysHowFarTheRunIsAndHowItEnded) {
     EXPECT_EQ(report::Duration(7530), "2 h 5 min");
 }
 
+#if defined(PELORIN_PLAN_FILE)
+// A test plan's step: the page shows the plan's steps, done, running and to come, and each
+// chip's verdict so far over the steps done.
+TEST(Watch, APlansStepShowsThePlansStepsAndTheChipsSoFar) {
+    Stand stand;
+    WriteBytes(stand.Work() / "watched.ini",
+               "[plan]\nname = watched plan\nfiles = run_slot_chip.txt\npage = plan_run_chip.html\n"
+               "[step first]\nmeasurement = CountVsDac\ncodes = 0 15 1\npulses = 100\n"
+               "[step second]\nmeasurement = CountVsDac\ncodes = 0 15 1\npulses = 200\n"
+               "[step third]\nmeasurement = CountVsDac\ncodes = 0 15 1\npulses = 100\n"
+               "[CountVsDac]\ndead_channels_max = 0\n");
+    Watcher watcher({"-watch", stand.At("live.html"), "-ini", stand.At("Condition.ini"),
+                     "-criteria", std::string(PELORIN_CRITERIA_EXAMPLE)},
+                    std::chrono::seconds(600));
+    ASSERT_TRUE(Until([&] { return Contains(stand.Page(), "waiting for a run"); }));
+    const fs::path plan = (fs::path(PELORIN_TEST_EXE_DIR) / PELORIN_PLAN_FILE).make_preferred();
+    std::thread steps([&] {
+#if defined(_WIN32)
+        const std::string command = "cd /d " + e2e::Quoted(stand.Work()) +
+                                    " && set \"PELORIN_SIM=pulse_rate=1000\" && " +
+                                    e2e::Quoted(plan) + " watched.ini -chips 101 102 > " +
+                                    e2e::Quoted(stand.Root() / "plan-out.txt") + " 2>&1 < NUL";
+#else
+        const std::string command =
+            "cd " + e2e::Quoted(stand.Work()) + " && PELORIN_SIM=pulse_rate=1000 " +
+            e2e::Quoted(plan) + " watched.ini -chips 101 102 > " +
+            e2e::Quoted(stand.Root() / "plan-out.txt") + " 2>&1 < /dev/null";
+#endif
+        EXPECT_EQ(std::system(command.c_str()), 0) << ReadBytes(stand.Root() / "plan-out.txt");
+    });
+    std::string page;
+    const bool seen = Until([&] {
+        page = stand.Page();
+        return Contains(page, "Run 2 is running") &&
+               Contains(page, "<td class=\"text\">running: point ");
+    });
+    steps.join();
+    ASSERT_TRUE(seen) << page.substr(0, 3000) << watcher.Said();
+    EXPECT_TRUE(Contains(page, "Test plan &quot;watched plan&quot; (")) << page.substr(0, 4000);
+    EXPECT_TRUE(Contains(page, "): 1 of 3 steps done</h3>"));
+    // The plan's table: step, measurement, run, state (text cells are of class "text").
+    const auto row = [](const std::string& step, const std::string& run, const std::string& state) {
+        return "<td class=\"text\">" + step + "</td><td class=\"text\">CountVsDac</td>" +
+               (run.empty() ? std::string("<td class=\"text\"></td>") : "<td>" + run + "</td>") +
+               "<td class=\"text\">" + state;
+    };
+    EXPECT_TRUE(
+        Contains(page, row("first", "1", "done: run 1 completed 16 of 16 points (status 0)")));
+    EXPECT_TRUE(Contains(page, row("second", "2", "running: point ")));
+    EXPECT_TRUE(Contains(page, row("third", "", "to come, about ")));
+    EXPECT_TRUE(Contains(page,
+                         "chip 101 (slot 1), steps done so far</th><td>no failure in the 1 "
+                         "file of the steps done (no verdict before the plan has ended)"));
+    EXPECT_FALSE(Contains(page, "PASS"));
+    EXPECT_TRUE(Until([&] { return fs::exists(stand.Work() / "live-3.html"); })) << watcher.Said();
+}
+#endif
+
 TEST(Watch, KeptPagesAreNamedAfterThePageAndTheRun) {
     EXPECT_EQ(report::KeptPageName("live.html", 5), "live-5.html");
     EXPECT_EQ(fs::path(report::KeptPageName((fs::path("pages") / "live.htm").string(), 12)),
