@@ -215,8 +215,11 @@ void KeptFiles::LookBeside(const std::string& path) {
         // was killed measuring with it); so for every file kept beside a condition file.
         const std::string condition = ConditionFileOf(name);
         if (!condition.empty() && platform::FileExists(prefix + condition)) {
-            AddConditionFileOnly(prefix + condition,
-                                 "a condition file (" + prefix + name + " is kept beside it)");
+            std::string what = "a condition file (";
+            what += prefix;
+            what += name;
+            what += " is kept beside it)";
+            AddConditionFileOnly(prefix + condition, what);
         }
     }
 }

@@ -162,7 +162,9 @@ example_state-file() {
     done
     local text
     text="$(cat "$state")"
-    kill -INT "$run"
+    # SIGTERM: a job started in the background of a script ignores SIGINT from its start,
+    # and the scan would run to its end.
+    kill -TERM "$run"
     wait "$run" || true
     text="${text//\"$pelorin\"/\"$shown_program\"}"
     text="${text//\"$PWD\"/\"$shown_folder\"}"

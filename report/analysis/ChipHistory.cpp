@@ -173,9 +173,12 @@ bool ReadRecord(const std::string& record, std::int64_t chip, std::vector<ChipRu
                 }
             }
             if (!missing.empty()) {
-                skipped.push_back(record + " line " + std::to_string(line.recordLine) +
-                                  " names chip " + std::to_string(chip) + " but not " + missing +
-                                  ", as a run's line does: it is left out");
+                std::string said = record;
+                said += " line " + std::to_string(line.recordLine);
+                said += " names chip " + std::to_string(chip);
+                said += " but not " + missing;
+                said += ", as a run's line does: it is left out";
+                skipped.push_back(said);
                 break;
             }
             ChipRun run;

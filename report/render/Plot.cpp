@@ -1013,8 +1013,12 @@ std::vector<PlotFiles> PlotNames(const std::vector<AnalysedFile>& files, const s
         std::string name = stem;
         for (int n = 2;; ++n) {
             if (n > kPlotNamesTried) {
-                reason = "no free name for the plot files of " + a.file.path + " in " + folder +
-                         " (tried " + stem + " to " + name + ")";
+                reason = "no free name for the plot files of ";
+                reason += a.file.path;
+                reason += " in ";
+                reason += folder;
+                reason += " (tried " + stem;
+                reason += " to " + name + ")";
                 return names;
             }
             const std::string base = (fs::path(folder) / name).string();

@@ -332,16 +332,18 @@ TEST(Program, ANumberBeyondTheRangeIsNamedAsTheConditionFileHoldsIt) {
 TEST(Program, MeasuredButNotSavedEndsWithStatus3) {
     const Stand stand("notsaved");
     bool scanning = false;
+    // 201 points of 10 pulses, the generator held to 4,000 pulses a second: half a second.
+    const Stand::Settings paced("pulse_rate=4000");
     const Started run = stand.RunWhileScanning(
-        "-slot1 a.txt -slot2 b.txt -codes 0 20000 1 -pulses 200", stand.Work() / "a.txt.1.partial",
+        "-slot1 a.txt -slot2 b.txt -codes 0 200 1 -pulses 10", stand.Work() / "a.txt.1.partial",
         [&] { fs::create_directory(stand.Work() / "a.txt"); }, scanning);
     ASSERT_TRUE(scanning);
     EXPECT_EQ(run.status, 3);
     EXPECT_TRUE(Contains(run.err, "pelorin: cannot write a.txt: ")) << run.err;
     EXPECT_TRUE(Contains(run.err, "; its rows are in a.txt.1.partial\n")) << run.err;
     EXPECT_TRUE(Contains(run.out, "Files Saved : a.txt , b.txt\n"));
-    EXPECT_EQ(ReadResultRows(stand.Work() / "a.txt.1.partial").size(), 20001U);
-    EXPECT_EQ(ReadResultRows(stand.Work() / "b.txt").size(), 20001U);
+    EXPECT_EQ(ReadResultRows(stand.Work() / "a.txt.1.partial").size(), 201U);
+    EXPECT_EQ(ReadResultRows(stand.Work() / "b.txt").size(), 201U);
     EXPECT_EQ(ReadBytes(stand.Work() / "Condition.ini"), kFirstConditionFile);
 }
 

@@ -218,10 +218,12 @@ TEST(RunRecord, RunsInARowAppendInOrderAndARefusedRunLeavesNoLine) {
 
 TEST(RunRecord, AFileThatCannotBeWrittenIsInTheLineOfARunWithStatus3) {
     const Stand stand("record-status3");
-    // A folder is put where the slot-1 file would go while the scan runs.
+    // A folder is put where the slot-1 file would go while the scan runs: 201 points of 10
+    // pulses, the generator held to 4,000 pulses a second: half a second on any machine.
     bool scanning = false;
+    const Stand::Settings paced("pulse_rate=4000");
     const Started run = stand.RunWhileScanning(
-        "-codes 0 20000 1 -pulses 200 -files run_slot.txt", stand.Work() / "1_1.txt.1.partial",
+        "-codes 0 200 1 -pulses 10 -files run_slot.txt", stand.Work() / "1_1.txt.1.partial",
         [&] { fs::create_directory(stand.Work() / "1_1.txt"); }, scanning);
     ASSERT_TRUE(scanning);
     ASSERT_EQ(run.status, 3) << run.err;
@@ -232,15 +234,15 @@ TEST(RunRecord, AFileThatCannotBeWrittenIsInTheLineOfARunWithStatus3) {
     EXPECT_EQ(line.at("reason"),
               "a result file, the condition file or standard output could not be written");
     EXPECT_EQ(line.at("stopped"), false);
-    EXPECT_EQ(line.at("points_done"), 20001);
+    EXPECT_EQ(line.at("points_done"), 201);
     ASSERT_EQ(line.at("files").size(), 2u);
     EXPECT_EQ(line.at("files")[0].at("path"), "1_1.txt");
     EXPECT_EQ(line.at("files")[0].at("written"), false);
-    EXPECT_EQ(line.at("files")[0].at("rows"), 20001);
+    EXPECT_EQ(line.at("files")[0].at("rows"), 201);
     EXPECT_EQ(line.at("files")[0].at("bytes"), 0);
     // Its rows are kept beside it.
     EXPECT_EQ(line.at("files")[0].at("partial"), "1_1.txt.1.partial");
-    EXPECT_EQ(ReadResultRows(stand.Work() / "1_1.txt.1.partial").size(), 20001u);
+    EXPECT_EQ(ReadResultRows(stand.Work() / "1_1.txt.1.partial").size(), 201u);
     ExpectFile(line.at("files")[1], stand.Work(), "1_2.txt");
     // What standard error said about it, line by line.
     const std::vector<std::string> said = Lines(run.err);
@@ -387,8 +389,9 @@ TEST(RunRecord, ARecordThatCannotBeAppendedEndsTheRunWithStatus3AndTheResultsSta
     fs::remove(stand.Work() / kRunRecordName);
 
     bool scanning = false;
+    const Stand::Settings paced("pulse_rate=4000");
     const Started run = stand.RunWhileScanning(
-        "-codes 0 20000 1 -pulses 200 -files run_slot.txt", stand.Work() / "1_1.txt.1.partial",
+        "-codes 0 200 1 -pulses 10 -files run_slot.txt", stand.Work() / "1_1.txt.1.partial",
         [&] { fs::create_directory(stand.Work() / kRunRecordName); }, scanning);
     ASSERT_TRUE(scanning);
     EXPECT_EQ(run.status, 3);
@@ -396,8 +399,8 @@ TEST(RunRecord, ARecordThatCannotBeAppendedEndsTheRunWithStatus3AndTheResultsSta
         << run.err;
     EXPECT_TRUE(fs::is_directory(stand.Work() / kRunRecordName));
     EXPECT_TRUE(fs::is_empty(stand.Work() / kRunRecordName));
-    EXPECT_EQ(ReadResultRows(stand.Work() / "1_1.txt").size(), 20001u);
-    EXPECT_EQ(ReadResultRows(stand.Work() / "1_2.txt").size(), 20001u);
+    EXPECT_EQ(ReadResultRows(stand.Work() / "1_1.txt").size(), 201u);
+    EXPECT_EQ(ReadResultRows(stand.Work() / "1_2.txt").size(), 201u);
     EXPECT_TRUE(Contains(ReadBytes(stand.Work() / "Condition.ini"), "Run_Number=1\r\n"));
     EXPECT_TRUE(Contains(run.out, "Files Saved : 1_1.txt , 1_2.txt\n"));
 }

@@ -13,6 +13,7 @@
 
 #include "e2e/ProgramStand.h"
 #include "run_control/RunRecord.h"
+#include "support/Permissions.h"
 #include "support/TestFiles.h"
 
 #if !defined(_WIN32)
@@ -135,6 +136,22 @@ std::vector<Case> RunCases(bool record) {
          {"pelorin: the slot 1 file (-slot1), Other.ini, is a condition file (it holds "
           "[Current_Measurements_Parameters]); a result file needs a file of its own\n"}},
     };
+    // As root every file can be opened: the record whose open fails is made in the
+    // unprivileged run.
+    if (test_files::PermissionsStopWriting()) {
+        cases.push_back({"the numbering set back while the record cannot be opened",
+                         "-files run_slot.txt",
+                         [](const fs::path& work) {
+                             WriteBytes(work / "Condition.ini",
+                                        "[Current_Measurements_Parameters]\r\nRun_Number=0\r\n");
+                             fs::permissions(work / kRunRecordName, fs::perms::none);
+                             return true;
+                         },
+                         {"pelorin: cannot read the run record pelorin-runs.jsonl: ",
+                          "; which files earlier runs wrote is not known, so the condition file "
+                          "(-ini), Condition.ini, is not written"},
+                         true});
+    }
 #if !defined(_WIN32)
     cases.push_back({"a result file that is a FIFO",
                      "-slot1 null",
