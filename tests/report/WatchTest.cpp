@@ -300,6 +300,23 @@ TEST(Watch, AWatcherOfAConditionFileNoRunUsesSaysSoAndKeepsWaiting) {
     EXPECT_EQ(watcher.Stop(), report::kReportDone);
 }
 
+// A state file that is no state (edited by hand, cut short by a power cut) is said, once it
+// stays so for two looks, and the watcher goes on looking.
+TEST(Watch, AStateFileThatIsNoStateIsSaidAndTheWatchGoesOn) {
+    Stand stand;
+    WriteBytes(stand.Work() / "Condition.ini.state.json", "{\"state_format\": 1, \"sta");
+    Watcher watcher({"-watch", stand.At("live.html"), "-ini", stand.At("Condition.ini")},
+                    std::chrono::seconds(600));
+    EXPECT_TRUE(Until([&] { return Contains(watcher.Said(), "it is no whole JSON object"); },
+                      std::chrono::seconds(10)))
+        << watcher.Said();
+    EXPECT_FALSE(watcher.Done());
+    // A run replaces it; the watcher follows that run.
+    ASSERT_EQ(stand.RunPaced("run", "-codes 0 4 1 -pulses 10 -files run_slot.txt", 0), 0);
+    EXPECT_TRUE(Until([&] { return fs::exists(stand.Work() / "live-1.html"); })) << watcher.Said();
+    EXPECT_EQ(watcher.Stop(), report::kReportDone);
+}
+
 // Given the file names, the watcher waits for the run that writes them: the final files of
 // an earlier run under those names do not end it.
 TEST(Watch, TheFileNameWatchFollowsTheRunThatWritesTheFilesNotAnEarlierOnes) {
