@@ -254,7 +254,18 @@ bool WritePlanPage(const std::string& path, const Plan& plan, const PlanVerdict&
             facts.push_back(fact);
         }
     }
-    report::PageContent page = report::PageOf(verdict.files, facts, report::FindGnuplot());
+    // The decision's grid on the page's first sheet, with the plan's measurements: one a chip
+    // has no file of is not measured.
+    std::vector<report::Measurement> planned;
+    for (const PlanStep& step : plan.steps) {
+        if (step.measurement != nullptr) {
+            if (const auto m = report::MeasurementNamed(step.measurement->name)) {
+                planned.push_back(*m);
+            }
+        }
+    }
+    report::PageContent page = report::PageOf(verdict.files, facts, report::FindGnuplot(),
+                                              report::RecordedOrigins(inputs), planned);
     page.title = "Test plan \"" + plan.name + "\": chips " + chips;
     page.passed = passed;
     page.verdict = passed ? "PASS: both chips passed the plan's criteria"

@@ -302,12 +302,14 @@ std::string HtmlPage(const PageContent& content) {
     html += kStyle;
     html += "</style>\n</head>\n<body>\n";
     html += "<h1>" + HtmlEscape(content.title) + "</h1>\n";
-    if (content.decision) {
+    if (content.decision &&
+        (content.verdict.empty() || content.verdict == content.decision->banner)) {
         const Decision& d = *content.decision;
         const char* kind = d.passed ? "pass" : d.banner.rfind("FAIL", 0) == 0 ? "fail" : "open";
         html += std::string("<p class=\"verdict ") + kind + "\" id=\"verdict\">" +
                 HtmlEscape(d.banner) + "</p>\n";
     } else if (!content.verdict.empty()) {
+        // A verdict of the page's own (a plan's) stands first; the decision's grid follows.
         html += std::string("<p class=\"verdict ") + VerdictClass(content) + "\" id=\"verdict\">" +
                 HtmlEscape(content.verdict) + "</p>\n";
     }

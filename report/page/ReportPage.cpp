@@ -176,7 +176,8 @@ std::vector<PagePicture> PagePictures(const AnalysedFile& analysed,
 
 PageContent PageOf(const std::vector<AnalysedFile>& files, const std::vector<PageFact>& facts,
                    const std::optional<std::string>& gnuplot,
-                   const std::optional<std::vector<FileOrigin>>& origins) {
+                   const std::optional<std::vector<FileOrigin>>& origins,
+                   const std::vector<Measurement>& planned) {
     PageContent page;
     page.title = "Pelorin report";
     for (const PageFact& fact : facts) {
@@ -213,7 +214,7 @@ PageContent PageOf(const std::vector<AnalysedFile>& files, const std::vector<Pag
         }
     }
     if (origins) {
-        page.decision = Decide(files, *origins);
+        page.decision = Decide(files, *origins, planned);
         page.passed = page.decision->passed;
         page.verdict = page.decision->banner;
     }

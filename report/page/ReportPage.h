@@ -27,9 +27,12 @@ std::vector<PagePicture> PagePictures(const AnalysedFile& analysed,
 // the runs (chips, slots, runs, dates, settings), a section per file. With the files' origins
 // (in the files' order; an origin not known leaves its file under its own name) the page
 // begins with the decision over the chips, which stands alone on its first printed sheet.
+// A plan's page names the measurements the plan was to take (planned): one a chip has no file
+// of is "not measured" on it.
 PageContent PageOf(const std::vector<AnalysedFile>& files, const std::vector<PageFact>& facts,
                    const std::optional<std::string>& gnuplot,
-                   const std::optional<std::vector<FileOrigin>>& origins = std::nullopt);
+                   const std::optional<std::vector<FileOrigin>>& origins = std::nullopt,
+                   const std::vector<Measurement>& planned = {});
 
 // Marks the page's verdicts as those of a run that is still running, at howFar ("point 410
 // of 2048"): each says "so far", none says that a chip passed, and none is drawn as a pass
