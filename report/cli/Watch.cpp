@@ -42,6 +42,10 @@ std::string KeptPageName(const std::string& page, int run) {
 
 namespace {
 
+// The watcher follows runs through the state files they keep, which a build without the run
+// record does not read: there it says so and nothing below is used.
+#if defined(PELORIN_WITH_RECORD)
+
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
@@ -191,8 +195,6 @@ PageContent WaitingPage(const std::string& title, const std::string& status) {
     page.refreshSeconds = kPageReloadSeconds;
     return page;
 }
-
-#if defined(PELORIN_WITH_RECORD)
 
 // Which of a run's files each is, where a record line (which does not say) was read: as in
 // the state seen while the run ran, else by its place among the files.

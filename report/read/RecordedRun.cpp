@@ -148,6 +148,7 @@ bool FindRecordedRun(const std::string& resultFile, RecordedRun& found, std::str
                         " bytes) is compared, so an edit that keeps "
                         "the size would go unseen";
     } else {
+#if defined(PELORIN_WITH_RECORD)
         std::string now;
         std::string reason;
         if (!FileChecksum(target.string(), now, reason)) {
@@ -159,6 +160,13 @@ bool FindRecordedRun(const std::string& resultFile, RecordedRun& found, std::str
                    "; its " + std::to_string(size) + " bytes now have " + now + changed;
             return false;
         }
+#else
+        // A build without the record has no checksum (zlib) to compare with.
+        best.sizeOnly = run + " wrote " + resultFile +
+                        " with a checksum that this build of the report cannot make (it is "
+                        "built without the run record): only its size (" +
+                        std::to_string(size) + " bytes) is compared";
+#endif
     }
     found = best;
     return true;

@@ -4,10 +4,12 @@
 
 #include <sstream>
 
-#include "report/analysis/ChipPlans.h"
 #include "record/PlanRecord.h"
+#include "report/analysis/ChipPlans.h"
 #include "support/TestFiles.h"
 
+// The record of plans is kept only by a build with the run record.
+#if defined(PELORIN_WITH_RECORD)
 namespace {
 
 using test_files::Contains;
@@ -73,3 +75,4 @@ TEST(ChipPlans, EachPlanOfTheChipIsListedWithItsVerdictOnIt) {
 }
 
 }  // namespace
+#endif

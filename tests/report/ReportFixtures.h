@@ -92,6 +92,12 @@ inline void AsRecorded(const std::filesystem::path& folder, const std::string& n
     record.replace(start, end - start, fields);
     test_files::WriteBytes(folder / kRunRecordName, record);
 }
+#else
+// A build without the run record keeps no record to make say so: the bytes alone.
+inline void AsRecorded(const std::filesystem::path& folder, const std::string& name,
+                       const std::string& bytes) {
+    test_files::WriteBytes(folder / name, bytes);
+}
 #endif
 
 }  // namespace report_fixture
