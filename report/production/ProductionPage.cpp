@@ -27,7 +27,7 @@ fs::path ScratchFolder() {
     const fs::path base = fs::temp_directory_path(error);
     const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
     for (int n = 0; n < 1000; ++n) {
-        const fs::path folder =
+        fs::path folder =
             base / ("pelorin-production-" + std::to_string(stamp) + "-" + std::to_string(n));
         if (fs::create_directory(folder, error)) {
             return folder;
