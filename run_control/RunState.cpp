@@ -17,14 +17,14 @@ std::string RunStatePath(const std::string& conditionFile) {
 
 RunState::RunState(std::ostream& err, Clock clock) : err(err), clock(std::move(clock)) {}
 
-void RunState::Warn(const std::string& what, const std::string& reason) {
+void RunState::Warn(const std::string& what, const std::string& reason,
+                    const std::string& consequence) {
     if (progressLine != nullptr) {
         progressLine->Clear();
     }
     err << "pelorin: warning: cannot " << what << " the run's state file " << path << ": " << reason
-        << "; a watcher cannot follow this run" << std::endl;
+        << "; " << consequence << std::endl;
     failed = true;
-    file.Close();
 }
 
 #if defined(PELORIN_WITH_RECORD)
@@ -81,13 +81,14 @@ void RunState::Begin(const std::string& conditionFile, const RunRecord& record,
     text += Progress();
     std::string reason;
     if (!file.Create(path, text, reason)) {
-        Warn("write", reason);
+        Warn("write", reason, "a watcher cannot follow this run");
     }
     lastWrite = clock();
 }
 
 void RunState::End(const RunRecord& record, int status) {
-    if (failed || !file.IsOpen()) {
+    // Tried also after a count that could not be written: the disk may have room again.
+    if (!file.IsOpen()) {
         return;
     }
     Json state = Json::object();
@@ -111,7 +112,7 @@ void RunState::End(const RunRecord& record, int status) {
         scanStarted ? std::chrono::duration<double>(clock() - scanStart).count() : 0.0;
     std::string reason;
     if (!file.Rewrite(state.dump(2) + "\n", reason)) {
-        Warn("write", reason);
+        Warn("write", reason, "a watcher finds the run gone without its end");
     }
     file.Close();
 }
@@ -155,7 +156,8 @@ void RunState::Update(bool force) {
     lastWrite = now;
     std::string reason;
     if (!file.WriteAt(progressAt, Progress(), reason)) {
-        Warn("update", reason);
+        // Still held: a watcher sees the count stand still, never the run gone.
+        Warn("update", reason, "a watcher sees its count stand still");
     }
 }
 

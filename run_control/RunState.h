@@ -59,7 +59,7 @@ class RunState : public stand_crate::ScanObserver {
     void Update(bool force);
     // The count's part of the file, always of the same length.
     std::string Progress() const;
-    void Warn(const std::string& what, const std::string& reason);
+    void Warn(const std::string& what, const std::string& reason, const std::string& consequence);
 
     std::ostream& err;
     Clock clock;
@@ -67,7 +67,7 @@ class RunState : public stand_crate::ScanObserver {
     std::string path;
     std::vector<GrowingFile> growing;
     std::uint64_t progressAt = 0;  // where the count's part starts in the file
-    bool failed = false;           // said once; nothing more is written
+    bool failed = false;           // said once; no further count is written
     int32_t points = -1;           // -1: not known yet
     int32_t pointsDone = 0;
     int32_t pulsesDone = 0;

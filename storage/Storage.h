@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "storage/ResultFormat.h"
@@ -47,7 +48,7 @@ class Storage {
 // Appends one row as it stands in a result file, line end included.
 template <typename K, typename V>
 void AppendRow(std::string& out, const struct_template<K, V>& row, int precision) {
-    static_assert(1 + sizeof(row.values) / sizeof(row.values[0]) == kResultFields,
+    static_assert(1 + std::extent_v<decltype(struct_template<K, V>::values)> == kResultFields,
                   "a row is the key and the channel values of one slot");
     AppendNumber(out, row.key, precision);
     out += kFieldEnd;

@@ -273,6 +273,7 @@ std::vector<PageFact> StateFacts(const StandLook& look, const std::vector<Watche
     facts.run = look.state.record;
     facts.record = look.statePath;
     std::vector<std::pair<std::string, RecordedRun>> runs;
+    runs.reserve(watched.size());
     for (const Watched& each : watched) {
         runs.emplace_back(each.final, facts);
     }
@@ -427,6 +428,7 @@ int WatchStand(const ReportOptions& options, std::ostream& err, const WatchTimin
     auto waitingSince = Clock::now();
     bool saidWaiting = false;
     std::string lastReason;
+    std::string pendingReason;  // what the last look found the state file to be, if unreadable
     const std::string waitNext = "Waiting for the next run of " + condition + ".";
     bool wrotePage = false;
     bool firstLook = true;
@@ -439,14 +441,18 @@ int WatchStand(const ReportOptions& options, std::ostream& err, const WatchTimin
         }
         firstLook = false;
         if (look.seen == RunSeen::kUnreadable) {
-            if (look.reason != lastReason) {
-                err << "pelorin-report: " << look.reason << "; looked at again in "
+            // Said when two looks in a row find it so: a run rewrites its state file in place
+            // when it ends, and a look at that moment reads it half old, half new.
+            if (look.reason == pendingReason && look.reason != lastReason) {
+                err << "pelorin-report: " << look.reason << "; looked at again every "
                     << Said(timing.look) << std::endl;
                 lastReason = look.reason;
             }
+            pendingReason = look.reason;
             Pause(timing, stopped);
             continue;
         }
+        pendingReason.clear();
         lastReason.clear();
         const bool known = look.seen != RunSeen::kNone;
         // The run shown running has ended unseen: a next run took its place between two
@@ -579,13 +585,19 @@ int WatchFiles(const ReportOptions& options, std::ostream& err, const WatchTimin
     };
     const auto since = Clock::now();
     std::string waiting;
+    std::string pendingReason;
     while (!stopped()) {
         StandLook look = LookAtStand(condition);
         if (look.seen == RunSeen::kUnreadable) {
-            sayOnce(look.reason);
+            // Said when two looks in a row find it so (see the watch of the stand).
+            if (look.reason == pendingReason) {
+                sayOnce(look.reason);
+            }
+            pendingReason = look.reason;
             Pause(timing, stopped);
             continue;
         }
+        pendingReason.clear();
         const bool known = look.seen != RunSeen::kNone;
         if (followed) {
             if (look.seen == RunSeen::kRunning && look.state.run == followed->run) {
@@ -659,12 +671,13 @@ int WatchFiles(const ReportOptions& options, std::ostream& err, const WatchTimin
                     std::to_string(look.state.run) +
                     ", has ended; waiting for a run that writes them again");
         }
-        std::string status = "Waiting for a run of " + condition + " that writes " + listed + ".";
+        std::string status = "Waiting for a run of " + condition;
+        status += " that writes " + listed + ".";
         if (Clock::now() - since >= timing.patience) {
-            const std::string note = "No run of " + condition + " has written " + listed + " for " +
-                                     Said(timing.patience) +
-                                     " (-ini names the condition file the run uses); still " +
-                                     "waiting";
+            std::string note = "No run of " + condition;
+            note += " has written " + listed;
+            note += " for " + Said(timing.patience);
+            note += " (-ini names the condition file the run uses); still waiting";
             sayOnce(note);
             status += " " + note + ".";
         }

@@ -27,7 +27,8 @@ void Count(ChipSoFar& chip, const AnalysedFile& file, const std::string& step) {
     }
     ++chip.judged;
     for (const std::string& failure : file.verdict->failures) {
-        chip.failures.push_back(step + ": " + failure);
+        chip.failures.push_back(step);
+        chip.failures.back() += ": " + failure;
     }
 }
 

@@ -174,6 +174,7 @@ class Stand : public report_bench::Bench {
         std::vector<std::string> words = {program};
         words.insert(words.end(), args.begin(), args.end());
         std::vector<char*> argv;
+        argv.reserve(words.size() + 1);
         for (std::string& word : words) {
             argv.push_back(word.data());
         }
@@ -296,6 +297,23 @@ TEST(Watch, AWatcherOfAConditionFileNoRunUsesSaysSoAndKeepsWaiting) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_FALSE(watcher.Done()) << "it keeps waiting";
     EXPECT_TRUE(Contains(stand.Page(), "No run of"));
+    EXPECT_EQ(watcher.Stop(), report::kReportDone);
+}
+
+// A state file that is no state (edited by hand, cut short by a power cut) is said, once it
+// stays so for two looks, and the watcher goes on looking.
+TEST(Watch, AStateFileThatIsNoStateIsSaidAndTheWatchGoesOn) {
+    Stand stand;
+    WriteBytes(stand.Work() / "Condition.ini.state.json", "{\"state_format\": 1, \"sta");
+    Watcher watcher({"-watch", stand.At("live.html"), "-ini", stand.At("Condition.ini")},
+                    std::chrono::seconds(600));
+    EXPECT_TRUE(Until([&] { return Contains(watcher.Said(), "it is no whole JSON object"); },
+                      std::chrono::seconds(10)))
+        << watcher.Said();
+    EXPECT_FALSE(watcher.Done());
+    // A run replaces it; the watcher follows that run.
+    ASSERT_EQ(stand.RunPaced("run", "-codes 0 4 1 -pulses 10 -files run_slot.txt", 0), 0);
+    EXPECT_TRUE(Until([&] { return fs::exists(stand.Work() / "live-1.html"); })) << watcher.Said();
     EXPECT_EQ(watcher.Stop(), report::kReportDone);
 }
 
