@@ -217,7 +217,7 @@ void AddSection(std::string& html, const PageSection& section, int& pictures) {
         html += "<p>" + HtmlEscape(note) + "</p>\n";
     }
     // Tables and pictures: on paper in two columns.
-    html += "<div class=\"body\">\n";
+    html += section.wide ? "<div class=\"wide\">\n" : "<div class=\"body\">\n";
     for (const PageTable& table : section.tables) {
         AddTable(html, table);
     }

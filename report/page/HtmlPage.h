@@ -42,6 +42,9 @@ struct PageSection {
     std::vector<std::string> notes;
     std::vector<PageTable> tables;
     std::vector<PagePicture> pictures;
+    // A section of wide tables (every chip of a production): on paper in one column, not
+    // two.
+    bool wide = false;
 };
 
 // A line of the page's header: a name and its value ("chips", "101 (slot 1), 7 (slot 2)").

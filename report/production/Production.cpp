@@ -64,7 +64,11 @@ std::vector<std::string> ProductionRecords(const std::vector<std::string>& argum
     for (const std::string& argument : arguments) {
         const fs::path path(argument);
         std::error_code error;
-        candidates.push_back(fs::is_directory(path, error) ? path / kRunRecordName : path);
+        // A record of plans named stands for the run record beside it, which it is read with.
+        candidates.push_back(fs::is_directory(path, error) ? path / kRunRecordName
+                             : path.filename() == kPlanRecordName
+                                 ? path.parent_path() / kRunRecordName
+                                 : path);
     }
     if (arguments.empty()) {
         candidates.push_back(kRunRecordName);
@@ -518,9 +522,9 @@ using ChipKey = std::pair<std::int64_t, std::int64_t>;
 
 // Reads the record of plans at path: every plan's name by its id and, when verdicts are
 // taken, the ids of the plans that ended with verdicts (covered, whose runs need not be read)
-// and each chip's test by its newest such plan. A plan's lines are looked at before they are parsed: of the end lines only the
-// newest of each chip is parsed whole, and a begin line not at all unless its text holds an
-// escape; a line that cannot be told apart so is parsed whole.
+// and each chip's test by its newest such plan. A plan's lines are looked at before they are
+// parsed: of the end lines only the newest of each chip is parsed whole, and a begin line not at
+// all unless its text holds an escape; a line that cannot be told apart so is parsed whole.
 bool ReadPlans(const std::string& path, bool verdicts,
                const std::function<ChipKey(std::int64_t, std::int64_t)>& keyOf,
                std::map<ChipKey, ChipTest>& planned, std::map<std::string, std::string>& names,

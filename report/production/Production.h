@@ -60,8 +60,9 @@ struct Production {
     std::optional<Criteria> criteria;
 };
 
-// The records to read: a record named as such (pelorin-runs.jsonl), or a folder's records;
-// none given: the current folder's. Each once.
+// The run records to read (each with the record of plans beside it): a record named as such
+// (pelorin-runs.jsonl; a pelorin-plans.jsonl named stands for the run record beside it), or a
+// folder's; none given: the current folder's. Each once.
 std::vector<std::string> ProductionRecords(const std::vector<std::string>& arguments);
 
 // Gathers the production from the records: each chip's last test, judged against the criteria

@@ -27,7 +27,7 @@ fs::path ScratchFolder() {
     const fs::path base = fs::temp_directory_path(error);
     const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
     for (int n = 0; n < 1000; ++n) {
-        const fs::path folder =
+        fs::path folder =
             base / ("pelorin-production-" + std::to_string(stamp) + "-" + std::to_string(n));
         if (fs::create_directory(folder, error)) {
             return folder;
@@ -105,6 +105,7 @@ PageContent ChipPage(const ChipTrend& trend, const std::optional<std::string>& g
         table.marked.push_back(p.state == CellState::kFail);
     }
     runs.tables.push_back(table);
+    runs.wide = true;
     page.sections.push_back(runs);
     PageSection pictures;
     pictures.title = "Key figures against the runs' dates";
@@ -193,6 +194,7 @@ PageContent ProductionPage(const Production& p, const std::optional<std::string>
         rows.marked.push_back(chip.state == CellState::kFail);
     }
     chips.tables.push_back(rows);
+    chips.wide = true;
     page.sections.push_back(chips);
     return page;
 }

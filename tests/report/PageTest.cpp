@@ -358,6 +358,46 @@ TEST(ReportPage, EachSectionHoldsExactlyThePicturesOfItsFile) {
     }
 }
 
+// A table longer than a sheet, the chips of a production, repeats its header on each sheet
+// it is printed on.
+TEST(ReportPage, ATableSplitOverSheetsRepeatsItsHeader) {
+    PELORIN_BROWSER_OR_SKIP(chromium);
+    PageBench bench;
+    for (int pair = 0; pair < 40; ++pair) {
+        WriteBytes(bench.Work() / "Condition.ini",
+                   "[Current_Measurements_Parameters]\r\nRun_Number=" + std::to_string(pair) +
+                       "\r\nChip_1_Number=" + std::to_string(1001 + 2 * pair) +
+                       "\r\nChip_2_Number=" + std::to_string(1002 + 2 * pair) + "\r\n");
+        const Started count = bench.Run("-codes 0 15 1 -pulses 50 -files run_slot.txt");
+        ASSERT_EQ(count.status, 0) << count.err;
+    }
+    const Started report = bench.Report("-production -html production.html");
+    ASSERT_EQ(report.status, 0) << report.err;
+    const fs::path pdf = bench.Root() / "production.pdf";
+    ASSERT_TRUE(
+        browser::PrintToPdf(*chromium, bench.Work() / "production.html", pdf, bench.Root()));
+    const int sheets = PdfPages(pdf, bench.Root());
+    ASSERT_GE(sheets, 3) << "the 80 chips' rows fit on fewer sheets than the test needs";
+    // The header, written once in the page, stands on every sheet the table reaches: on at
+    // least two, and on the last, where the table ends the page.
+    int headed = 0;
+    bool onLast = false;
+    for (int sheet = 1; sheet <= sheets; ++sheet) {
+        const std::optional<std::string> text = PdfText(pdf, sheet, sheet, bench.Root());
+        if (!text) {
+            if (browser::Required()) {
+                FAIL() << "no pdftotext on the PATH (Debian poppler-utils)";
+            }
+            GTEST_SKIP() << "no pdftotext on the PATH";
+        }
+        const bool header = Contains(*text, "key figures");
+        headed += header ? 1 : 0;
+        onLast = sheet == sheets && header;
+    }
+    EXPECT_GE(headed, 2);
+    EXPECT_TRUE(onLast);
+}
+
 // The page of a chip pair's count scans over 4,096 codes stays light: its pictures stand in
 // it as SVG and hold no more markers than the picture's width shows (each channel's markers
 // thinned where they would overlap), so the page is well under 2 MB.
