@@ -449,9 +449,10 @@ TEST(ReportPage, WithoutGnuplotThePageHoldsTheTablesAndSaysThePicturesNeedIt) {
 // one -html makes of the final files.
 TEST(ReportPage, TheWatcherFollowsARunningScanAndEndsWithTheFinalPage) {
     PageBench bench;
-    // 2,048 points of 10 pulses, the generator held to 5,000 pulses a second: four seconds
-    // or more on any machine, two looks of the watcher or more.
-    const e2e::Stand::Settings paced("pulse_rate=5000");
+    // 2,048 points of 10 pulses, the generator held to 2,500 pulses a second: eight seconds
+    // or more on any machine, so that the watcher's look every two seconds, its analysis and
+    // its pictures (slow under the sanitizers on a loaded machine) end while the scan runs.
+    const e2e::Stand::Settings paced("pulse_rate=2500");
     const std::string report = e2e::Quoted(ReportProgram());
     const fs::path live = bench.Work() / "live.html";
     std::thread watcher([&] {
