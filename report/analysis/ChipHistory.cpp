@@ -8,6 +8,7 @@
 #include "record/RecordReader.h"
 #include "report/analysis/ChipPlans.h"
 #include "report/analysis/SlotSummary.h"
+#include "report/read/RecordFiles.h"
 
 namespace report {
 namespace {
@@ -38,19 +39,7 @@ std::vector<std::string> RecordsFor(const std::vector<std::string>& arguments) {
     if (arguments.empty()) {
         candidates.push_back(kRunRecordName);
     }
-    std::vector<std::string> records;
-    std::vector<fs::path> seen;
-    for (const fs::path& candidate : candidates) {
-        std::error_code error;
-        bool again = false;
-        for (const fs::path& earlier : seen) {
-            again = again || earlier == candidate || fs::equivalent(earlier, candidate, error);
-        }
-        if (!again) {
-            seen.push_back(candidate);
-            records.push_back(candidate.string());
-        }
-    }
+    std::vector<std::string> records = EachRecordOnce(candidates);
     // A record named by the operator that does not exist is said; one looked for is not.
     std::vector<std::string> kept;
     for (const std::string& record : records) {

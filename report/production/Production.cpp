@@ -14,6 +14,7 @@
 #include "record/RecordReader.h"
 #include "record/RunRecord.h"
 #include "report/analysis/SlotSummary.h"
+#include "report/read/RecordFiles.h"
 
 namespace report {
 namespace {
@@ -73,20 +74,7 @@ std::vector<std::string> ProductionRecords(const std::vector<std::string>& argum
     if (arguments.empty()) {
         candidates.push_back(kRunRecordName);
     }
-    std::vector<std::string> records;
-    std::vector<fs::path> seen;
-    for (const fs::path& candidate : candidates) {
-        std::error_code error;
-        bool again = false;
-        for (const fs::path& earlier : seen) {
-            again = again || earlier == candidate || fs::equivalent(earlier, candidate, error);
-        }
-        if (!again) {
-            seen.push_back(candidate);
-            records.push_back(candidate.string());
-        }
-    }
-    return records;
+    return EachRecordOnce(candidates);
 }
 
 bool EpochSeconds(const std::string& time, double& seconds) {
