@@ -125,7 +125,7 @@ bool CCrate::PrepareTdc() {
     // delay 550 ns, time-out 511 ns. A failed read-back does not stop the measurement, but
     // the observer hears of it: the scan's data would not mean what they seem to.
     tdc->SetModeLoadWatch(&modeLoadRelay);
-    const bool verified = tdc->Setup(1, 0, 2, 0, 550, 511);
+    const bool verified = tdc->Setup(1, 0, kHitsKeptPerPulse, 0, 550, 511);
     // A stop during a mode load gave the set-up up: the scan ends at its first check point.
     if (StopRequested()) {
         return true;

@@ -39,6 +39,10 @@ constexpr int32_t NumberOf(Measurement measurement) {
 // The measurement a run measures when nothing says which.
 inline constexpr Measurement kDefaultMeasurement = Measurement::kCountVsDac;
 
+// The hits the TDC keeps per channel and pulse, as the crate sets it up for every
+// measurement: no count in a result file's row is above this times the pulses.
+inline constexpr short kHitsKeptPerPulse = 2;
+
 // What a measurement steps from one point to the next.
 enum class Stepped {
     kCode,       // a code from codeMin to codeMax by codeStep ("-codes"): DAC or delay code

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <iomanip>
 
+#include "crate/MeasurementTable.h"
 #include "report/analysis/SlotSummary.h"
 
 namespace report {
@@ -366,10 +367,6 @@ void Summarise(AnalysedFile& out, const AnalysisSettings& settings) {
 
 namespace {
 
-// The TDC keeps at most this many hits per channel and pulse (the crate sets it up so): no
-// count of a point can be above it times the pulses.
-constexpr long long kHitsKeptPerPulse = 2;
-
 // Whether every count of a file of counts is one a run can have measured: not below 0, and
 // not above what the pulses allow when the pulses are known. False, with reason naming the
 // file, the line and the channel, for the first that is not.
@@ -377,7 +374,8 @@ bool CountsPossible(const AnalysedFile& a, std::string& reason) {
     if (a.file.content == Content::kTimes) {
         return true;
     }
-    const double most = a.pulses ? static_cast<double>(kHitsKeptPerPulse * *a.pulses) : -1;
+    const double most =
+        a.pulses ? static_cast<double>(stand_crate::kHitsKeptPerPulse * *a.pulses) : -1;
     // Counts are whole numbers in the file.
     const auto whole = [](double value) { return std::to_string(std::llround(value)); };
     for (std::size_t line = 0; line < a.file.rows.size(); ++line) {
@@ -394,7 +392,8 @@ bool CountsPossible(const AnalysedFile& a, std::string& reason) {
             if (most >= 0 && count > most) {
                 reason = where + "the count " + whole(count) + " is more than " +
                          std::to_string(*a.pulses) + " pulses allow (at most " +
-                         std::to_string(kHitsKeptPerPulse) + " hits a pulse, " + whole(most) + ")";
+                         std::to_string(stand_crate::kHitsKeptPerPulse) + " hits a pulse, " +
+                         whole(most) + ")";
                 return false;
             }
         }
