@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "ini/CIniFile.h"
+#include "ini/IniText.h"
 #include "platform/ReplaceFile.h"
 #include "platform/SmallFile.h"
 
@@ -11,33 +12,11 @@ namespace guard {
 
 namespace {
 
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t';
-}
+using ini_text::Trimmed;
 
-std::string Trimmed(const std::string& text) {
-    std::size_t first = 0;
-    std::size_t last = text.size();
-    while (first < last && IsBlank(text[first])) {
-        ++first;
-    }
-    while (last > first && IsBlank(text[last - 1])) {
-        --last;
-    }
-    return text.substr(first, last - first);
-}
-
+// Letter case ignored for the ASCII letters, as the condition file reads its names.
 bool SameLetters(const std::string& a, const char* b) {
-    if (a.size() != std::strlen(b)) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; };
-        if (upper(a[i]) != upper(b[i])) {
-            return false;
-        }
-    }
-    return true;
+    return ini_text::Upper(a) == ini_text::Upper(b);
 }
 
 void JudgeLine(const std::string& line, ConditionLines& lines) {

@@ -6,19 +6,15 @@
 #include <string>
 
 #include "ini/DecimalNumber.h"
+#include "ini/IniText.h"
 #include "platform/SmallFile.h"
 
 namespace {
 
+using ini_text::IsBlank;
+using ini_text::Trimmed;
 // Letter case is ignored for the ASCII letters only; every other byte compares exactly.
-std::string ToUpper(std::string text) {
-    for (char& each : text) {
-        if (each >= 'a' && each <= 'z') {
-            each = static_cast<char>(each - 'a' + 'A');
-        }
-    }
-    return text;
-}
+using ini_text::Upper;
 
 // The kind of a line, judged on the part before its first ";".
 std::uint8_t Classify(const std::string& text) {
@@ -30,23 +26,6 @@ std::uint8_t Classify(const std::string& text) {
         return kIniKey;
     }
     return kIniOther;
-}
-
-bool IsBlank(char each) {
-    return each == ' ' || each == '\t';
-}
-
-// The text without the blanks at its ends.
-std::string Trimmed(const std::string& text) {
-    std::size_t first = 0;
-    std::size_t last = text.size();
-    while (first < last && IsBlank(text[first])) {
-        ++first;
-    }
-    while (last > first && IsBlank(text[last - 1])) {
-        --last;
-    }
-    return text.substr(first, last - first);
 }
 
 std::string SystemReason(int code) {
@@ -217,10 +196,10 @@ std::vector<int> CIniFile::SectionLines(const char* section) const {
     if (section == nullptr) {
         return found;
     }
-    const std::string pattern = ToUpper("[" + std::string(section) + "]");
+    const std::string pattern = Upper("[" + std::string(section) + "]");
     int number = 1;
     for (const IniLine* line = firstLine; line != nullptr; line = line->next, ++number) {
-        if (line->kind == kIniSection && ToUpper(line->text) == pattern) {
+        if (line->kind == kIniSection && Upper(line->text) == pattern) {
             found.push_back(number);
         }
     }
@@ -228,9 +207,9 @@ std::vector<int> CIniFile::SectionLines(const char* section) const {
 }
 
 IniLine* CIniFile::FindSection(const char* section) const {
-    const std::string pattern = ToUpper("[" + std::string(section) + "]");
+    const std::string pattern = Upper("[" + std::string(section) + "]");
     for (IniLine* line = firstLine; line != nullptr; line = line->next) {
-        if (line->kind == kIniSection && ToUpper(line->text) == pattern) {
+        if (line->kind == kIniSection && Upper(line->text) == pattern) {
             return line;
         }
     }
@@ -248,7 +227,7 @@ bool CIniFile::FindKey(const char* section, const char* key, KeyLookup& lookup) 
     lookup.keyName.clear();
     lookup.value.clear();
     lookup.comment.clear();
-    const std::string pattern = ToUpper(Trimmed(key));
+    const std::string pattern = Upper(Trimmed(key));
     for (IniLine* line = header->next; line != nullptr; line = line->next) {
         if (line->kind == kIniSection) {
             return false;
@@ -271,7 +250,7 @@ bool CIniFile::FindKey(const char* section, const char* key, KeyLookup& lookup) 
         }
         // Blanks around the name are no part of it: "Name = 1" is the key "Name".
         lookup.keyName = body.substr(0, equals);
-        if (ToUpper(Trimmed(lookup.keyName)) == pattern) {
+        if (Upper(Trimmed(lookup.keyName)) == pattern) {
             std::size_t valueStart = equals + 1;
             std::size_t valueEnd = body.size();
             while (valueStart < valueEnd && IsBlank(body[valueStart])) {

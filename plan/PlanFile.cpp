@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "ini/CIniFile.h"
+#include "ini/IniText.h"
 #include "report/analysis/Measurement.h"
 #include "run_control/CloseNames.h"
 
@@ -22,13 +23,7 @@ const std::vector<std::string>& PlanKeys() {
     return keys;
 }
 
-std::string Trimmed(const std::string& text) {
-    const std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) {
-        return "";
-    }
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
+using ini_text::Trimmed;
 
 std::string Lower(std::string text) {
     for (char& c : text) {

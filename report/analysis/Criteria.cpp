@@ -5,17 +5,12 @@
 #include <set>
 
 #include "ini/CIniFile.h"
+#include "ini/IniText.h"
 
 namespace report {
 namespace {
 
-std::string Trimmed(const std::string& text) {
-    const std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) {
-        return "";
-    }
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
+using ini_text::Trimmed;
 
 // The figures and counts a measurement's analysis gives, found by analysing one row of
 // zeros of its kind, with and without a pulse count (the noise figures' names say which).
