@@ -365,6 +365,24 @@ void Summarise(AnalysedFile& out, const AnalysisSettings& settings) {
     }
 }
 
+void AnalyseZeroRow(Measurement measurement, const std::function<void(const AnalysedFile&)>& look) {
+    const std::optional<Content> content = ContentOf(measurement);
+    if (!content) {
+        return;
+    }
+    for (const bool pulses : {true, false}) {
+        AnalysedFile a;
+        a.measurement = measurement;
+        a.file.content = *content;
+        a.file.rows.push_back(ResultRow());
+        if (pulses) {
+            a.pulses = 1;
+        }
+        Summarise(a, {});
+        look(a);
+    }
+}
+
 namespace {
 
 // Whether every count of a file of counts is one a run can have measured: not below 0, and

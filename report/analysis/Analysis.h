@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -95,6 +96,12 @@ bool AnalyseResult(ResultFile file, std::optional<ResultFile> rms, const FileFac
 // Fills the per-channel results and the table of out from its file (and RMS file), as its
 // measurement reads them; the file's content must be the measurement's.
 void Summarise(AnalysedFile& out, const AnalysisSettings& settings);
+
+// Analyses one row of zeros of the measurement's kind, with a pulse count and then without
+// (the noise figures' names say which), and hands each analysis to look: what figures and
+// counts the measurement's analysis gives, with their units. Nothing for a measurement that
+// writes no slot file.
+void AnalyseZeroRow(Measurement measurement, const std::function<void(const AnalysedFile&)>& look);
 
 // One line saying what the file is: "1_1.txt: CountVsDac, 16 codes 0 to 15, 200 pulses".
 std::string Describe(const AnalysedFile& analysed);

@@ -12,30 +12,17 @@ namespace {
 
 using ini_text::Trimmed;
 
-// The figures and counts a measurement's analysis gives, found by analysing one row of
-// zeros of its kind, with and without a pulse count (the noise figures' names say which).
+// The figures and counts a measurement's analysis gives, each once.
 std::vector<std::string> FiguresOf(Measurement measurement) {
     std::vector<std::string> names;
-    const std::optional<Content> content = ContentOf(measurement);
-    if (!content) {
-        return names;  // no slot file, no figure
-    }
-    for (const bool pulses : {true, false}) {
-        AnalysedFile a;
-        a.measurement = measurement;
-        a.file.content = *content;
-        a.file.rows.push_back(ResultRow());
-        if (pulses) {
-            a.pulses = 1;
-        }
-        Summarise(a, {});
+    AnalyseZeroRow(measurement, [&](const AnalysedFile& a) {
         for (const ChannelFigure& f : a.figures) {
             names.push_back(f.name);
         }
         for (const SlotCount& c : a.counts) {
             names.push_back(c.name);
         }
-    }
+    });
     std::vector<std::string> unique;
     for (const std::string& name : names) {
         bool seen = false;

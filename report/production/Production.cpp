@@ -400,25 +400,13 @@ std::pair<std::string, int> UnitOf(Measurement m, const std::string& figure) {
         return found->second;
     }
     std::pair<std::string, int> unit{"", 2};
-    for (const bool pulses : {true, false}) {
-        AnalysedFile a;
-        a.measurement = m;
-        const std::optional<Content> content = ContentOf(m);
-        if (!content) {
-            break;
-        }
-        a.file.content = *content;
-        a.file.rows.push_back(ResultRow());
-        if (pulses) {
-            a.pulses = 1;
-        }
-        Summarise(a, {});
+    AnalyseZeroRow(m, [&](const AnalysedFile& a) {
         for (const ChannelFigure& f : a.figures) {
             if (f.name == figure) {
                 unit = {f.unit, std::max(f.decimals, 2)};
             }
         }
-    }
+    });
     known[key] = unit;
     return unit;
 }
