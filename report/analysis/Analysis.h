@@ -47,7 +47,10 @@ struct SlotCount {
 struct Verdict {
     bool judged = false;  // the criteria have a section for the file's measurement
     bool pass = true;     // the chip passed (when judged)
-    std::string against;  // "criteria.ini [CountVsDac]"
+    // Judged on the rows of a run still running: a verdict so far, which no table, picture or
+    // page shows as a pass.
+    bool soFar = false;
+    std::string against;                            // "criteria.ini [CountVsDac]"
     std::array<std::string, 16> channelFailures{};  // empty: the channel passed
     std::vector<std::string> failures;              // why the chip failed
     // The limits the criteria set on the channels' figures, for the pictures to draw.

@@ -195,9 +195,18 @@ bool ReadCriteriaLines(CIniFile& ini, const std::string& where, const std::strin
     return true;
 }
 
-void Judge(AnalysedFile& a, const Criteria& criteria) {
+std::string ChannelVerdictCell(const Verdict& verdict, std::size_t channel) {
+    const std::string& failed = verdict.channelFailures[channel];
+    if (verdict.soFar) {
+        return failed.empty() ? "so far within" : "so far fail: " + failed;
+    }
+    return failed.empty() ? "pass" : "fail: " + failed;
+}
+
+void Judge(AnalysedFile& a, const Criteria& criteria, bool soFar) {
     a.verdict = Verdict();
     Verdict& verdict = *a.verdict;
+    verdict.soFar = soFar;
     const auto found = criteria.limits.find(a.measurement);
     if (found == criteria.limits.end()) {
         return;
@@ -264,8 +273,7 @@ void Judge(AnalysedFile& a, const Criteria& criteria) {
     verdict.pass = verdict.failures.empty();
     a.table.header.push_back("verdict");
     for (std::size_t c = 0; c < a.table.rows.size() && c < 16; ++c) {
-        const std::string& failed = verdict.channelFailures[c];
-        a.table.rows[c].push_back(failed.empty() ? "pass" : "fail: " + failed);
+        a.table.rows[c].push_back(ChannelVerdictCell(verdict, c));
     }
 }
 

@@ -44,6 +44,11 @@ bool ReadCriteriaLines(CIniFile& ini, const std::string& where, const std::strin
 
 // Judges the analysed slot file against the criteria: fills its verdict and, when the
 // criteria have a section for its measurement, adds the column "verdict" to its table.
-void Judge(AnalysedFile& analysed, const Criteria& criteria);
+// soFar: the rows are those of a run still running, and the verdict is one so far (its
+// channels' cells say "so far within" or "so far fail: ...").
+void Judge(AnalysedFile& analysed, const Criteria& criteria, bool soFar = false);
+
+// The text of a channel's cell in the column "verdict".
+std::string ChannelVerdictCell(const Verdict& verdict, std::size_t channel);
 
 }  // namespace report

@@ -107,11 +107,11 @@ struct Watched {
     FileFacts facts;
 };
 
-// The analyses of the watched files' rows so far, judged when criteria are given; what was
-// found of each file goes into states.
+// The analyses of the watched files' rows so far, judged when criteria are given (soFar: as
+// a verdict so far, the run not ended); what was found of each file goes into states.
 std::vector<AnalysedFile> AnalyseRows(const std::vector<Watched>& watched,
                                       const AnalysisSettings& settings, const Criteria* criteria,
-                                      std::vector<std::string>& states) {
+                                      bool soFar, std::vector<std::string>& states) {
     std::vector<AnalysedFile> files;
     for (const Watched& each : watched) {
         Look look = ReadRows(each.reading, each.final);
@@ -145,7 +145,7 @@ std::vector<AnalysedFile> AnalyseRows(const std::vector<Watched>& watched,
             continue;
         }
         if (criteria != nullptr) {
-            Judge(analysed, *criteria);
+            Judge(analysed, *criteria, soFar);
         }
         files.push_back(std::move(analysed));
     }
@@ -293,7 +293,7 @@ PageContent RunningPage(const StandLook& look, const ReportOptions& options,
     const std::vector<Watched> watched = WatchedOf(state, options);
     std::vector<std::string> states;
     const std::vector<AnalysedFile> files =
-        AnalyseRows(watched, options.settings, criteria, states);
+        AnalyseRows(watched, options.settings, criteria, true, states);
     PageContent page = PageOf(files, StateFacts(look, watched), gnuplot);
     const std::string howFar = HowFar(state);
     MarkSoFar(page, howFar);
@@ -381,9 +381,13 @@ PageContent FinalPage(const StandLook& look, bool gone, const ReportOptions& opt
     }
     std::vector<std::string> states;
     if (!made) {
+        // A run gone before its end has no verdict: what its rows hold is one so far.
         const std::vector<AnalysedFile> files =
-            AnalyseRows(watched, options.settings, criteria, states);
+            AnalyseRows(watched, options.settings, criteria, gone, states);
         page = PageOf(files, StateFacts(look, watched), gnuplot);
+        if (gone) {
+            MarkSoFar(page, HowFar(state));
+        }
     }
     std::string status = Capitalized(HowItEnded(state, gone)) + ".";
     if (gone) {

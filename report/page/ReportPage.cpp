@@ -79,7 +79,10 @@ PageSection SectionOf(const AnalysedFile& analysed, std::vector<PagePicture> pic
     // A channel stands out when it failed the criteria or, without criteria, when it has a
     // flag.
     const int markColumn = ColumnNamed(channels.table, judged ? "verdict" : "flags");
-    const std::string unmarked = judged ? "pass" : "ok";
+    // A channel within its criteria: its cell as the verdict writes it (so far, while the run
+    // runs).
+    const std::string unmarked =
+        judged ? (analysed.verdict->soFar ? "so far within" : "pass") : "ok";
     const int channelColumn = ColumnNamed(channels.table, "ch");
     for (const auto& row : channels.table.rows) {
         const bool marked =

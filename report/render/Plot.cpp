@@ -291,10 +291,15 @@ std::string VerdictNote(const AnalysedFile& a) {
     if (!a.verdict || !a.verdict->judged) {
         return "";
     }
+    if (a.verdict->soFar && a.verdict->pass) {
+        return "so far within the criteria of " + a.verdict->against +
+               " (no verdict before the run has ended)";
+    }
     if (a.verdict->pass) {
         return "chip passes the criteria of " + a.verdict->against;
     }
-    std::string text = "chip FAILS the criteria: ";
+    std::string text =
+        a.verdict->soFar ? "so far, chip FAILS the criteria: " : "chip FAILS the criteria: ";
     for (std::size_t i = 0; i < a.verdict->failures.size(); ++i) {
         text += (i > 0 ? "; " : "") + a.verdict->failures[i];
     }

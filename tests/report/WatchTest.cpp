@@ -429,6 +429,10 @@ TEST(Watch, ARunningScansPageInTheBrowserSaysHowFarAndNeverShowsAPass) {
     EXPECT_FALSE(Contains(dom, "PASS"));
     EXPECT_FALSE(Contains(dom, ": pass"));
     EXPECT_EQ(dom.find("verdict fail"), std::string::npos);
+    // Nor do the channels' cells or the pictures' notes: a channel is "so far within".
+    EXPECT_FALSE(Contains(dom, ">pass</td>"));
+    EXPECT_TRUE(Contains(dom, ">so far within</td>"));
+    EXPECT_FALSE(Contains(page, "chip passes"));
 }
 
 // Given file names, the watcher ends, or says why it cannot, within a few seconds: over a
